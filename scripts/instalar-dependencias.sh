@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Instala con apt-get todo lo necesario para compilar, ejecutar y probar Quelon
+# en una Debian 12 recién instalada. Se puede repetir sin daño.
+set -euo pipefail
+
+paquetes=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
+  libsqlite3-dev sqlite3
+  libshp-dev libfreexl-dev liborcus-dev libxlsxwriter-dev libzip-dev
+  mdbtools-dev unixodbc-dev libsqliteodbc odbcinst
+  xvfb xauth x11-apps imagemagick fonts-dejavu-core
+  python3
+)
+
+faltan=()
+for p in "${paquetes[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
+done
+
+if [ ${#faltan[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+fi

@@ -1,0 +1,72 @@
+#include "app/cuadroMensaje.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QQueue>
+
+namespace quelon {
+
+namespace {
+
+bool guion = false;
+QQueue<QMessageBox::StandardButton> respuestas;
+QStringList mostrados;
+
+QMessageBox::StandardButton mostrar(QWidget *padre, QMessageBox::Icon icono, const QString &texto,
+                                    QMessageBox::StandardButtons botones, QMessageBox::StandardButton porDefecto)
+{
+    mostrados << texto;
+    if (guion || !respuestas.isEmpty())
+        return respuestas.isEmpty() ? QMessageBox::No : respuestas.dequeue();
+    QMessageBox caja(icono, QApplication::applicationDisplayName(), texto, botones, padre);
+    caja.setDefaultButton(porDefecto);
+    if (botones & QMessageBox::Yes)
+        caja.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
+    if (botones & QMessageBox::No)
+        caja.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    if (botones & QMessageBox::Ok)
+        caja.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    return static_cast<QMessageBox::StandardButton>(caja.exec());
+}
+
+} // namespace
+
+void CuadroMensaje::informar(QWidget *padre, const QString &texto)
+{
+    mostrar(padre, QMessageBox::Information, texto, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void CuadroMensaje::error(QWidget *padre, const QString &texto)
+{
+    mostrar(padre, QMessageBox::Critical, texto, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool CuadroMensaje::preguntar(QWidget *padre, const QString &texto)
+{
+    return mostrar(padre, QMessageBox::Question, texto, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+void CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::StandardButton respuesta)
+{
+    respuestas.enqueue(respuesta);
+}
+
+void CuadroMensaje::modoGuion(bool activo)
+{
+    guion = activo;
+    if (!activo)
+        respuestas.clear();
+}
+
+QStringList CuadroMensaje::textosMostrados()
+{
+    return mostrados;
+}
+
+void CuadroMensaje::olvidarTextos()
+{
+    mostrados.clear();
+}
+
+} // namespace quelon

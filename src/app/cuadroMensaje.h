@@ -1,0 +1,26 @@
+#pragma once
+
+// Todos los cuadros de mensaje y preguntas del programa pasan por aquí, para
+// que las pruebas puedan dejar preparadas las respuestas y recoger los textos.
+
+#include <QMessageBox>
+#include <QStringList>
+
+namespace quelon {
+
+class CuadroMensaje {
+public:
+    static void informar(QWidget *padre, const QString &texto);
+    static void error(QWidget *padre, const QString &texto);
+    // Pregunta Sí/No; true es Sí.
+    static bool preguntar(QWidget *padre, const QString &texto);
+
+    // Pruebas: las próximas llamadas no abren ventana; contestan por orden con
+    // estas respuestas (o No si se acaban) y guardan el texto mostrado.
+    static void fijarSiguienteRespuesta(QMessageBox::StandardButton respuesta);
+    static void modoGuion(bool activo);
+    static QStringList textosMostrados();
+    static void olvidarTextos();
+};
+
+} // namespace quelon

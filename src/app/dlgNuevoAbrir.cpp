@@ -1,0 +1,116 @@
+#include "app/dlgNuevoAbrir.h"
+
+#include "app/configQuelon.h"
+#include "app/cuadroMensaje.h"
+#include "app/fPrinci.h"
+#include "version.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace quelon {
+
+TdialogoNuevoAbrir::TdialogoNuevoAbrir(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dialogoNuevoAbrir"));
+    auto *caja = new QVBoxLayout(this);
+
+    auto *grupo = new QGroupBox(this);
+    grupo->setObjectName(QStringLiteral("rgNuevoAbrir"));
+    auto *cajaGrupo = new QVBoxLayout(grupo);
+    rbNuevo_ = new QRadioButton(QStringLiteral("Nuevo Proyecto"), grupo);
+    rbNuevo_->setObjectName(QStringLiteral("rbNuevoProyecto"));
+    rbAbrir_ = new QRadioButton(QStringLiteral("Abrir Proyecto"), grupo);
+    rbAbrir_->setObjectName(QStringLiteral("rbAbrirProyecto"));
+    rbAbrir_->setChecked(true);
+    cajaGrupo->addWidget(rbNuevo_);
+    cajaGrupo->addWidget(rbAbrir_);
+    caja->addWidget(grupo);
+
+    chLog_ = new QCheckBox(this);
+    chLog_->setObjectName(QStringLiteral("ChLog"));
+    caja->addWidget(chLog_);
+
+    auto *servicios = new QGroupBox(QStringLiteral("Web Services actuales para el cliente Quelon"), this);
+    auto *cajaServicios = new QVBoxLayout(servicios);
+    for (int i = 1; i <= 5; ++i) {
+        auto *l = new QLabel(servicios);
+        l->setObjectName(QStringLiteral("LbWs%1").arg(i));
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        cajaServicios->addWidget(l);
+        lbWs_ << l;
+    }
+    auto *probar = new QPushButton(QStringLiteral("Probar Servicios Web"), servicios);
+    probar->setObjectName(QStringLiteral("BtProbarServicios"));
+    probar->setToolTip(QStringLiteral("Comprobar el funcionamiento de los Servicios Web"));
+    connect(probar, &QPushButton::clicked, this, &TdialogoNuevoAbrir::probarServiciosPedido);
+    cajaServicios->addWidget(probar, 0, Qt::AlignLeft);
+    caja->addWidget(servicios);
+
+    lbVersion_ = new QLabel(this);
+    lbVersion_->setObjectName(QStringLiteral("lbVersion"));
+    lbFechaEjecutable_ = new QLabel(this);
+    lbFechaEjecutable_->setObjectName(QStringLiteral("lbFechaEjecutable"));
+    caja->addWidget(lbVersion_);
+    caja->addWidget(lbFechaEjecutable_);
+
+    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
+    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtAceptar"));
+    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtCancelar"));
+    connect(botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    caja->addWidget(botones);
+
+    alActivar();
+}
+
+bool TdialogoNuevoAbrir::nuevoProyecto() const
+{
+    return rbNuevo_->isChecked();
+}
+
+void TdialogoNuevoAbrir::alActivar()
+{
+    FicheroIni ini = config::ini();
+    if (!ini.existe() && !config::crearIniPorDefecto()) {
+        CuadroMensaje::informar(this, QStringLiteral(
+            "El archivo de inicialización no existe, ejecute la aplicación en una sesión de administrador o "
+            "descargue el archivo ini de la web de Quelon a la carpeta de la aplicación"));
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    config::actualizarDirecciones();
+    const char *claves[] = {config::claveMunic, config::claveQlon, config::claveVia, config::claveUnest,
+                            config::claveNumero};
+    for (int i = 0; i < 5; ++i)
+        lbWs_[i]->setText(ini.leer(QLatin1String(config::seccionWsdl), QLatin1String(claves[i])));
+    const QString hacer = ini.leer(QStringLiteral("log"), QStringLiteral("hacer"), QStringLiteral("N"));
+    const QString fichero = ini.leer(QStringLiteral("log"), QStringLiteral("fichero"), config::rutaLogPorDefecto());
+    setWindowTitle(config::sistemaETRS89() ? QStringLiteral("Quelon2 (ETRS89)") : QStringLiteral("Quelon (ED50)"));
+    chLog_->setChecked(hacer == QLatin1String("S") || hacer == QLatin1String("s"));
+    chLog_->setText(QStringLiteral("Generar fichero log en ") + fichero);
+}
+
+void TdialogoNuevoAbrir::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    lbVersion_->setText(QStringLiteral("Versión ") + QStringLiteral(QUELON_VERSION));
+    lbFechaEjecutable_->setText(QStringLiteral("Fecha del ejecutable: ") +
+                                fechaCorta(QCoreApplication::applicationFilePath()));
+}
+
+void TdialogoNuevoAbrir::accept()
+{
+    config::ini().escribir(QStringLiteral("log"), QStringLiteral("hacer"),
+                           chLog_->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
+    QDialog::accept();
+}
+
+} // namespace quelon

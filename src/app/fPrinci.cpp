@@ -1,0 +1,228 @@
+#include "app/fPrinci.h"
+
+#include "app/configQuelon.h"
+#include "app/cuadroMensaje.h"
+#include "app/dlgNuevoAbrir.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace quelon {
+
+namespace {
+
+bool sinDialogoInicio = false;
+
+struct DefPagina {
+    const char *nombre;
+    const char *titulo;
+};
+
+// Páginas del asistente, en su orden.
+const DefPagina paginas[] = {
+    {"PagInicio", "Seleccionar Proceso"},
+    {"PagCodLitMun", "Codificar literal de municipio"},
+    {"pagNorDirPos1", "Normalizar una dirección postal"},
+    {"pagNorDirPos2", "Normalizar una dirección postal"},
+    {"pagNorDirPos3", "Normalizar una dirección postal"},
+    {"pagNorDirPos4", "Normalizar una dirección postal"},
+    {"pagResumen", "Resumen de acciones a realizar"},
+    {"PagCodLitCall", "Codificar literal de calle"},
+    {"PagCoordenadas", "Asignar Coordenadas"},
+    {"pagRelacionados", "Registros Relacionados"},
+    {"PagCodLitCall_2", "Codificar literal de calle"},
+    {"PagUnEst", "Asignar unidades estadísticas"},
+    {"PagUnEst_2", "Asignar unidades estadísticas"},
+};
+
+} // namespace
+
+QString fechaCorta(const QString &ruta)
+{
+    return QLocale().toString(QFileInfo(ruta).lastModified().date(), QLocale::ShortFormat);
+}
+
+void TFormPrincipal::omitirDialogoInicio(bool omitir)
+{
+    sinDialogoInicio = omitir;
+}
+
+TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FormPrincipal"));
+    resize(891, 627);
+    crearMenus();
+    crearBarra();
+
+    auto *central = new QWidget(this);
+    auto *caja = new QVBoxLayout(central);
+    caja->setContentsMargins(4, 4, 4, 4);
+    pageControlGrid_ = new QTabWidget(central);
+    pageControlGrid_->setObjectName(QStringLiteral("PageControlGrid"));
+    auto *general = new QWidget;
+    general->setObjectName(QStringLiteral("TabGeneral"));
+    auto *posibles = new QWidget;
+    posibles->setObjectName(QStringLiteral("TabCodificarPosibles"));
+    pageControlGrid_->addTab(general, QStringLiteral("General"));
+    pageControlGrid_->addTab(posibles, QStringLiteral("Codificar posibles"));
+    pageControlGrid_->setCurrentIndex(0);
+    pageControlGrid_->setVisible(false);
+    caja->addWidget(pageControlGrid_, 1);
+
+    pgSolapas_ = new QTabWidget(central);
+    pgSolapas_->setObjectName(QStringLiteral("pgSolapas"));
+    pgSolapas_->setFixedHeight(318);
+    crearPaginas();
+    caja->addStretch(pageControlGrid_->isVisible() ? 0 : 1);
+    caja->addWidget(pgSolapas_);
+    setCentralWidget(central);
+
+    proyectoConNombre = false;
+    fijarSistemaCoordenadas(config::sistemaETRS89());
+    actualizarTitulo();
+}
+
+void TFormPrincipal::crearMenus()
+{
+    auto nueva = [this](QMenu *menu, const char *nombre, const QString &texto) {
+        QAction *a = menu->addAction(texto);
+        a->setObjectName(QLatin1String(nombre));
+        return a;
+    };
+    QMenu *archivo = menuBar()->addMenu(QStringLiteral("&Archivo"));
+    nueva(archivo, "MnImportarTabla", QStringLiteral("Nuevo Proyecto ..."));
+    nueva(archivo, "MnAbrirProyecto", QStringLiteral("Abrir Proyecto ..."));
+    nueva(archivo, "MnGuardar", QStringLiteral("Guardar"));
+    nueva(archivo, "MnGuardarComo", QStringLiteral("Guardar Proyecto Como ..."));
+    archivo->addSeparator();
+    nueva(archivo, "MnExportarAccess", QStringLiteral("Exportación a Access ..."));
+    nueva(archivo, "MnExportarExcel", QStringLiteral("Exportación a Excel ..."));
+    nueva(archivo, "MnExportarDbase", QStringLiteral("Exportación a dBase ..."));
+    archivo->addSeparator();
+    QAction *salir = nueva(archivo, "MnSalir", QStringLiteral("Salir"));
+    connect(salir, &QAction::triggered, qApp, &QApplication::quit);
+
+    QMenu *util = menuBar()->addMenu(QStringLiteral("&Utilidades"));
+    nueva(util, "MnCompactar", QStringLiteral("Compactar la base de datos"));
+    nueva(util, "MnBuscarReemplazar", QStringLiteral("Buscar y reemplazar"));
+    nueva(util, "MnProbarServicios", QStringLiteral("Probar Servicios Web"));
+}
+
+void TFormPrincipal::crearBarra()
+{
+    QToolBar *barra = addToolBar(QStringLiteral("Herramientas"));
+    barra->setObjectName(QStringLiteral("BarraHerramientas"));
+    barra->setMovable(false);
+    QAction *guardar = barra->addAction(QStringLiteral("Guardar proyecto"));
+    guardar->setObjectName(QStringLiteral("BtGuardarProyecto"));
+    connect(guardar, &QAction::triggered, accion(QStringLiteral("MnGuardar")), &QAction::trigger);
+    barra->addSeparator();
+    barra->addWidget(new QLabel(QStringLiteral(" Registros: ")));
+    labRegistros_ = new QLabel(QStringLiteral("0"));
+    labRegistros_->setObjectName(QStringLiteral("LabRegistros"));
+    barra->addWidget(labRegistros_);
+    auto *hueco = new QWidget;
+    hueco->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    barra->addWidget(hueco);
+    QAction *reabrir = barra->addAction(QStringLiteral("Reabrir"));
+    reabrir->setObjectName(QStringLiteral("BtReabrir"));
+}
+
+void TFormPrincipal::crearPaginas()
+{
+    for (const DefPagina &d : paginas) {
+        auto *w = new QWidget;
+        w->setObjectName(QLatin1String(d.nombre));
+        pgSolapas_->addTab(w, QString::fromUtf8(d.titulo));
+    }
+    // Lote por defecto de la página de resumen (se rellena desde el INI).
+    spinEdLotes_ = new QSpinBox(pagina(QStringLiteral("pagResumen")));
+    spinEdLotes_->setObjectName(QStringLiteral("SpinEdLotes"));
+    spinEdLotes_->setRange(1, 100000);
+    spinEdLotes_->setValue(10);
+    mostrarPagina(pagina(QStringLiteral("PagInicio")));
+}
+
+QWidget *TFormPrincipal::pagina(const QString &nombre) const
+{
+    for (int i = 0; i < pgSolapas_->count(); ++i)
+        if (pgSolapas_->widget(i)->objectName() == nombre)
+            return pgSolapas_->widget(i);
+    return nullptr;
+}
+
+QAction *TFormPrincipal::accion(const QString &nombre) const
+{
+    return findChild<QAction *>(nombre);
+}
+
+void TFormPrincipal::mostrarPagina(QWidget *destino)
+{
+    QWidget *relacionados = pagina(QStringLiteral("pagRelacionados"));
+    for (int i = 0; i < pgSolapas_->count(); ++i) {
+        QWidget *w = pgSolapas_->widget(i);
+        pgSolapas_->setTabVisible(i, w == destino);
+    }
+    pgSolapas_->setCurrentWidget(destino);
+    if (destino == pagina(QStringLiteral("pagResumen")))
+        pgSolapas_->setTabVisible(pgSolapas_->indexOf(relacionados), true);
+    if (destino == pagina(QStringLiteral("PagInicio"))) {
+        accion(QStringLiteral("MnImportarTabla"))->setEnabled(true);
+        accion(QStringLiteral("MnAbrirProyecto"))->setEnabled(true);
+    }
+}
+
+void TFormPrincipal::fijarSistemaCoordenadas(bool etrs89)
+{
+    sistemaETRS89_ = etrs89;
+    palabraSistema_ = etrs89 ? QStringLiteral("ETRS89") : QStringLiteral("ED50");
+    palabraProducto_ = etrs89 ? QStringLiteral("Quelon2") : QStringLiteral("Quelon");
+}
+
+void TFormPrincipal::actualizarTitulo()
+{
+    QString titulo = palabraProducto_ + QStringLiteral(" (") + palabraSistema_ + QStringLiteral(") ");
+    if (!rutaProyecto.isEmpty())
+        titulo += QStringLiteral(" - ") + rutaProyecto + QLatin1Char(' ') +
+                  fechaCorta(QCoreApplication::applicationFilePath());
+    setWindowTitle(titulo);
+}
+
+void TFormPrincipal::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (mostrada_)
+        return;
+    mostrada_ = true;
+    QMetaObject::invokeMethod(this, &TFormPrincipal::alMostrarPorPrimeraVez, Qt::QueuedConnection);
+}
+
+void TFormPrincipal::alMostrarPorPrimeraVez()
+{
+    if (!sinDialogoInicio) {
+        TdialogoNuevoAbrir dialogo(this);
+        if (dialogo.exec() != QDialog::Accepted) {
+            Q_EMIT primeraVezMostrada();
+            return;
+        }
+    }
+    actualizarTitulo();
+    bool ok = false;
+    const int lote = config::ini().leer(QStringLiteral("procesoporlotes"), QStringLiteral("lote")).toInt(&ok);
+    if (ok && lote > 0)
+        spinEdLotes_->setValue(lote);
+    pageControlGrid_->setTabVisible(1, false);
+    mostrarPagina(pagina(QStringLiteral("PagInicio")));
+    Q_EMIT primeraVezMostrada();
+}
+
+} // namespace quelon

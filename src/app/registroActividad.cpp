@@ -1,0 +1,48 @@
+#include "app/registroActividad.h"
+
+#include "app/configQuelon.h"
+
+#include <QFile>
+#include <QTime>
+
+namespace quelon {
+
+namespace {
+
+struct Ajustes {
+    bool leido = false;
+    bool activo = false;
+    QString ruta;
+} ajustes;
+
+} // namespace
+
+QString lineaLog(const QString &texto, int h, int m, int s, int ms)
+{
+    return QString::asprintf("%2.2d:%2.2d:%2.2d:%3.3d ", h, m, s, ms) + texto;
+}
+
+void reiniciarLog()
+{
+    ajustes = Ajustes{};
+}
+
+void escribirLog(const QString &texto)
+{
+    if (!ajustes.leido) {
+        const FicheroIni f = config::ini();
+        ajustes.activo = f.leer(QStringLiteral("log"), QStringLiteral("hacer")) == QLatin1String("S");
+        ajustes.ruta = ajustes.activo ? f.leer(QStringLiteral("log"), QStringLiteral("fichero")) : QString();
+        ajustes.leido = true;
+    }
+    if (!ajustes.activo || ajustes.ruta.isEmpty())
+        return;
+    const QTime t = QTime::currentTime();
+    QFile f(ajustes.ruta);
+    // Abrir, añadir y cerrar en cada línea: queda en disco al volver y otro
+    // programa puede seguirlo mientras tanto. Los fallos se ignoran.
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write((lineaLog(texto, t.hour(), t.minute(), t.second(), t.msec()) + QStringLiteral("\r\n")).toUtf8());
+}
+
+} // namespace quelon

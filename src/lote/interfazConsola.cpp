@@ -1,0 +1,64 @@
+#include "lote/interfazConsola.h"
+
+#include "lote/comandosLote.h"
+
+#include <QCoreApplication>
+#include <csignal>
+
+namespace quelon::lote {
+
+namespace {
+volatile std::sig_atomic_t paradaPedida = 0;
+void alRecibirSenal(int) { paradaPedida = 1; }
+} // namespace
+
+void instalarParadaOrdenada()
+{
+    std::signal(SIGINT, alRecibirSenal);
+    std::signal(SIGTERM, alRecibirSenal);
+}
+
+void ContadorConsola::iniciarContador(qint64 n)
+{
+    calculo_.iniciar(n);
+    reloj_.start();
+}
+
+void ContadorConsola::avanzar(qint64 n)
+{
+    QCoreApplication::processEvents();
+    if (calculo_.avanzar(n, reloj_.elapsed()) && calculo_.cuenta() <= calculo_.total() &&
+        (calculo_.cuenta() == calculo_.total() || calculo_.cuenta() % 1000 == 0 || n >= 2))
+        escribirError(QStringLiteral("%1: %2  restante %3  %4 registros/minuto")
+                          .arg(mensaje_, calculo_.registros(), calculo_.tiempoEstimado(), calculo_.registrosMinuto()));
+}
+
+bool ContadorConsola::cancelado()
+{
+    return paradaPedida != 0;
+}
+
+void InterfazConsola::mostrarProcesando(bool mostrar, const QString &texto)
+{
+    if (mostrar)
+        escribirError(texto);
+}
+
+void InterfazConsola::mostrarMensaje(const QString &texto)
+{
+    escribir(texto);
+}
+
+bool InterfazConsola::confirmar(const QString &pregunta)
+{
+    escribirError(pregunta + (respuesta_ ? QStringLiteral(" Sí") : QStringLiteral(" No")));
+    return respuesta_;
+}
+
+void InterfazConsola::mostrarErrores(const QStringList &lista)
+{
+    for (const QString &l : lista)
+        escribirError(l);
+}
+
+} // namespace quelon::lote

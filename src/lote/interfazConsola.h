@@ -1,0 +1,48 @@
+#pragma once
+
+// La interfaz de usuario de quelon-lote: mensajes y errores por la salida de
+// errores, preguntas respondidas según la opción --responder, y el progreso
+// como una línea cada vez que la ventana se refrescaría.
+
+#include "app/calculoContador.h"
+#include "app/interfazUsuario.h"
+
+#include <QElapsedTimer>
+
+namespace quelon::lote {
+
+class ContadorConsola : public Contador {
+public:
+    void iniciarContador(qint64 n) override;
+    void permitirCancelar(bool) override {}
+    void ponerMensaje(const QString &texto) override { mensaje_ = texto; }
+    void mostrarContador() override {}
+    void avanzar(qint64 n) override;
+    bool cancelado() override;
+    void ocultarContador() override {}
+    void fijarIntervalo(qint64 n) override { calculo_.fijarIntervalo(n); }
+
+private:
+    CalculoContador calculo_;
+    QElapsedTimer reloj_;
+    QString mensaje_;
+};
+
+class InterfazConsola : public InterfazUsuario {
+public:
+    explicit InterfazConsola(bool respuesta) : respuesta_(respuesta) {}
+    Contador &contador() override { return contador_; }
+    void mostrarProcesando(bool mostrar, const QString &texto) override;
+    void mostrarMensaje(const QString &texto) override;
+    bool confirmar(const QString &pregunta) override;
+    void mostrarErrores(const QStringList &lista) override;
+
+private:
+    ContadorConsola contador_;
+    bool respuesta_;
+};
+
+// Se pone a true con SIGINT/SIGTERM: el proceso en marcha para en orden.
+void instalarParadaOrdenada();
+
+} // namespace quelon::lote

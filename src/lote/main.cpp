@@ -1,0 +1,90 @@
+// quelon-lote: el mismo trabajo que las ventanas, desde la línea de órdenes.
+
+#include "app/configQuelon.h"
+#include "lote/comandosLote.h"
+#include "lote/interfazConsola.h"
+#include "store/dmQuelon.h"
+#include "store/errorQuelon.h"
+#include "version.h"
+
+#include <QCoreApplication>
+
+using namespace quelon;
+
+namespace {
+
+QString textoUso()
+{
+    QStringList l;
+    l << QStringLiteral("Uso: quelon-lote [--ini FICHERO] [--responder si|no] ORDEN [ARGUMENTOS]")
+      << QString()
+      << QStringLiteral("Opciones globales:")
+      << QStringLiteral("  --ini FICHERO        fichero de configuración (por defecto, el mismo que usa quelon)")
+      << QStringLiteral("  --responder si|no    respuesta a las preguntas Sí/No de los procesos (por defecto, si)")
+      << QStringLiteral("  --version            muestra la versión y termina")
+      << QStringLiteral("  --ayuda              muestra este texto")
+      << QString()
+      << QStringLiteral("Órdenes:");
+    for (const auto &o : lote::ordenes()) {
+        l << QStringLiteral("  ") + o.uso;
+        l << QStringLiteral("      ") + o.descripcion;
+    }
+    return l.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quelon-lote"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUELON_VERSION));
+
+    QStringList args = app.arguments().mid(1);
+    bool respuesta = true;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString op = args.takeFirst();
+        if (op == QLatin1String("--version")) {
+            lote::escribir(QStringLiteral("quelon-lote ") + QStringLiteral(QUELON_VERSION));
+            return 0;
+        }
+        if (op == QLatin1String("--ayuda") || op == QLatin1String("--help")) {
+            lote::escribir(textoUso());
+            return 0;
+        }
+        if ((op == QLatin1String("--ini") || op == QLatin1String("--responder")) && args.isEmpty()) {
+            lote::escribirError(QStringLiteral("Falta el valor de la opción %1").arg(op));
+            return 2;
+        }
+        if (op == QLatin1String("--ini")) {
+            config::fijarRutaIni(args.takeFirst());
+        } else if (op == QLatin1String("--responder")) {
+            respuesta = args.takeFirst().toLower() != QLatin1String("no");
+        } else {
+            lote::escribirError(QStringLiteral("Opción desconocida: %1\n\n").arg(op) + textoUso());
+            return 2;
+        }
+    }
+    if (args.isEmpty()) {
+        lote::escribirError(textoUso());
+        return 2;
+    }
+
+    const QString nombre = args.takeFirst();
+    for (const auto &o : lote::ordenes()) {
+        if (o.nombre != nombre)
+            continue;
+        lote::InterfazConsola consola(respuesta);
+        fijarInterfaz(&consola);
+        lote::instalarParadaOrdenada();
+        TDataQuelon datos;
+        try {
+            return o.ejecutar(args);
+        } catch (const ErrorQuelon &e) {
+            lote::escribirError(e.mensaje());
+            return 1;
+        }
+    }
+    lote::escribirError(QStringLiteral("Orden desconocida: %1\n\n").arg(nombre) + textoUso());
+    return 2;
+}

@@ -1,0 +1,48 @@
+#include "store/dialectoSQL.h"
+
+namespace quelon::sql {
+
+QString id(const QString &nombre)
+{
+    if (!nombre.contains(QLatin1Char(']')))
+        return QLatin1Char('[') + nombre + QLatin1Char(']');
+    QString doble = nombre;
+    doble.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + doble + QLatin1Char('"');
+}
+
+QString ids(const QStringList &nombres)
+{
+    QStringList partes;
+    partes.reserve(nombres.size());
+    for (const QString &n : nombres)
+        partes << id(n);
+    return partes.join(QLatin1String(", "));
+}
+
+QString tipoTexto(int longitud)
+{
+    return QStringLiteral("TEXT(%1) COLLATE NOCASE").arg(longitud);
+}
+
+QString nombreIndice(const QString &tabla, const QString &indice)
+{
+    return tabla + QLatin1Char('_') + indice;
+}
+
+QString crearTablaDesdeSelect(const QString &nueva, const QString &select)
+{
+    return QStringLiteral("CREATE TABLE %1 AS %2").arg(id(nueva), select);
+}
+
+QString anadirColumna(const QString &tabla, const QString &columna, const QString &tipo)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(id(tabla), id(columna), tipo);
+}
+
+QString borrarTablaSiExiste(const QString &tabla)
+{
+    return QStringLiteral("DROP TABLE IF EXISTS %1").arg(id(tabla));
+}
+
+} // namespace quelon::sql

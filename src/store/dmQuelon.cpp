@@ -1,0 +1,128 @@
+#include "store/dmQuelon.h"
+
+#include "app/interfazUsuario.h"
+#include "store/dialectoSQL.h"
+#include "store/errorQuelon.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace quelon {
+
+namespace {
+TDataQuelon *unico = nullptr;
+}
+
+TDataQuelon::TDataQuelon()
+{
+    unico = this;
+    fijarBaseDatos(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(nombreBaseDatosPorDefecto)));
+}
+
+TDataQuelon &TDataQuelon::instancia()
+{
+    Q_ASSERT(unico);
+    return *unico;
+}
+
+void TDataQuelon::fijarBaseDatos(const QString &ruta)
+{
+    rutaBase_ = ruta.trimmed();
+}
+
+void TDataQuelon::abrir()
+{
+    if (!motor_.abierta() || motor_.ruta() != rutaBase_)
+        motor_.abrir(rutaBase_);
+}
+
+int TDataQuelon::ejecutarSQL(const QString &sentencia, const QVariantList &parametros)
+{
+    try {
+        return motor_.ejecutar(sentencia, parametros);
+    } catch (const ErrorQuelon &e) {
+        throw ErrorQuelon(QLatin1String("Error en el proceso\r\n\r\n") + sentencia +
+                          QLatin1String("\r\n\r\n") + e.mensaje());
+    }
+}
+
+qint64 TDataQuelon::consultarEntero(const QString &select, const QVariantList &parametros)
+{
+    return motor_.valor(select, parametros).toLongLong();
+}
+
+void TDataQuelon::crearTablaParametros()
+{
+    ejecutarSQL(sql::borrarTablaSiExiste(QStringLiteral("parametros")));
+    ejecutarSQL(QStringLiteral("create table parametros (nombre TEXT(50) COLLATE NOCASE, valor TEXT(50), tipo TEXT(2))"));
+}
+
+void TDataQuelon::guardarParametro(const QString &nombre, const QString &valor, const QString &tipo)
+{
+    const bool existe = motor_.valor(QStringLiteral("select count(*) from parametros where nombre=?"), {nombre}).toInt() > 0;
+    if (existe)
+        ejecutarSQL(QStringLiteral("update parametros set valor=? where nombre=?"), {valor, nombre});
+    else
+        ejecutarSQL(QStringLiteral("insert into parametros values(?, ?, ?)"), {nombre, valor, tipo});
+}
+
+QList<TDataQuelon::Parametro> TDataQuelon::leerParametros()
+{
+    QList<Parametro> lista;
+    QSqlQuery q = motor_.consultar(QStringLiteral("select nombre, valor, tipo from parametros order by rowid"));
+    while (q.next())
+        lista.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    return lista;
+}
+
+void TDataQuelon::crearColumnasEstado()
+{
+    const QStringList existentes = motor_.nombresColumnas(QStringLiteral("temporal1"));
+    for (const QString &c : columnasEstado()) {
+        if (existentes.contains(c, Qt::CaseInsensitive))
+            continue;
+        try {
+            ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), c, QLatin1String(sql::tipoEntero)));
+        } catch (const ErrorQuelon &) {
+            // Como en el original: una columna que no se puede añadir se deja como está.
+        }
+    }
+}
+
+void TDataQuelon::crearClavePrimaria()
+{
+    // SQLite no añade columnas autoincrementales con ALTER TABLE: la clave se
+    // rellena con el rowid y un disparador numera las filas que lleguen después.
+    try {
+        if (!motor_.nombresColumnas(QStringLiteral("temporal1")).contains(QStringLiteral("_clavepri"), Qt::CaseInsensitive))
+            ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), QStringLiteral("_clavepri"), QLatin1String(sql::tipoEntero)));
+        ejecutarSQL(QStringLiteral("UPDATE temporal1 SET _clavepri = rowid WHERE _clavepri IS NULL"));
+        ejecutarSQL(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS [_clavepri_IDX] ON temporal1 (_clavepri)"));
+        ejecutarSQL(QStringLiteral(
+            "CREATE TRIGGER IF NOT EXISTS [temporal1_clavepri_nueva] AFTER INSERT ON temporal1 "
+            "WHEN new._clavepri IS NULL BEGIN "
+            "UPDATE temporal1 SET _clavepri = (SELECT coalesce(max(_clavepri), 0) + 1 FROM temporal1) "
+            "WHERE rowid = new.rowid; END"));
+    } catch (const ErrorQuelon &) {
+        // Fallos ignorados: repetir la operación sobre la misma tabla es inocuo.
+    }
+}
+
+void TDataQuelon::crearIndice(const QString &tabla, const QString &indice, bool unico, const QStringList &columnas)
+{
+    const QString nombre = sql::nombreIndice(tabla, indice);
+    interfaz().mostrarProcesando(true, QStringLiteral("Creando indice por ") + columnas.join(QLatin1String(", ")) +
+                                           QStringLiteral(" en la tabla ") + tabla);
+    try {
+        ejecutarSQL(QStringLiteral("DROP INDEX IF EXISTS ") + sql::id(nombre));
+        ejecutarSQL(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                        .arg(unico ? QStringLiteral("UNIQUE ") : QString(), sql::id(nombre), sql::id(tabla),
+                             sql::ids(columnas)));
+    } catch (...) {
+        interfaz().mostrarProcesando(false, {});
+        throw;
+    }
+    interfaz().mostrarProcesando(false, {});
+}
+
+} // namespace quelon

@@ -1,0 +1,268 @@
+#include "store/motorBD.h"
+
+#include "store/dialectoSQL.h"
+#include "store/errorQuelon.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <sqlite3.h>
+
+namespace quelon {
+
+namespace {
+
+QString mensajeMotor(const QSqlError &e)
+{
+    QString texto = e.databaseText();
+    if (texto.isEmpty())
+        texto = e.text();
+    return texto.trimmed();
+}
+
+void enlazar(QSqlQuery &q, const QVariantList &parametros)
+{
+    for (int i = 0; i < parametros.size(); ++i)
+        q.bindValue(i, parametros.at(i));
+}
+
+} // namespace
+
+MotorBD::MotorBD(QString nombreConexion) : nombreConexion_(std::move(nombreConexion))
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombreConexion_);
+}
+
+MotorBD::~MotorBD()
+{
+    cerrar();
+    QSqlDatabase::removeDatabase(nombreConexion_);
+}
+
+QSqlDatabase MotorBD::bd() const
+{
+    return QSqlDatabase::database(nombreConexion_, false);
+}
+
+void MotorBD::abrir(const QString &ruta)
+{
+    cerrar();
+    QSqlDatabase db = bd();
+    db.setDatabaseName(ruta);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        throw ErrorQuelon(QStringLiteral("No se puede abrir la base de datos %1: %2")
+                              .arg(ruta, mensajeMotor(db.lastError())));
+    ruta_ = ruta;
+    try {
+        // Leer el esquema obliga a SQLite a reconocer el fichero: un fichero
+        // ajeno falla aquí y no al primer uso.
+        valor(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        consultar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        ejecutar(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        ejecutar(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    } catch (const ErrorQuelon &e) {
+        cerrar();
+        throw ErrorQuelon(QStringLiteral("El fichero %1 no es un proyecto válido: %2").arg(ruta, e.mensaje()));
+    }
+}
+
+void MotorBD::cerrar()
+{
+    QSqlDatabase db = bd();
+    if (db.isOpen()) {
+        if (enTransaccion_)
+            db.commit();
+        db.close();
+    }
+    enTransaccion_ = false;
+    ruta_.clear();
+}
+
+bool MotorBD::abierta() const
+{
+    return bd().isOpen();
+}
+
+sqlite3 *MotorBD::manejador() const
+{
+    QVariant v = bd().driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(v.data());
+    return nullptr;
+}
+
+int MotorBD::ejecutar(const QString &sentencia, const QVariantList &parametros)
+{
+    QSqlQuery q(bd());
+    if (parametros.isEmpty()) {
+        if (!q.exec(sentencia))
+            throw ErrorQuelon(mensajeMotor(q.lastError()));
+    } else {
+        if (!q.prepare(sentencia))
+            throw ErrorQuelon(mensajeMotor(q.lastError()));
+        enlazar(q, parametros);
+        if (!q.exec())
+            throw ErrorQuelon(mensajeMotor(q.lastError()));
+    }
+    return q.numRowsAffected();
+}
+
+QSqlQuery MotorBD::consultar(const QString &select, const QVariantList &parametros)
+{
+    QSqlQuery q(bd());
+    q.setForwardOnly(true);
+    if (!q.prepare(select))
+        throw ErrorQuelon(mensajeMotor(q.lastError()));
+    enlazar(q, parametros);
+    if (!q.exec())
+        throw ErrorQuelon(mensajeMotor(q.lastError()));
+    return q;
+}
+
+QVariant MotorBD::valor(const QString &select, const QVariantList &parametros)
+{
+    QSqlQuery q = consultar(select, parametros);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QSqlQuery MotorBD::preparar(const QString &sentencia)
+{
+    QSqlQuery q(bd());
+    q.setForwardOnly(true);
+    if (!q.prepare(sentencia))
+        throw ErrorQuelon(mensajeMotor(q.lastError()));
+    return q;
+}
+
+void MotorBD::ejecutarPreparada(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw ErrorQuelon(mensajeMotor(q.lastError()));
+}
+
+QStringList MotorBD::tablas() const
+{
+    QStringList lista;
+    if (!abierta())
+        return lista;
+    QSqlQuery q(bd());
+    q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                          "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    while (q.next())
+        lista << q.value(0).toString();
+    return lista;
+}
+
+QList<DefinicionColumna> MotorBD::columnas(const QString &tabla) const
+{
+    QList<DefinicionColumna> lista;
+    QSqlQuery q(bd());
+    q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+    q.addBindValue(tabla);
+    if (q.exec())
+        while (q.next())
+            lista.append({q.value(0).toString(), q.value(1).toString()});
+    return lista;
+}
+
+QStringList MotorBD::nombresColumnas(const QString &tabla) const
+{
+    QStringList nombres;
+    for (const auto &c : columnas(tabla))
+        nombres << c.nombre;
+    return nombres;
+}
+
+void MotorBD::empezarTransaccion()
+{
+    if (enTransaccion_)
+        return;
+    ejecutar(QStringLiteral("BEGIN"));
+    enTransaccion_ = true;
+}
+
+void MotorBD::confirmar()
+{
+    if (!enTransaccion_)
+        return;
+    enTransaccion_ = false;
+    ejecutar(QStringLiteral("COMMIT"));
+}
+
+void MotorBD::deshacer()
+{
+    if (!enTransaccion_)
+        return;
+    enTransaccion_ = false;
+    ejecutar(QStringLiteral("ROLLBACK"));
+}
+
+QString MotorBD::comprobarIntegridad()
+{
+    QStringList problemas;
+    QSqlQuery q = consultar(QStringLiteral("PRAGMA integrity_check"));
+    while (q.next())
+        problemas << q.value(0).toString();
+    return problemas.join(QLatin1Char('\n'));
+}
+
+QString MotorBD::crearBaseDatos(const QString &ruta)
+{
+    if (QFileInfo::exists(ruta))
+        return QStringLiteral("El fichero %1 ya existe").arg(ruta);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(ruta.toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    QString error;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA user_version=1;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close(db);
+    return error;
+}
+
+void MotorBD::compactarEn(const QString &destino)
+{
+    ejecutar(QStringLiteral("VACUUM INTO ?"), {destino});
+}
+
+EscrituraAgrupada::EscrituraAgrupada(MotorBD &motor, int milisegundos)
+    : motor_(motor), plazo_(milisegundos)
+{
+    if (!motor_.enTransaccion()) {
+        motor_.empezarTransaccion();
+        propia_ = true;
+    }
+    reloj_.start();
+}
+
+EscrituraAgrupada::~EscrituraAgrupada()
+{
+    if (propia_) {
+        try {
+            motor_.confirmar();
+        } catch (const ErrorQuelon &) {
+            // Un destructor no lanza; lo confirmado antes sigue en el fichero.
+        }
+    }
+}
+
+void EscrituraAgrupada::puntoDeConfirmacion()
+{
+    if (propia_ && reloj_.elapsed() >= plazo_)
+        confirmarYa();
+}
+
+void EscrituraAgrupada::confirmarYa()
+{
+    if (!propia_)
+        return;
+    motor_.confirmar();
+    motor_.empezarTransaccion();
+    reloj_.restart();
+}
+
+} // namespace quelon

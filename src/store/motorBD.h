@@ -1,0 +1,93 @@
+#pragma once
+
+// Capa sobre el motor de base de datos (SQLite): una conexión a un fichero de
+// proyecto, sentencias con parámetros enlazados, transacciones agrupadas y las
+// operaciones de catálogo que el sistema necesita.
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+struct sqlite3;
+
+namespace quelon {
+
+struct DefinicionColumna {
+    QString nombre;
+    QString tipo;      // tipo declarado, tal cual (p. ej. "TEXT(50) COLLATE NOCASE")
+};
+
+class MotorBD {
+public:
+    explicit MotorBD(QString nombreConexion = QStringLiteral("quelon"));
+    ~MotorBD();
+    MotorBD(const MotorBD &) = delete;
+    MotorBD &operator=(const MotorBD &) = delete;
+
+    // Abre el fichero (lo crea si no existe) en lectura y escritura, con
+    // diario WAL. Lanza ErrorQuelon si el fichero no es una base de datos válida.
+    void abrir(const QString &ruta);
+    void cerrar();
+    bool abierta() const;
+    QString ruta() const { return ruta_; }
+    QSqlDatabase bd() const;
+    QString nombreConexion() const { return nombreConexion_; }
+    // Manejador nativo para las cargas masivas (importación).
+    sqlite3 *manejador() const;
+
+    // Sentencia sin filas; devuelve las filas afectadas. Lanza ErrorQuelon
+    // con el mensaje del motor.
+    int ejecutar(const QString &sentencia, const QVariantList &parametros = {});
+    // Consulta de solo avance ya ejecutada. Lanza ErrorQuelon.
+    QSqlQuery consultar(const QString &select, const QVariantList &parametros = {});
+    // Primera columna de la primera fila (vacío si no hay filas).
+    QVariant valor(const QString &select, const QVariantList &parametros = {});
+    // Prepara una sentencia para ejecutarla muchas veces.
+    QSqlQuery preparar(const QString &sentencia);
+    static void ejecutarPreparada(QSqlQuery &q);
+
+    QStringList tablas() const;                     // tablas de usuario
+    QList<DefinicionColumna> columnas(const QString &tabla) const;
+    QStringList nombresColumnas(const QString &tabla) const;
+
+    void empezarTransaccion();
+    void confirmar();
+    void deshacer();
+    bool enTransaccion() const { return enTransaccion_; }
+
+    // "ok" o la lista de problemas de PRAGMA integrity_check.
+    QString comprobarIntegridad();
+
+    // Crea un fichero de proyecto vacío. Devuelve el mensaje de error o vacío.
+    static QString crearBaseDatos(const QString &ruta);
+    // Copia compactada de la base abierta en un fichero nuevo.
+    void compactarEn(const QString &destino);
+
+private:
+    QString nombreConexion_;
+    QString ruta_;
+    bool enTransaccion_ = false;
+};
+
+// Agrupa las escrituras de un motor en transacciones que se confirman al
+// menos una vez por segundo: rápido, y una caída pierde como mucho el último
+// segundo de respuestas sin dañar el fichero.
+class EscrituraAgrupada {
+public:
+    explicit EscrituraAgrupada(MotorBD &motor, int milisegundos = 1000);
+    ~EscrituraAgrupada();
+    // Llamar tras cada escritura: confirma si ha pasado el plazo.
+    void puntoDeConfirmacion();
+    void confirmarYa();
+
+private:
+    MotorBD &motor_;
+    int plazo_;
+    QElapsedTimer reloj_;
+    bool propia_ = false;
+};
+
+} // namespace quelon

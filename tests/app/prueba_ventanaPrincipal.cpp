@@ -1,0 +1,121 @@
+// Ventana principal y diálogo de inicio, de verdad y sin pantalla.
+
+#include "app/configQuelon.h"
+#include "app/cuadroMensaje.h"
+#include "app/dlgNuevoAbrir.h"
+#include "app/fPrinci.h"
+#include "store/dmQuelon.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quelon;
+
+class PruebaVentanaPrincipal : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    // Responde al diálogo de inicio en cuanto aparece.
+    void responderDialogoInicio(std::function<void(TdialogoNuevoAbrir *)> accion)
+    {
+        auto *sondeo = new QTimer(this);
+        connect(sondeo, &QTimer::timeout, this, [sondeo, accion] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<TdialogoNuevoAbrir *>(w); d && d->isVisible()) {
+                    sondeo->deleteLater();
+                    sondeo->stop();
+                    return accion(d);
+                }
+        });
+        sondeo->start(20);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QFile::remove(dir.filePath("quelon.ini"));
+        config::fijarRutaIni(dir.filePath("quelon.ini"));
+    }
+
+    void cancelarInicioDejaVentanaSinProyecto()
+    {
+        TDataQuelon datos;
+        TFormPrincipal ventana;
+        QSignalSpy lista(&ventana, &TFormPrincipal::primeraVezMostrada);
+        responderDialogoInicio([](TdialogoNuevoAbrir *d) {
+            QCOMPARE(d->windowTitle(), QString("Quelon2 (ETRS89)"));
+            QVERIFY(d->findChild<QRadioButton *>("rbAbrirProyecto")->isChecked());
+            QVERIFY(d->findChild<QLabel *>("lbVersion")->text().startsWith("Versión "));
+            QVERIFY(d->findChild<QLabel *>("LbWs1")->text().endsWith("/quelon2/services/CodificadorMunicipio"));
+            d->findChild<QPushButton *>("BtCancelar")->click();
+        });
+        ventana.show();
+        QVERIFY(lista.wait(5000));
+        QCOMPARE(ventana.windowTitle(), QString("Quelon2 (ETRS89) "));
+        QVERIFY(!ventana.pageControlGrid()->isVisible());
+        QCOMPARE(ventana.spinEdLotes()->value(), 10);
+        QVERIFY(QFile::exists(config::rutaIni()));   // el diálogo creó el INI
+    }
+
+    void aceptarInicioGuardaRegistroYLote()
+    {
+        FicheroIni ini = config::ini();
+        QVERIFY(config::crearIniPorDefecto());
+        ini.escribir("log", "hacer", "s");
+        ini.escribir("procesoporlotes", "lote", "35");
+        ini.escribir("caminowsdl", "sistemacoordenadas", "ed50");
+        TDataQuelon datos;
+        TFormPrincipal ventana;
+        QSignalSpy lista(&ventana, &TFormPrincipal::primeraVezMostrada);
+        responderDialogoInicio([](TdialogoNuevoAbrir *d) {
+            QCOMPARE(d->windowTitle(), QString("Quelon (ED50)"));
+            auto *ch = d->findChild<QCheckBox *>("ChLog");
+            QVERIFY(ch->isChecked());
+            QVERIFY(ch->text().startsWith("Generar fichero log en "));
+            d->findChild<QRadioButton *>("rbNuevoProyecto")->setChecked(true);
+            d->findChild<QPushButton *>("BtAceptar")->click();
+        });
+        ventana.show();
+        QVERIFY(lista.wait(5000));
+        QCOMPARE(ini.leer("log", "hacer"), QString("S"));
+        QCOMPARE(ventana.spinEdLotes()->value(), 35);
+        QCOMPARE(ventana.windowTitle(), QString("Quelon (ED50) "));
+    }
+
+    void tituloConProyecto()
+    {
+        TFormPrincipal::omitirDialogoInicio(true);
+        TDataQuelon datos;
+        TFormPrincipal ventana;
+        ventana.rutaProyecto = "/datos/censo.qln";
+        ventana.actualizarTitulo();
+        QCOMPARE(ventana.windowTitle(),
+                 "Quelon2 (ETRS89)  - /datos/censo.qln " + fechaCorta(QCoreApplication::applicationFilePath()));
+        TFormPrincipal::omitirDialogoInicio(false);
+    }
+
+    void soloLaPaginaInicialTienePestana()
+    {
+        TFormPrincipal::omitirDialogoInicio(true);
+        TDataQuelon datos;
+        TFormPrincipal ventana;
+        QTabWidget *p = ventana.pgSolapas();
+        int visibles = 0;
+        for (int i = 0; i < p->count(); ++i)
+            visibles += p->isTabVisible(i);
+        QCOMPARE(visibles, 1);
+        QCOMPARE(p->currentWidget()->objectName(), QString("PagInicio"));
+        ventana.mostrarPagina(ventana.pagina("pagResumen"));
+        QVERIFY(p->isTabVisible(p->indexOf(ventana.pagina("pagRelacionados"))));
+        TFormPrincipal::omitirDialogoInicio(false);
+    }
+};
+
+QTEST_MAIN(PruebaVentanaPrincipal)
+#include "prueba_ventanaPrincipal.moc"
