@@ -45,7 +45,9 @@ InhibidorSalvapantallas::~InhibidorSalvapantallas()
         return;
     QDBusMessage soltar = llamada(QStringLiteral("UnInhibit"));
     soltar << cookie_;
-    QDBusConnection::sessionBus().call(soltar, QDBus::Block, 1000);
+    // Sin esperar respuesta; si no llegara, el escritorio la suelta igual al
+    // cerrarse la conexión con el bus.
+    QDBusConnection::sessionBus().send(soltar);
 }
 
 } // namespace quelon
