@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quelon {
 
@@ -136,6 +137,12 @@ void TFormContador::mostrarContador()
         move(zona.left() + (zona.width() - tam.width()) / 2, zona.top() + (zona.height() - tam.height()) / 5);
     }
     cancelar_ = false;
+    // Un proceso lanzado desde un diálogo modal (asistente de importación)
+    // dejaría el botón de cancelar bloqueado: la ventana pasa a depender del
+    // diálogo, sin que este sea su dueño.
+    create();
+    QWidget *modal = QApplication::activeModalWidget();
+    windowHandle()->setTransientParent(modal && modal != this ? modal->window()->windowHandle() : nullptr);
     show();
     raise();
 }

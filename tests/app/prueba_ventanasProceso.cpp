@@ -197,6 +197,29 @@ private Q_SLOTS:
         QCOMPARE(c.findChild<QLabel *>("lbRegistros")->text(), QString("2 / 3"));
     }
 
+    void cancelarConUnDialogoModalAbierto()
+    {
+        TFormContador c;
+        QDialog asistente;
+        bool cancelado = false;
+        QTimer::singleShot(0, &asistente, [&] {
+            c.iniciarContador(10);
+            c.permitirCancelar(true);
+            c.mostrarContador();
+            QVERIFY(QTest::qWaitForWindowExposed(&c));
+            CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Yes);
+            auto *boton = c.findChild<QPushButton *>("BtCancela");
+            // Por el sistema de ventanas, como un usuario: ahí se aplica el bloqueo modal.
+            QTest::mouseClick(c.windowHandle(), Qt::LeftButton, {}, boton->mapTo(&c, boton->rect().center()));
+            c.avanzar(1);
+            cancelado = c.cancelado();
+            c.ocultarContador();
+            asistente.reject();
+        });
+        asistente.exec();
+        QVERIFY(cancelado);
+    }
+
     void finDelProgramaCancela()
     {
         TragarSalida tragar;
