@@ -220,7 +220,8 @@ QString claveFonetica(const QString &p)
 
 int distanciaEdicion(const QString &a, const QString &b)
 {
-    QList<int> previa(b.size() + 1), actual(b.size() + 1);
+    // Levenshtein con trasposición de dos letras vecinas (la errata más común).
+    QList<int> antes(b.size() + 1), previa(b.size() + 1), actual(b.size() + 1);
     for (qsizetype j = 0; j <= b.size(); ++j)
         previa[j] = int(j);
     for (qsizetype i = 1; i <= a.size(); ++i) {
@@ -228,7 +229,10 @@ int distanciaEdicion(const QString &a, const QString &b)
         for (qsizetype j = 1; j <= b.size(); ++j) {
             const int cambio = previa[j - 1] + (a.at(i - 1) == b.at(j - 1) ? 0 : 1);
             actual[j] = std::min({previa[j] + 1, actual[j - 1] + 1, cambio});
+            if (i > 1 && j > 1 && a.at(i - 1) == b.at(j - 2) && a.at(i - 2) == b.at(j - 1))
+                actual[j] = std::min(actual[j], antes[j - 2] + 1);
         }
+        antes = previa;
         std::swap(previa, actual);
     }
     return previa[b.size()];
