@@ -6,6 +6,7 @@
 #include "servidor/motorVeloria.h"
 #include "servidor/muestraVeloria.h"
 #include "servidor/regionVeloria.h"
+#include "servidor/serviciosSoap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,6 +121,50 @@ int generar(const Argumentos &a)
     return 0;
 }
 
+bool porcentaje(const Argumentos &a, const char *opcion, double &valor)
+{
+    qint64 v = 0;
+    if (!entero(a, opcion, 0, 100, v))
+        return false;
+    valor = double(v);
+    return true;
+}
+
+int servir(const Argumentos &a)
+{
+    qint64 puerto = quelon::config::puertoPorDefecto, latencia = 0, variacion = 0, lentitud = 65000, semilla = 1;
+    OpcionesFallos f;
+    if (!entero(a, "--puerto", 1, 65535, puerto) || !entero(a, "--latencia", 0, 600000, latencia)
+        || !entero(a, "--variacion", 0, 600000, variacion) || !entero(a, "--lentitud", 0, 3600000, lentitud)
+        || !entero(a, "--semilla-fallos", 0, std::numeric_limits<qint64>::max(), semilla) || !porcentaje(a, "--fallos", f.fallos)
+        || !porcentaje(a, "--cortes", f.cortes) || !porcentaje(a, "--cortas", f.cortas) || !porcentaje(a, "--tipo-e", f.tipoE)
+        || !porcentaje(a, "--lentas", f.lentas))
+        return 2;
+    f.latenciaMs = int(latencia);
+    f.variacionMs = int(variacion);
+    f.lentitudMs = int(lentitud);
+    f.semilla = quint64(semilla);
+
+    const QString carpeta = a.valores.value(QStringLiteral("--datos"));
+    Region region;
+    if (const QString e = leerRegion(carpeta, region); !e.isEmpty()) {
+        err() << e << '\n' << QStringLiteral("Genere los datos con: quelon-servicios --generar %1\n").arg(carpeta);
+        return 1;
+    }
+    const int municipios = int(region.municipios.size()), vias = int(region.vias.size());
+    MotorVeloria motor(std::move(region), carpeta);
+    ServiciosSoap servicios(motor, f);
+    ServidorHttp servidor([&servicios](const PeticionHttp &p) { return servicios.atender(p); });
+    if (!servidor.listen(QHostAddress::LocalHost, quint16(puerto))) {
+        err() << QStringLiteral("No se puede escuchar en 127.0.0.1:%1: %2\n").arg(puerto).arg(servidor.errorString());
+        return 1;
+    }
+    out() << QStringLiteral("Servicios de la Comunidad de Veloria (%1 municipios, %2 vías) en http://127.0.0.1:%3/quelon2/services/\n")
+                 .arg(municipios).arg(vias).arg(puerto);
+    out().flush();
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,6 +179,5 @@ int main(int argc, char **argv)
     }
     if (a.valores.contains(QStringLiteral("--generar")))
         return generar(a);
-    err() << "Servidor aún no disponible\n";
-    return 1;
+    return servir(a);
 }

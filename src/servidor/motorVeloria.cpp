@@ -45,15 +45,24 @@ int coincidenciasExactas(const QStringList &buscadas, const QStringList &candida
     return n;
 }
 
-bool parecidasUnaAUna(const QStringList &buscadas, const QStringList &candidata)
+QStringList foneticas(const QStringList &palabras)
+{
+    QStringList r;
+    for (const QString &p : palabras)
+        r.append(claveFonetica(p));
+    return r;
+}
+
+bool parecidasUnaAUna(const QStringList &buscadas, const QStringList &clavesBuscadas, const QStringList &candidata,
+                      const QStringList &clavesCandidata)
 {
     if (buscadas.size() != candidata.size())
         return false;
     QList<bool> usada(candidata.size(), false);
-    for (const QString &b : buscadas) {
+    for (qsizetype i = 0; i < buscadas.size(); ++i) {
         bool hallada = false;
         for (qsizetype j = 0; j < candidata.size() && !hallada; ++j)
-            if (!usada[j] && (b == candidata[j] || parecidoFonetico(b, candidata[j])))
+            if (!usada[j] && parecidoFonetico(buscadas[i], clavesBuscadas[i], candidata[j], clavesCandidata[j]))
                 usada[j] = hallada = true;
         if (!hallada)
             return false;
@@ -78,13 +87,14 @@ struct MotorVeloria::Consulta {
     bool tipoEscrito = false;
     QStringList palabras;  // significativas, ordenadas
     QStringList raices;
+    QStringList foneticas;
 };
 
 MotorVeloria::MotorVeloria(Region region, QString carpeta) : region_(std::move(region)), carpeta_(std::move(carpeta))
 {
     for (const Via &v : std::as_const(region_.vias)) {
         const QStringList p = ordenadas(palabrasSignificativas(v.nombre));
-        claves_.append({v.tipo, p, raices(p)});
+        claves_.append({v.tipo, p, raices(p), foneticas(p)});
     }
     for (const Municipio &m : std::as_const(region_.municipios)) {
         palabrasMunicipio_.append(palabrasSignificativas(m.nombre));
@@ -295,6 +305,7 @@ MotorVeloria::Consulta MotorVeloria::prepararConsulta(const QString &tipoVia, co
     }
     c.palabras = ordenadas(palabras);
     c.raices = raices(c.palabras);
+    c.foneticas = foneticas(c.palabras);
     return c;
 }
 
@@ -355,7 +366,7 @@ ResultadoVia MotorVeloria::codificarVia(const PeticionVia &p) const
         {1, "Método 1: palabras exactas sin tipo de vía", [&](const ClaveVia &v) { return v.palabras == c.palabras; }, false, true},
         {2, "Método 2A: todas las palabras, con más en la vía", [&](const ClaveVia &v) { return v.tipo == c.tipo && contenidas(c.palabras, v.palabras); }, true, false},
         {2, "Método 2B: palabras por su raíz", [&](const ClaveVia &v) { return v.tipo == c.tipo && v.raices == c.raices; }, true, true},
-        {2, "Método 2C: palabras por parecido fonético", [&](const ClaveVia &v) { return parecidasUnaAUna(c.palabras, v.palabras); }, false, true},
+        {2, "Método 2C: palabras por parecido fonético", [&](const ClaveVia &v) { return parecidasUnaAUna(c.palabras, c.foneticas, v.palabras, v.foneticas); }, false, true},
         {3, "Método 3A: palabras por su raíz sin tipo de vía", [&](const ClaveVia &v) { return v.raices == c.raices; }, false, true},
         {3, "Método 3B: todas las palabras menos una, con tipo de vía", [&](const ClaveVia &v) {
              return n >= 2 && v.tipo == c.tipo && v.palabras.size() == n && coincidenciasExactas(c.palabras, v.palabras) >= n - 1;

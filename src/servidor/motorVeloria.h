@@ -89,6 +89,7 @@ private:
     struct ClaveVia {
         QString tipo;
         QStringList palabras, raices; // ordenadas
+        QStringList foneticas;        // claves fonéticas de palabras, una a una
     };
     struct Consulta;
     Consulta prepararConsulta(const QString &tipoVia, const QString &literal) const;

@@ -240,12 +240,16 @@ int distanciaEdicion(const QString &a, const QString &b)
 
 bool parecidoFonetico(const QString &a, const QString &b)
 {
-    const QString ka = claveFonetica(a), kb = claveFonetica(b);
+    return parecidoFonetico(a, claveFonetica(a), b, claveFonetica(b));
+}
+
+bool parecidoFonetico(const QString &a, const QString &ka, const QString &b, const QString &kb)
+{
     if (ka == kb)
         return true;
     // Una letra de diferencia solo en palabras largas: en las cortas sería
     // otra palabra (NUEVA y NUEVO se resuelven por la raíz, no por el sonido).
-    return std::min(a.size(), b.size()) >= 6 && distanciaEdicion(ka, kb) <= 1;
+    return std::min(a.size(), b.size()) >= 6 && std::abs(ka.size() - kb.size()) <= 1 && distanciaEdicion(ka, kb) <= 1;
 }
 
 int semejanza(const QStringList &buscadas, const QStringList &candidata)

@@ -34,6 +34,8 @@ QString raiz(const QString &palabraPlegada);
 QString claveFonetica(const QString &palabraPlegada);
 // Iguales por sonido, o con una sola letra de diferencia en palabras largas.
 bool parecidoFonetico(const QString &a, const QString &b);
+// Lo mismo con las claves fonéticas ya calculadas (a y b, palabras plegadas).
+bool parecidoFonetico(const QString &a, const QString &claveA, const QString &b, const QString &claveB);
 int distanciaEdicion(const QString &a, const QString &b);
 
 // Semejanza de 0 a 100 entre dos listas de palabras significativas.
