@@ -1,11 +1,13 @@
 // Ventanas de progreso, de espera y de errores, de verdad y sin pantalla.
 
+#include "app/aplicacionQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/fMostrarErrores.h"
 #include "app/fProcesando.h"
 #include "app/fcontador.h"
 #include "app/interfazVentanas.h"
+#include "store/errorQuelon.h"
 
 #include <QLabel>
 #include <QPrinterInfo>
@@ -310,6 +312,20 @@ private Q_SLOTS:
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
     }
 
+    void errorNoAtendidoVaAlCuadroGeneral()
+    {
+        QWidget ventana;
+        auto *boton = new QPushButton("Compactar", &ventana);
+        connect(boton, &QPushButton::clicked, this, [] { throw ErrorQuelon("Error en el proceso\r\n\r\nvacuum"); });
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        QTest::mouseClick(ventana.windowHandle(), Qt::LeftButton, {}, boton->geometry().center());
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Error en el proceso\r\n\r\nvacuum"});
+        // El bucle sigue: otro clic vuelve a llegar.
+        QTest::mouseClick(ventana.windowHandle(), Qt::LeftButton, {}, boton->geometry().center());
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
+    }
+
     void interfazDeVentanas()
     {
         InterfazVentanas ventanas;
@@ -338,5 +354,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PruebaVentanasProceso)
+// Con la aplicación del programa, que atiende los errores no capturados.
+int main(int argc, char **argv)
+{
+    AplicacionQuelon app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    PruebaVentanasProceso prueba;
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "prueba_ventanasProceso.moc"
