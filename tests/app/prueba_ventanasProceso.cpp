@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -308,7 +309,11 @@ private Q_SLOTS:
         QFile pdf(dir.filePath("errores.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.size() > 1000);
-        QVERIFY(pdf.read(5) == "%PDF-");
+        const QByteArray contenido = pdf.readAll();
+        QVERIFY(contenido.startsWith("%PDF-"));
+        // El documento se titula "Errores del proceso" (UTF-16 en el PDF).
+        QStringEncoder utf16(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+        QVERIFY(contenido.contains(QByteArray(utf16.encode(QStringLiteral("Errores del proceso")))));
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
     }
 
