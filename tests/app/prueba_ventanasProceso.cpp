@@ -128,7 +128,9 @@ private Q_SLOTS:
         QVERIFY(!c.cancelado());
 
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Yes);
-        boton->click();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QTest::keyClick(c.windowHandle(), Qt::Key_Escape);   // Escape hace lo mismo
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
         QVERIFY(c.cancelado());
         // La siguiente ejecución empieza sin cancelar.
         c.iniciarContador(5);
