@@ -29,6 +29,7 @@ TFormMostrarErrores::TFormMostrarErrores(QWidget *parent) : QDialog(parent)
     richEdit1_ = new QTextEdit(this);
     richEdit1_->setObjectName(QStringLiteral("RichEdit1"));
     richEdit1_->setReadOnly(true);
+    richEdit1_->document()->setDocumentMargin(6);
     richEdit1_->setAcceptRichText(false);
     richEdit1_->setLineWrapMode(QTextEdit::NoWrap);
     richEdit1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -47,6 +48,7 @@ TFormMostrarErrores::TFormMostrarErrores(QWidget *parent) : QDialog(parent)
     connect(btGuardar, &QPushButton::clicked, this, &TFormMostrarErrores::guardar);
     connect(btImprimir, &QPushButton::clicked, this, &TFormMostrarErrores::imprimir);
     connect(btSalir, &QPushButton::clicked, this, &QDialog::accept);
+    btSalir->setDefault(true);
 
     auto *botones = new QHBoxLayout;
     botones->addStretch(1);
@@ -66,6 +68,7 @@ void TFormMostrarErrores::ponerLineas(const QStringList &lista)
     for (QString l : lista)
         limpias << l.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     richEdit1_->setPlainText(limpias.join(QLatin1Char('\n')));
+    richEdit1_->moveCursor(QTextCursor::Start);
 }
 
 QStringList TFormMostrarErrores::lineas() const

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -73,6 +74,11 @@ TFormContador::TFormContador()
     btCancela_->setSizePolicy(politica);
     btCancela_->hide();
     connect(btCancela_, &QPushButton::clicked, this, &TFormContador::alPulsarCancelar);
+    // Escape equivale al botón, cuando se puede cancelar.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (btCancela_->isVisible())
+            btCancela_->click();
+    });
 
     auto *caja = new QVBoxLayout(this);
     caja->setContentsMargins(16, 14, 16, 12);

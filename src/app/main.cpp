@@ -1,5 +1,6 @@
 // Programa de escritorio Quelon.
 
+#include "app/aplicacionQuelon.h"
 #include "app/fPrinci.h"
 #include "app/inhibidorSalvapantallas.h"
 #include "app/interfazVentanas.h"
@@ -16,7 +17,7 @@ using namespace quelon;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    AplicacionQuelon app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelon"));
     QApplication::setApplicationVersion(QStringLiteral(QUELON_VERSION));
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));

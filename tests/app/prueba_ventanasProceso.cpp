@@ -1,17 +1,20 @@
 // Ventanas de progreso, de espera y de errores, de verdad y sin pantalla.
 
+#include "app/aplicacionQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/fMostrarErrores.h"
 #include "app/fProcesando.h"
 #include "app/fcontador.h"
 #include "app/interfazVentanas.h"
+#include "store/errorQuelon.h"
 
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -125,7 +128,9 @@ private Q_SLOTS:
         QVERIFY(!c.cancelado());
 
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Yes);
-        boton->click();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QTest::keyClick(c.windowHandle(), Qt::Key_Escape);   // Escape hace lo mismo
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
         QVERIFY(c.cancelado());
         // La siguiente ejecución empieza sin cancelar.
         c.iniciarContador(5);
@@ -306,8 +311,26 @@ private Q_SLOTS:
         QFile pdf(dir.filePath("errores.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.size() > 1000);
-        QVERIFY(pdf.read(5) == "%PDF-");
+        const QByteArray contenido = pdf.readAll();
+        QVERIFY(contenido.startsWith("%PDF-"));
+        // El documento se titula "Errores del proceso" (UTF-16 en el PDF).
+        QStringEncoder utf16(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+        QVERIFY(contenido.contains(QByteArray(utf16.encode(QStringLiteral("Errores del proceso")))));
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
+    }
+
+    void errorNoAtendidoVaAlCuadroGeneral()
+    {
+        QWidget ventana;
+        auto *boton = new QPushButton("Compactar", &ventana);
+        connect(boton, &QPushButton::clicked, this, [] { throw ErrorQuelon("Error en el proceso\r\n\r\nvacuum"); });
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        QTest::mouseClick(ventana.windowHandle(), Qt::LeftButton, {}, boton->geometry().center());
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Error en el proceso\r\n\r\nvacuum"});
+        // El bucle sigue: otro clic vuelve a llegar.
+        QTest::mouseClick(ventana.windowHandle(), Qt::LeftButton, {}, boton->geometry().center());
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
     }
 
     void interfazDeVentanas()
@@ -338,5 +361,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PruebaVentanasProceso)
+// Con la aplicación del programa, que atiende los errores no capturados.
+int main(int argc, char **argv)
+{
+    AplicacionQuelon app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    PruebaVentanasProceso prueba;
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "prueba_ventanasProceso.moc"
