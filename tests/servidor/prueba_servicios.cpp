@@ -108,6 +108,27 @@ private Q_SLOTS:
         QVERIFY(leer(a.filePath("verdad.csv")) != leer(c.filePath("verdad.csv")));
     }
 
+    // Los datos de demostración (semilla 1, tamaño por defecto) dan los
+    // valores que usa la comprobación de servicios del programa.
+    void valoresDeDemostracion()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ejecutarServicios({QStringLiteral("--generar"), dir.path(), QStringLiteral("--registros"), QStringLiteral("10")}), 0);
+        ServidorPrueba s(dir.path());
+        QVERIFY2(s.enMarcha(), qPrintable(s.salida()));
+        auto munic = crearProxyCodificadorMunicipio(false, s.url("CodificadorMunicipio"), soap::transporteConvenio());
+        QCOMPARE(munic->codificarMunicipio(QStringLiteral("VELORIA")).codigoMunicipio, QStringLiteral("0549"));
+        auto qlon = crearProxyQlonApp(false, s.url("QlonApp"), soap::transporteConvenio());
+        QCOMPARE(qlon->quelonceApp(QStringLiteral("CALLE PRINCIPE DE VERGARA 000001")).literalVia, QStringLiteral("PRINCIPE DE VERGARA"));
+        auto via = crearProxyCodificadorVia(false, s.url("CodificadorVia"), soap::transporteConvenio());
+        QCOMPARE(via->codificarViaV2("054", "CALLE", "PRINCIPE DE VERGARA", "3", "KOVA_CALLES", "-1").codigoVia, QStringLiteral("05400005"));
+        auto unest = crearProxyAsignarUnidadesTerritoriales(false, s.url("AsignarUnidadesTerritoriales"), soap::transporteConvenio());
+        QCOMPARE(unest->codificarCapas("054", "05400057", "", "2", "", "1,2").resulCodif, QStringLiteral("5305431092,5305431"));
+        auto num = crearProxyCodificadorNumero(false, s.url("CodificadorNumero"), soap::transporteConvenio());
+        QCOMPARE(num->codificarNumero("05400005", "1", "", "N", "etrs89").x, QStringLiteral("442921.26"));
+        QCOMPARE(num->codificarNumero("05400057", "2", "", "N").x, QStringLiteral("442406.35"));
+    }
+
     void tablasDeMuestra()
     {
         // dBase legible con sus columnas, y la verdad de cada registro.
