@@ -3,6 +3,7 @@
 #include "servidor/textoVeloria.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -190,7 +191,13 @@ DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
     DireccionNormalizada d;
     // Fichas en mayúsculas con acentos; la coma separa como un blanco pero
     // corta el calificador, y "C/MAYOR" son dos fichas.
+    // Lo que va entre paréntesis no es parte del nombre: "SAN ROQUE (CENTRO), 27".
     QString texto = cadena.toUpper();
+    QStringList entreParentesis;
+    static const QRegularExpression parentesis(QStringLiteral("\\(([^()]*)\\)"));
+    for (auto it = parentesis.globalMatch(texto); it.hasNext();)
+        entreParentesis.append(it.next().captured(0));
+    texto.replace(parentesis, QStringLiteral(" , "));
     texto.replace(QLatin1Char('/'), QStringLiteral("/ ")).replace(QLatin1Char(','), QStringLiteral(" , "));
     QStringList fichas = texto.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (QString &f : fichas)
@@ -261,7 +268,7 @@ DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
             }
         }
     }
-    QStringList otros;
+    QStringList otros = entreParentesis;
     for (; i < fichas.size(); ++i)
         if (fichas[i] != QLatin1String(","))
             otros.append(fichas[i]);

@@ -201,9 +201,10 @@ QString escribirMuestraDbf(const QList<RegistroMuestra> &registros, const QStrin
     DBFHandle dbf = DBFCreateEx(QFile::encodeName(ruta).constData(), "LDID/87");
     if (!dbf)
         return QStringLiteral("No se puede crear %1").arg(ruta);
+    // Los nombres de campo de dBase tienen 10 caracteres como mucho.
     struct Campo { const char *nombre; int ancho; };
     const Campo campos[] = {{"MUNICIPIO", 50}, {"DIRECCION", 120}, {"TIPOVIA", 15}, {"NOMBREVIA", 80},
-                            {"NUMERO", 10}, {"CALIFICADOR", 10}, {"RESTO", 40}};
+                            {"NUMERO", 10}, {"CALIFICADO", 10}, {"RESTO", 40}};
     bool ok = DBFAddField(dbf, "ID", FTInteger, 9, 0) >= 0;
     for (const Campo &c : campos)
         ok = ok && DBFAddField(dbf, c.nombre, FTString, c.ancho, 0) >= 0;

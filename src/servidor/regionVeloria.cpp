@@ -282,7 +282,7 @@ Region generarRegion(const OpcionesGeneracion &opciones)
                                           QStringLiteral("CALLE"), QStringLiteral("AVDA"), QStringLiteral("PLAZA"),
                                           QStringLiteral("PASEO"), QStringLiteral("TRVA"), QStringLiteral("CMNO"),
                                           QStringLiteral("RONDA"), QStringLiteral("CJON"), QStringLiteral("GTA"),
-                                          QStringLiteral("URB"), QStringLiteral("PJE"), QStringLiteral("CUSTA")};
+                                          QStringLiteral("URB"), QStringLiteral("PJE"), QStringLiteral("CSTA")};
         for (int intento = 0; calles.size() < cuantas && intento < cuantas * 20; ++intento) {
             const QString tipo = azar.elegir(tiposUrbanos);
             QString nombre;

@@ -155,7 +155,7 @@ const QList<TipoVia> &tiposVia()
         {QStringLiteral("URB"), QStringLiteral("URBANIZACION"), {QStringLiteral("URBANIZACION"), QStringLiteral("UR"), QStringLiteral("URB"), QStringLiteral("URBANIZ")}},
         {QStringLiteral("CJON"), QStringLiteral("CALLEJON"), {QStringLiteral("CALLEJON"), QStringLiteral("CJ"), QStringLiteral("CJON"), QStringLiteral("CALLEJ")}},
         {QStringLiteral("PJE"), QStringLiteral("PASAJE"), {QStringLiteral("PASAJE"), QStringLiteral("PJ"), QStringLiteral("PJE"), QStringLiteral("PSJE")}},
-        {QStringLiteral("CUSTA"), QStringLiteral("CUESTA"), {QStringLiteral("CUESTA"), QStringLiteral("CT"), QStringLiteral("CTA"), QStringLiteral("CSTA")}},
+        {QStringLiteral("CSTA"), QStringLiteral("CUESTA"), {QStringLiteral("CUESTA"), QStringLiteral("CT"), QStringLiteral("CTA"), QStringLiteral("CSTA")}},
     };
     return tipos;
 }
@@ -164,9 +164,11 @@ QString codigoTipoVia(const QString &escrito)
 {
     static const QHash<QString, QString> porForma = [] {
         QHash<QString, QString> h;
-        for (const TipoVia &t : tiposVia())
+        for (const TipoVia &t : tiposVia()) {
+            h.insert(t.codigo, t.codigo);
             for (const QString &f : t.formas)
                 h.insert(f, t.codigo);
+        }
         return h;
     }();
     return porForma.value(plegar(escrito).remove(QLatin1Char(' ')));

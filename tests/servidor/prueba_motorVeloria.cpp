@@ -101,6 +101,8 @@ private Q_SLOTS:
         QTest::newRow("sin tipo") << "Mayor 7" << QStringList{"", "MAYOR", "N", "7", "", ""};
         QTest::newRow("seis cifras") << "CALLE VILLAMALEA 000001" << QStringList{"CALLE", "VILLAMALEA", "N", "1", "", ""};
         QTest::newRow("abreviatura del nombre") << "C/ STA ANA 4" << QStringList{"CALLE", "SANTA ANA", "N", "4", "", ""};
+        QTest::newRow("paréntesis") << "Glorieta San Roque (centro), 27" << QStringList{"GTA", "SAN ROQUE", "N", "27", "", "(CENTRO)"};
+        QTest::newRow("tipo por su código") << "CSTA DEL CARMEN 3" << QStringList{"CSTA", "DEL CARMEN", "N", "3", "", ""};
         QTest::newRow("solo nombre") << "Calle Mayor" << QStringList{"CALLE", "MAYOR", "", "", "", ""};
     }
     void normalizacion()
