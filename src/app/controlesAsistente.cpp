@@ -83,8 +83,10 @@ void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEd
 
 void copiarAlCambiar(ContextoAsistente &ctx, QLineEdit *cuadro, const char *item)
 {
-    QObject::connect(cuadro, &QLineEdit::textChanged, cuadro, [&ctx, item](const QString &t) {
-        ctx.param().fijar(QLatin1String(item), t);
+    // Se lee el cuadro y no el texto de la señal: el paso a mayúsculas lo
+    // cambia dentro de la misma emisión.
+    QObject::connect(cuadro, &QLineEdit::textChanged, cuadro, [&ctx, cuadro, item] {
+        ctx.param().fijar(QLatin1String(item), cuadro->text());
         ctx.repintarRejilla();
     });
 }
