@@ -38,6 +38,9 @@ void marcarObligatorio(QLineEdit *cuadro)
     QPalette p = cuadro->palette();
     p.setColor(QPalette::Active, QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
     p.setColor(QPalette::Inactive, QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
+    // También deshabilitado: los cuadros que solo se rellenan con el selector
+    // deben seguir mostrando que son obligatorios.
+    p.setColor(QPalette::Disabled, QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase).darker(104));
     cuadro->setPalette(p);
     cuadro->setProperty("obligatorio", true);
 }
