@@ -43,6 +43,11 @@ class OrigenDatos {
 public:
     virtual ~OrigenDatos() = default;
     virtual const QList<DefinicionCampo> &campos() const = 0;
+    // "dBase", "Excel", "Access" u "Oracle": el nombre de los textos de espera.
+    virtual QString nombreFuente() const = 0;
+    // Lo que el usuario debe saber antes de importar (p. ej. un campo memo
+    // cuyo contenido no se puede leer). Vacío casi siempre.
+    virtual QStringList avisos() const { return {}; }
     // Total de filas si se conoce sin recorrerlas; -1 si no.
     virtual qint64 totalFilas() const { return -1; }
     // Lee la fila siguiente en `fila` (un valor por campo). false al final.
