@@ -1,9 +1,10 @@
 #pragma once
 
-// Los diálogos de elegir fichero pasan por aquí, para que las pruebas puedan
-// dejar preparado el nombre elegido sin abrir ninguna ventana.
+// Todos los diálogos de elegir fichero pasan por aquí, para que las pruebas
+// puedan dejar preparadas las rutas elegidas.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -11,14 +12,16 @@ namespace quelon {
 
 class DialogoFichero {
 public:
-    // Nombre elegido para guardar; vacío si el usuario cancela. El filtro va
-    // en la forma de Qt: "Archivo de texto enriquecido (*.rtf)".
+    // Ruta elegida o vacío si el usuario cancela. El filtro en la forma de Qt
+    // ("Quelon (*.qln)").
+    static QString abrir(QWidget *padre, const QString &titulo, const QString &filtro);
     static QString guardar(QWidget *padre, const QString &titulo, const QString &filtro);
 
-    // Pruebas: las próximas llamadas no abren ventana y devuelven por orden
-    // estos nombres (vacío es cancelar; sin ninguno preparado, cancelar).
-    static void fijarSiguienteRespuesta(const QString &ruta);
+    // Pruebas: las próximas llamadas no abren ventana y devuelven estas rutas
+    // por orden (vacío, como cancelar, cuando se acaban).
+    static void fijarSiguienteRuta(const QString &ruta);
     static void modoGuion(bool activo);
+    static QStringList filtrosPedidos();
 };
 
 } // namespace quelon
