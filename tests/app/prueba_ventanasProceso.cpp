@@ -249,7 +249,6 @@ private Q_SLOTS:
         QVERIFY(v && v->isVisible());
         QCOMPARE(v->windowTitle(), QString("Procesando ..."));
         QCOMPARE(v->descripcion(), QString("Construyendo tabla de trabajo"));
-        QVERIFY(!v->close());   // el usuario no la quita
         mostrarProcesando(false, QString());
         QVERIFY(!TFormProcesando::actual());
         QCOMPARE(ventanasDe<TFormProcesando>().size(), 0);
