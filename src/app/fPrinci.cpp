@@ -104,6 +104,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #e4e4e4); }"
         "QTabBar::tab:selected { background: #d6d6d6; border-color: #7a7a7a; font-weight: bold; }"));
     crearPaginas();
+    crearPaginaPosibles();
     // Sin rejilla (ningún proyecto abierto) el hueco queda arriba; con ella,
     // la rejilla se lleva todo el alto que no usa el asistente.
     caja->addStretch(0);
@@ -250,6 +251,7 @@ void TFormPrincipal::alMostrarPorPrimeraVez()
     const int lote = config::ini().leer(QStringLiteral("procesoporlotes"), QStringLiteral("lote")).toInt(&ok);
     if (ok && lote > 0)
         spinEdLotes_->setValue(lote);
+    crearClientesServicio();
     pageControlGrid_->setTabVisible(1, false);
     mostrarPagina(pagina(QStringLiteral("PagInicio")));
     Q_EMIT primeraVezMostrada();

@@ -1,5 +1,6 @@
 #include "municipality/dmCodMunicipio.h"
 
+#include "app/PasaParam.h"
 #include "app/configQuelon.h"
 #include "app/interfazUsuario.h"
 #include "app/registroActividad.h"
@@ -19,6 +20,11 @@ QStringList ColumnasMunicipio::agrupacion() const
         if (!c.isEmpty())
             l << c;
     return l;
+}
+
+ColumnasMunicipio columnasMunicipio(const TPasaParam &p)
+{
+    return {p.colLitMunicipio, p.colCodMun3, p.colCodMun4, p.colLitMunNorm};
 }
 
 QString sentenciaTempMunis(const ColumnasMunicipio &columnas)

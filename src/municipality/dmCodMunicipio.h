@@ -17,6 +17,7 @@ namespace quelon {
 
 class CodificadorMunicipio;
 class TDataQuelon;
+class TPasaParam;
 
 // Columnas del proceso: la de entrada (IN) y las de salida que estén
 // asignadas (vacías si no).
@@ -25,6 +26,9 @@ struct ColumnasMunicipio {
     // IN seguida de las salidas asignadas, en el orden C3, C4, LIT.
     QStringList agrupacion() const;
 };
+
+// Las columnas que la página de municipios dejó en los parámetros.
+ColumnasMunicipio columnasMunicipio(const TPasaParam &p);
 
 // Estados de __EstadoMunic
 inline constexpr int estadoCodificado = 1;
