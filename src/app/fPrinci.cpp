@@ -158,6 +158,9 @@ void TFormPrincipal::crearBarra()
     barra->addWidget(new QLabel(QStringLiteral(" Registros: ")));
     labRegistros_ = new QLabel(QStringLiteral("0"));
     labRegistros_->setObjectName(QStringLiteral("LabRegistros"));
+    // Ancho para millones de registros: la barra no recoloca sus controles
+    // cada vez que cambia el número.
+    labRegistros_->setMinimumWidth(labRegistros_->fontMetrics().horizontalAdvance(QStringLiteral("99999999")));
     barra->addWidget(labRegistros_);
     auto *hueco = new QWidget;
     hueco->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -8,9 +8,11 @@
 #include "services/beans.h"
 
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
 #include <memory>
 
 namespace quelon {
@@ -68,8 +70,14 @@ private:
     bool codificarLiteralMunicipio(const QString &literal);
     void escribirMunicipioCodificado(const ResCodificarMunicipio &resultado, const QString &literal);
     void escribirEstadoMunicipio(int estado, const QString &literal);
-    void escribir(const QString &set, const QVariantList &valores, const QString &literal);
-    void actualizar(const QString &sentencia, const QVariantList &parametros);
+    struct Actualizacion {
+        QString texto;
+        QSqlQuery consulta;
+    };
+    void prepararActualizaciones();
+    // Estado y valores de C3, C4 y LIT (solo se usan los asignados).
+    void escribir(int estado, const std::array<QString, 3> &salidas, const QString &literal);
+    void actualizar(Actualizacion &a, const QVariantList &parametros);
     // Recorre los literales contando y avanzando el contador.
     void recorrer(const QStringList &literales, qint64 maximo);
 
@@ -78,6 +86,9 @@ private:
     std::shared_ptr<CodificadorMunicipio> cliente_;
     ResumenMunicipios resumen_;
     QElapsedTimer reloj_;
+    Actualizacion actualizarTempMunis_, actualizarTemporal1_;
+    bool preparadas_ = false;
+    qint64 cacheAnterior_ = 0;
 };
 
 // Entradas del proceso, como las llaman la página de resumen y quelon-lote.

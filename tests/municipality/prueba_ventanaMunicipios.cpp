@@ -177,6 +177,7 @@ private Q_SLOTS:
     {
         auto v = abrirVentana();
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());   // INI completo: ningún aviso
+        QCOMPARE(hijo<QLabel>(v.get(), "LabRegistros")->text(), QString("300"));
         asignarColumnas(*v);
         capturar(v.get(), "PagCodLitMun");
 
