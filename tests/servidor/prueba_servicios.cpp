@@ -388,6 +388,12 @@ private Q_SLOTS:
             QVERIFY(r.contains(region_.municipios.first().cmun4.toLatin1()));
             QVERIFY(r.contains("multiRef"));
         }
+        // Cuerpo enviado tras el permiso del servidor (Expect: 100-continue).
+        s.write("POST /quelon2/services/CodificadorMunicipio HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                QByteArray::number(sobre.size()) + "\r\n\r\n");
+        QVERIFY(s.waitForReadyRead(5000));
+        QVERIFY(s.readAll().startsWith("HTTP/1.1 100 Continue"));
+        QVERIFY(intercambio(s, sobre).startsWith("HTTP/1.1 200"));
         // Petición SOAP ilegible: Fault con HTTP 500.
         const QByteArray roto = "<no es xml";
         QVERIFY(intercambio(s, "POST /quelon2/services/CodificadorVia HTTP/1.1\r\nContent-Length: " + QByteArray::number(roto.size()) +
