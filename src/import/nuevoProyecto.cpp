@@ -1,0 +1,296 @@
+#include "import/nuevoProyecto.h"
+
+#include "app/interfazUsuario.h"
+#include "app/registroActividad.h"
+#include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+#include "store/errorQuelon.h"
+#include "store/utilQuelon.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+#include <sqlite3.h>
+
+namespace quelon {
+
+namespace {
+
+qint64 ultimasFilas = 0;
+
+const QString tablaTrabajo = QStringLiteral("temporal1");
+const QString columnaClave = QStringLiteral("_clavepri");
+
+// La importación se interrumpe sin más mensajes (ya se han mostrado).
+struct ImportacionDetenida {};
+
+void borrarFicheroBase(const QString &ruta)
+{
+    for (const char *sufijo : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(ruta + QLatin1String(sufijo));
+}
+
+// Enlaza un valor de la fila al parámetro i (desde 1) de la inserción. El
+// QVariant vive hasta después del sqlite3_step, así que el texto no se copia.
+int enlazar(sqlite3_stmt *st, int i, const QVariant &v, QByteArray &auxiliar)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(st, i);
+    switch (v.metaType().id()) {
+    case QMetaType::QString: {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_STATIC);
+    }
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        return u > qulonglong(std::numeric_limits<qint64>::max()) ? sqlite3_bind_double(st, i, double(u))
+                                                                  : sqlite3_bind_int64(st, i, qint64(u));
+    }
+    case QMetaType::Bool: return sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
+    case QMetaType::Double:
+    case QMetaType::Float: return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::QDate: auxiliar = v.toDate().toString(Qt::ISODate).toUtf8(); break;
+    case QMetaType::QDateTime: auxiliar = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(); break;
+    case QMetaType::QTime: auxiliar = v.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8(); break;
+    case QMetaType::QByteArray: {
+        const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+        return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_STATIC);
+    }
+    default: auxiliar = v.toString().toUtf8(); break;
+    }
+    return sqlite3_bind_text(st, i, auxiliar.constData(), int(auxiliar.size()), SQLITE_TRANSIENT);
+}
+
+QString errorSqlite(sqlite3 *h)
+{
+    return QString::fromUtf8(sqlite3_errmsg(h));
+}
+
+// Una inserción preparada, ejecutada fila a fila en una transacción. La
+// clave _clavepri se numera aquí mismo para no reescribir la tabla después.
+void copiarFilas(MotorBD &motor, OrigenDatos &origen, const QStringList &destino)
+{
+    sqlite3 *h = motor.manejador();
+    if (!h)
+        throw ErrorQuelon(QStringLiteral("La base de trabajo no está abierta"));
+    QStringList marcas(destino.size() + 1, QStringLiteral("?"));
+    const QString insercion = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4)")
+                                  .arg(sql::id(tablaTrabajo), sql::ids(destino), sql::id(columnaClave),
+                                       marcas.join(QLatin1Char(',')));
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, insercion.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        throw ErrorQuelon(QStringLiteral("Error en el proceso\r\n\r\n") + insercion + QStringLiteral("\r\n\r\n") + errorSqlite(h));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> liberar(st, sqlite3_finalize);
+
+    const QString fuente = origen.nombreFuente();
+    const QString texto = QStringLiteral("Importando registros de ") + fuente;
+    const qint64 total = origen.totalFilas();
+    interfaz().mostrarProcesando(true, texto);
+    motor.empezarTransaccion();
+    QVariantList fila;
+    std::vector<QByteArray> auxiliares(size_t(destino.size()));
+    qint64 cuenta = 0;
+    try {
+        while (origen.siguiente(fila)) {
+            ++cuenta;
+            if (cuenta % 100 == 0)
+                interfaz().mostrarProcesando(true, total >= 0 ? QStringLiteral("%1 (%2 / %3)").arg(texto).arg(cuenta).arg(total)
+                                                              : QStringLiteral("%1 (%2)").arg(texto).arg(cuenta));
+            for (int i = 0; i < destino.size(); ++i)
+                enlazar(st, i + 1, fila.at(i), auxiliares[size_t(i)]);
+            sqlite3_bind_int64(st, int(destino.size()) + 1, cuenta);
+            if (sqlite3_step(st) != SQLITE_DONE)
+                throw ErrorQuelon(QStringLiteral("Error al copiar el registro %1: %2").arg(cuenta).arg(errorSqlite(h)));
+            sqlite3_reset(st);
+        }
+        motor.confirmar();
+    } catch (...) {
+        interfaz().mostrarProcesando(false, {});
+        throw;
+    }
+    interfaz().mostrarProcesando(false, {});
+    ultimasFilas = cuenta;
+}
+
+// Columnas de temporal1 que creó la sentencia, en su orden.
+QStringList columnasDeLaSentencia(MotorBD &motor)
+{
+    QStringList c = motor.nombresColumnas(tablaTrabajo);
+    c.removeIf([](const QString &n) {
+        return columnasEstado().contains(n, Qt::CaseInsensitive) || n.compare(columnaClave, Qt::CaseInsensitive) == 0;
+    });
+    return c;
+}
+
+void construir(TDataQuelon &datos, const QString &sentencia, OrigenDatos &origen)
+{
+    MotorBD &motor = datos.motor();
+    // El fichero es nuevo y se tira si algo falla: sin diario la carga va
+    // mucho más deprisa. Al final vuelve al modo normal.
+    motor.consultar(QStringLiteral("PRAGMA journal_mode=OFF"));
+    motor.ejecutar(QStringLiteral("PRAGMA synchronous=OFF"));
+
+    datos.crearTablaParametros();
+    datos.ejecutarSQL(sql::borrarTablaSiExiste(tablaTrabajo));
+    datos.ejecutarSQL(sentencia);
+    if (!existeTabla(tablaTrabajo, motor))
+        throw ErrorQuelon(QStringLiteral("La sentencia no crea la tabla temporal1:\r\n\r\n") + sentencia);
+    const QStringList columnas = columnasDeLaSentencia(motor);
+    const int nCampos = int(origen.campos().size());
+    if (columnas.size() < nCampos)
+        throw ErrorQuelon(QStringLiteral("La tabla temporal1 tiene %1 columnas y el origen %2 campos: "
+                                         "la sentencia debe crear una columna por campo, en su orden.")
+                              .arg(columnas.size())
+                              .arg(nCampos));
+    datos.crearColumnasEstado();
+
+    bool conBlancos = false;
+    for (const QString &c : motor.nombresColumnas(tablaTrabajo)) {
+        if (c.contains(QLatin1Char(' '))) {
+            interfaz().mostrarMensaje(mensajeEspaciosEnNombre(c));
+            conBlancos = true;
+        }
+    }
+    if (conBlancos)
+        throw ImportacionDetenida{};
+
+    if (!motor.nombresColumnas(tablaTrabajo).contains(columnaClave, Qt::CaseInsensitive))
+        datos.ejecutarSQL(sql::anadirColumna(tablaTrabajo, columnaClave, QLatin1String(sql::tipoEntero)));
+    copiarFilas(motor, origen, columnas.mid(0, nCampos));
+    datos.crearClavePrimaria();
+
+    motor.consultar(QStringLiteral("PRAGMA journal_mode=WAL"));
+    motor.ejecutar(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
+} // namespace
+
+QString tipoColumna(const DefinicionCampo &campo)
+{
+    switch (campo.tipo) {
+    case TipoCampo::TextoVariable:
+    case TipoCampo::TextoFijo:
+        return campo.longitud > 0 ? sql::tipoTexto(campo.longitud) : QStringLiteral("TEXT COLLATE NOCASE");
+    case TipoCampo::Memo: return QStringLiteral("TEXT COLLATE NOCASE");
+    case TipoCampo::Entero16:
+    case TipoCampo::Entero32:
+    case TipoCampo::Entero64: return QLatin1String(sql::tipoEntero);
+    case TipoCampo::Logico: return QStringLiteral("BIT");
+    case TipoCampo::Doble:
+    case TipoCampo::Decimal: return QLatin1String(sql::tipoDoble);
+    case TipoCampo::Fecha:
+    case TipoCampo::FechaHora: return QStringLiteral("DATETIME");
+    case TipoCampo::Hora: return sql::tipoTexto(8);
+    case TipoCampo::Binario: return QStringLiteral("BINARY");
+    }
+    return QStringLiteral("TEXT COLLATE NOCASE");
+}
+
+QString sentenciaCrearTemporal1(const QList<DefinicionCampo> &campos)
+{
+    QStringList partes;
+    for (const DefinicionCampo &c : campos)
+        partes << sql::id(c.nombre) + QLatin1Char(' ') + tipoColumna(c);
+    return QStringLiteral("CREATE TABLE temporal1 (") + partes.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString rutaProyectoConExtension(const QString &ruta)
+{
+    const QString r = ruta.trimmed();
+    if (r.isEmpty() || !QFileInfo(r).suffix().isEmpty())
+        return r;
+    return r + QStringLiteral(".qln");
+}
+
+QString mensajeEspaciosEnNombre(const QString &columna)
+{
+    return QStringLiteral("En la tabla origen el nombre del campo") + QLatin1Char(' ') + QLatin1Char('"') + columna +
+           QLatin1Char('"') + QLatin1Char(' ') + QStringLiteral("tiene espacios en blanco y no se puede continuar.") +
+           QStringLiteral("\n\n") + QStringLiteral("Quite los espacios en blanco en ") +
+           QStringLiteral(" los nombres de los campos de la tabla de origen.");
+}
+
+qint64 filasImportadas()
+{
+    return ultimasFilas;
+}
+
+bool nuevoProyecto(const QString &rutaProyecto, const QString &sentencia, OrigenDatos &origen)
+{
+    TDataQuelon &datos = TDataQuelon::instancia();
+    const QString destino = QFileInfo(rutaProyecto.trimmed()).absoluteFilePath();
+    const QString anterior = datos.baseDatos();
+    const bool anteriorAbierta = datos.motor().abierta();
+    // Se construye al lado, con otro nombre: el fichero de destino (que
+    // puede ser un proyecto valioso) solo se sustituye si todo va bien.
+    const QString temporal = destino + QStringLiteral(".importando");
+    ultimasFilas = 0;
+
+    auto volverAlAnterior = [&] {
+        datos.motor().cerrar();
+        borrarFicheroBase(temporal);
+        datos.fijarBaseDatos(anterior);
+        if (anteriorAbierta) {
+            try {
+                datos.abrir();
+            } catch (const ErrorQuelon &) {
+                // El proyecto anterior ya no se puede abrir: queda sin base abierta.
+            }
+        }
+    };
+
+    for (const QString &aviso : origen.avisos())
+        interfaz().mostrarMensaje(aviso);
+
+    borrarFicheroBase(temporal);
+    const QString error = MotorBD::crearBaseDatos(temporal);
+    if (!error.isEmpty()) {
+        interfaz().mostrarMensaje(QStringLiteral("No se puede crear el proyecto %1:\n\n%2").arg(destino, error));
+        return false;
+    }
+    try {
+        datos.fijarBaseDatos(temporal);
+        datos.abrir();
+        construir(datos, sentencia, origen);
+    } catch (const ImportacionDetenida &) {
+        volverAlAnterior();
+        return false;
+    } catch (const ErrorQuelon &e) {
+        volverAlAnterior();
+        interfaz().mostrarMensaje(QStringLiteral("No se ha podido abrir la tabla especificada") + QStringLiteral("\n\n") +
+                                  e.mensaje());
+        return false;
+    }
+    datos.motor().cerrar();
+
+    if (QFileInfo::exists(destino)) {
+        if (!QFile::remove(destino)) {
+            volverAlAnterior();
+            interfaz().mostrarMensaje(QStringLiteral("El proyecto no se puede sobreescribir"));
+            return false;
+        }
+        borrarFicheroBase(destino);
+    }
+    if (!QFile::rename(temporal, destino)) {
+        volverAlAnterior();
+        interfaz().mostrarMensaje(QStringLiteral("No se puede crear el proyecto %1").arg(destino));
+        return false;
+    }
+    datos.fijarBaseDatos(destino);
+    datos.abrir();
+    escribirLog(QStringLiteral("Proyecto %1 creado con %2 registros de %3")
+                    .arg(destino)
+                    .arg(ultimasFilas)
+                    .arg(origen.nombreFuente()));
+    return true;
+}
+
+} // namespace quelon

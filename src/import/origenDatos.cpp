@@ -1,0 +1,75 @@
+#include "import/origenDatos.h"
+
+#include "app/configQuelon.h"
+#include "import/origenesInternos.h"
+#include "store/errorQuelon.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace quelon {
+
+std::unique_ptr<OrigenDatos> abrirOrigen(const DescripcionOrigen &o)
+{
+    switch (o.tipo) {
+    case TipoOrigen::DBase: return origenes::abrirDbase(o.archivo.trimmed(), o.codificacion);
+    case TipoOrigen::Excel: return origenes::abrirLibro(o.archivo.trimmed(), o.hoja);
+    case TipoOrigen::Access: return origenes::abrirAccess(o.archivo.trimmed(), o.tabla);
+    case TipoOrigen::Oracle: return origenes::abrirOdbc(o.cadenaConexion, o.tabla);
+    }
+    throw ErrorQuelon(QStringLiteral("Tipo de origen desconocido"));
+}
+
+QStringList listarHojas(const QString &libro)
+{
+    return origenes::hojasLibro(libro.trimmed());
+}
+
+QStringList listarTablasAccess(const QString &archivo)
+{
+    return origenes::tablasAccess(archivo.trimmed());
+}
+
+QStringList listarTablasOdbc(const QString &cadenaConexion)
+{
+    return origenes::tablasOdbc(cadenaConexion);
+}
+
+QStringList codificacionesDbase()
+{
+    return {QStringLiteral("CP1252"), QStringLiteral("CP850"), QStringLiteral("CP437"), QStringLiteral("ISO-8859-1"),
+            QStringLiteral("ISO-8859-15"), QStringLiteral("UTF-8")};
+}
+
+QString controladorOdbcOracle()
+{
+    return config::ini().leer(QStringLiteral("importacion"), QStringLiteral("controladorOracle"), QStringLiteral("Oracle"));
+}
+
+QString valorOdbc(const QString &valor)
+{
+    static const QRegularExpression especial(QStringLiteral("[;{}=]|^\\s|\\s$"));
+    if (!especial.match(valor).hasMatch())
+        return valor;
+    QString v = valor;
+    v.replace(QLatin1String("}"), QLatin1String("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+QString cadenaConexionOracle(const QString &baseDatos, const QString &usuario, const QString &password)
+{
+    return QStringLiteral("DRIVER={%1};DBQ=%2;UID=%3;PWD=%4;")
+        .arg(controladorOdbcOracle(), valorOdbc(baseDatos.trimmed()), valorOdbc(usuario.trimmed()),
+             valorOdbc(password.trimmed()));
+}
+
+QString ocultarPassword(const QString &cadenaConexion)
+{
+    static const QRegularExpression clave(QStringLiteral("((?:^|;)\\s*(?:PWD|PASSWORD)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString r = cadenaConexion;
+    r.replace(clave, QStringLiteral("\\1****"));
+    return r;
+}
+
+} // namespace quelon

@@ -1,0 +1,92 @@
+#pragma once
+
+// Orígenes de datos de la importación: una tabla de dBase, una hoja de
+// Excel o de Calc, una tabla de Access o una tabla de una fuente ODBC
+// (Oracle u otra). Todos dan lo mismo: las definiciones de sus campos y las
+// filas, una a una, sin cargar la tabla entera en memoria.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace quelon {
+
+enum class TipoCampo {
+    TextoVariable,  // texto de longitud n
+    TextoFijo,      // texto de longitud fija n
+    Memo,           // texto sin longitud declarada
+    Entero16,
+    Entero32,
+    Entero64,
+    Logico,
+    Doble,
+    Decimal,        // moneda o decimal exacto
+    Fecha,
+    FechaHora,
+    Hora,
+    Binario,
+};
+
+struct DefinicionCampo {
+    QString nombre;
+    TipoCampo tipo = TipoCampo::TextoVariable;
+    int longitud = 0;   // caracteres de los textos (0 si no se declara)
+    int decimales = 0;
+};
+
+// Un origen abierto. Los valores de cada fila llegan con su tipo:
+// QString, qint64, double, bool, QDate, QDateTime, QTime o QByteArray;
+// un QVariant nulo es un valor vacío.
+class OrigenDatos {
+public:
+    virtual ~OrigenDatos() = default;
+    virtual const QList<DefinicionCampo> &campos() const = 0;
+    // "dBase", "Excel", "Access" u "Oracle": el nombre de los textos de espera.
+    virtual QString nombreFuente() const = 0;
+    // Lo que el usuario debe saber antes de importar (p. ej. un campo memo
+    // cuyo contenido no se puede leer). Vacío casi siempre.
+    virtual QStringList avisos() const { return {}; }
+    // Total de filas si se conoce sin recorrerlas; -1 si no.
+    virtual qint64 totalFilas() const { return -1; }
+    // Lee la fila siguiente en `fila` (un valor por campo). false al final.
+    // Lanza ErrorQuelon si el fichero está dañado.
+    virtual bool siguiente(QVariantList &fila) = 0;
+};
+
+enum class TipoOrigen { DBase, Excel, Access, Oracle };
+
+struct DescripcionOrigen {
+    TipoOrigen tipo = TipoOrigen::DBase;
+    QString archivo;          // .dbf, .xls/.xlsx/.ods, .mdb/.accdb
+    QString hoja;             // hoja del libro (Excel)
+    QString tabla;            // tabla de Access u ODBC
+    QString codificacion;     // dBase sin marca de página de códigos; vacío: CP1252
+    QString cadenaConexion;   // ODBC; nunca se guarda ni se registra
+};
+
+// Abre el origen y lee sus definiciones de campos. Lanza ErrorQuelon con un
+// mensaje claro si no se puede abrir o no es del formato esperado.
+std::unique_ptr<OrigenDatos> abrirOrigen(const DescripcionOrigen &origen);
+
+// Listas para que el usuario elija en vez de escribir.
+QStringList listarHojas(const QString &libro);
+QStringList listarTablasAccess(const QString &archivo);
+QStringList listarTablasOdbc(const QString &cadenaConexion);
+
+// Codificaciones que se pueden elegir para un dBase sin marca.
+QStringList codificacionesDbase();
+inline constexpr const char *codificacionDbasePorDefecto = "CP1252";
+
+// Cadena de conexión ODBC de la página "Oracle" a partir de la base de datos
+// (nombre de servicio), el usuario y la contraseña. El controlador ODBC es
+// el de la clave [importacion] controladorOracle del INI.
+QString cadenaConexionOracle(const QString &baseDatos, const QString &usuario, const QString &password);
+QString controladorOdbcOracle();
+// Valor listo para una cadena ODBC: entre llaves cuando lleva ; { } o blancos en los extremos.
+QString valorOdbc(const QString &valor);
+// La cadena con el valor de PWD/Password tapado, para mostrarla o registrarla.
+QString ocultarPassword(const QString &cadenaConexion);
+
+} // namespace quelon

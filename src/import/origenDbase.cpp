@@ -1,0 +1,188 @@
+// Tablas dBase con shapelib. La página de códigos sale del fichero .cpg o
+// del byte LDID de la cabecera; sin ninguna marca, la que elija el usuario
+// (CP1252 si no elige).
+
+#include "import/origenesInternos.h"
+#include "store/errorQuelon.h"
+#include "store/paginaCodigos.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <charconv>
+#include <shapefil.h>
+
+namespace quelon::origenes {
+
+namespace {
+
+struct CampoDbase {
+    char tipo;      // 'C', 'N', 'F', 'L', 'D', 'M'...
+    int desplazamiento;
+    int ancho;
+    int decimales;
+};
+
+QString leerCpg(const QString &archivo)
+{
+    QFileInfo fi(archivo);
+    for (const QString &ext : {QStringLiteral(".cpg"), QStringLiteral(".CPG")}) {
+        QFile f(fi.path() + QLatin1Char('/') + fi.completeBaseName() + ext);
+        if (f.open(QIODevice::ReadOnly))
+            return QString::fromLatin1(f.read(64));
+    }
+    return {};
+}
+
+// Lee el byte 29 de la cabecera (identificador del controlador de idioma).
+int leerLdid(const QString &archivo)
+{
+    QFile f(archivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray cabecera = f.read(32);
+    return cabecera.size() == 32 ? uchar(cabecera.at(29)) : 0;
+}
+
+class OrigenDbase : public OrigenDatos {
+public:
+    OrigenDbase(const QString &archivo, const QString &codificacionElegida)
+    {
+        h_ = DBFOpen(QFile::encodeName(archivo).constData(), "rb");
+        if (!h_)
+            throw ErrorQuelon(QStringLiteral("No se puede abrir la tabla dBase %1: el fichero no existe o no es una tabla dBase.")
+                                  .arg(archivo));
+        QString pagina = paginaDeCpg(leerCpg(archivo));
+        if (pagina.isEmpty())
+            pagina = paginaDeLdid(leerLdid(archivo));
+        if (pagina.isEmpty())
+            pagina = codificacionElegida.isEmpty() ? QLatin1String(codificacionDbasePorDefecto) : codificacionElegida;
+        pagina_ = std::make_unique<PaginaCodigos>(pagina);
+
+        const int n = DBFGetFieldCount(h_);
+        int desplazamiento = 1;   // el primer byte marca los registros borrados
+        for (int i = 0; i < n; ++i) {
+            char nombre[XBASE_FLDNAME_LEN_READ + 1] = {};
+            int ancho = 0, decimales = 0;
+            DBFGetFieldInfo(h_, i, nombre, &ancho, &decimales);
+            const char tipo = DBFGetNativeFieldType(h_, i);
+            DefinicionCampo d;
+            d.nombre = pagina_->decodificar(nombre, qstrlen(nombre)).trimmed();
+            d.longitud = ancho;
+            d.decimales = decimales;
+            d.tipo = tipoDe(tipo, ancho, decimales);
+            if (tipo == 'M')
+                avisos_ << QStringLiteral("El campo %1 es de tipo memo: su contenido está en otro fichero y no se importa.")
+                               .arg(d.nombre);
+            campos_.append(d);
+            internos_.push_back({tipo, desplazamiento, ancho, decimales});
+            desplazamiento += ancho;
+        }
+        total_ = DBFGetRecordCount(h_);
+    }
+
+    ~OrigenDbase() override
+    {
+        if (h_)
+            DBFClose(h_);
+    }
+
+    const QList<DefinicionCampo> &campos() const override { return campos_; }
+    QString nombreFuente() const override { return QStringLiteral("dBase"); }
+    QStringList avisos() const override { return avisos_; }
+    qint64 totalFilas() const override { return total_; }
+
+    bool siguiente(QVariantList &fila) override
+    {
+        for (;;) {
+            if (actual_ >= total_)
+                return false;
+            const char *registro = DBFReadTuple(h_, actual_++);
+            if (!registro)
+                throw ErrorQuelon(QStringLiteral("La tabla dBase está dañada: no se puede leer el registro %1.").arg(actual_));
+            if (registro[0] == '*')
+                continue;   // registro borrado
+            fila.resize(campos_.size());
+            for (qsizetype i = 0; i < campos_.size(); ++i)
+                fila[i] = valor(internos_[size_t(i)], registro);
+            return true;
+        }
+    }
+
+private:
+    static TipoCampo tipoDe(char tipo, int ancho, int decimales)
+    {
+        switch (tipo) {
+        case 'C': return TipoCampo::TextoFijo;
+        case 'N':
+        case 'F':
+            if (decimales > 0 || ancho > 18)
+                return TipoCampo::Doble;
+            return ancho <= 4 ? TipoCampo::Entero16 : ancho <= 9 ? TipoCampo::Entero32 : TipoCampo::Entero64;
+        case 'L': return TipoCampo::Logico;
+        case 'D': return TipoCampo::Fecha;
+        case 'M': return TipoCampo::Memo;
+        default: return TipoCampo::TextoFijo;
+        }
+    }
+
+    QVariant valor(const CampoDbase &c, const char *registro) const
+    {
+        const char *p = registro + c.desplazamiento;
+        int n = c.ancho;
+        switch (c.tipo) {
+        case 'N':
+        case 'F': {
+            while (n > 0 && (*p == ' ' || *p == '\0')) { ++p; --n; }
+            while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+            if (n == 0 || *p == '*')
+                return {};
+            if (c.decimales == 0 && c.ancho <= 18) {
+                qint64 v = 0;
+                const auto r = std::from_chars(p, p + n, v);
+                if (r.ec == std::errc() && r.ptr == p + n)
+                    return v;
+            }
+            double d = 0;
+            const auto r = std::from_chars(p, p + n, d);
+            if (r.ec == std::errc())
+                return d;
+            return {};
+        }
+        case 'L':
+            switch (*p) {
+            case 'T': case 't': case 'Y': case 'y': return true;
+            case 'F': case 'f': case 'N': case 'n': return false;
+            default: return {};
+            }
+        case 'D': {
+            const QDate f = QDate::fromString(QString::fromLatin1(p, n), QStringLiteral("yyyyMMdd"));
+            return f.isValid() ? QVariant(f) : QVariant();
+        }
+        case 'M':
+            return {};
+        default:
+            // Los dBase rellenan los textos con blancos a la derecha.
+            while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+                --n;
+            return pagina_->decodificar(p, n);
+        }
+    }
+
+    DBFHandle h_ = nullptr;
+    std::unique_ptr<PaginaCodigos> pagina_;
+    QList<DefinicionCampo> campos_;
+    std::vector<CampoDbase> internos_;
+    QStringList avisos_;
+    int total_ = 0;
+    int actual_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<OrigenDatos> abrirDbase(const QString &archivo, const QString &codificacion)
+{
+    return std::make_unique<OrigenDbase>(archivo, codificacion);
+}
+
+} // namespace quelon::origenes

@@ -1,0 +1,22 @@
+#pragma once
+
+// Constructores de cada clase de origen (uso interno de abrirOrigen).
+
+#include "import/origenDatos.h"
+
+namespace quelon::origenes {
+
+std::unique_ptr<OrigenDatos> abrirDbase(const QString &archivo, const QString &codificacion);
+std::unique_ptr<OrigenDatos> abrirLibro(const QString &archivo, const QString &hoja);
+std::unique_ptr<OrigenDatos> abrirAccess(const QString &archivo, const QString &tabla);
+std::unique_ptr<OrigenDatos> abrirOdbc(const QString &cadenaConexion, const QString &tabla);
+
+QStringList hojasLibro(const QString &archivo);
+QStringList tablasAccess(const QString &archivo);
+QStringList tablasOdbc(const QString &cadenaConexion);
+
+// Nombres de columna de una hoja a partir de su primera fila: vacíos como
+// F1, F2... y repetidos con un número detrás para que no choquen.
+QStringList nombresColumnasHoja(const QStringList &cabecera);
+
+} // namespace quelon::origenes

@@ -1,0 +1,78 @@
+// quelon-lote importar: crea un proyecto desde una tabla, como el asistente.
+
+#include "import/nuevoProyecto.h"
+#include "lote/comandosLote.h"
+#include "store/errorQuelon.h"
+
+#include <QFileInfo>
+
+namespace quelon::lote {
+
+namespace {
+
+DescripcionOrigen describirOrigen(const QString &origen, const Opciones &op)
+{
+    DescripcionOrigen d;
+    d.tabla = op.valor(QStringLiteral("--tabla"));
+    if (origen.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive)) {
+        d.tipo = TipoOrigen::Oracle;
+        d.cadenaConexion = origen.mid(5);
+        if (d.tabla.isEmpty())
+            throw ErrorQuelon(QStringLiteral("Un origen ODBC necesita la opción --tabla. Tablas de la fuente: %1")
+                                  .arg(listarTablasOdbc(d.cadenaConexion).join(QLatin1String(", "))));
+        return d;
+    }
+    d.archivo = origen;
+    const QString ext = QFileInfo(origen).suffix().toLower();
+    if (ext == QLatin1String("dbf")) {
+        d.tipo = TipoOrigen::DBase;
+        d.codificacion = op.valor(QStringLiteral("--codificacion"));
+    } else if (ext == QLatin1String("xls") || ext == QLatin1String("xlsx") || ext == QLatin1String("ods")) {
+        d.tipo = TipoOrigen::Excel;
+        d.hoja = op.valor(QStringLiteral("--hoja"));
+        if (d.hoja.isEmpty())
+            d.hoja = listarHojas(origen).value(0);
+    } else if (ext == QLatin1String("mdb") || ext == QLatin1String("accdb")) {
+        d.tipo = TipoOrigen::Access;
+        if (d.tabla.isEmpty())
+            throw ErrorQuelon(QStringLiteral("Un origen Access necesita la opción --tabla. Tablas de %1: %2")
+                                  .arg(origen, listarTablasAccess(origen).join(QLatin1String(", "))));
+    } else {
+        throw ErrorQuelon(QStringLiteral("No se reconoce el origen %1: debe ser .dbf, .xls, .xlsx, .ods, .mdb, .accdb "
+                                         "u odbc:CADENA")
+                              .arg(origen));
+    }
+    return d;
+}
+
+int importar(const QStringList &argumentos)
+{
+    const Opciones op(argumentos, {QStringLiteral("--hoja"), QStringLiteral("--tabla"), QStringLiteral("--codificacion")},
+                      {QStringLiteral("--mostrar-sentencia")});
+    if (!op.valido() || op.posicionales().size() != 2) {
+        escribirError(op.valido() ? QStringLiteral("Uso: quelon-lote importar ORIGEN PROYECTO.qln [--hoja H] [--tabla T] "
+                                                   "[--codificacion CP]")
+                                  : op.error());
+        return 2;
+    }
+    const QString proyecto = rutaProyectoConExtension(op.posicionales().at(1));
+    const auto origen = abrirOrigen(describirOrigen(op.posicionales().at(0), op));
+    const QString sentencia = sentenciaCrearTemporal1(origen->campos());
+    if (op.tiene(QStringLiteral("--mostrar-sentencia")))
+        escribir(sentencia);
+    if (!nuevoProyecto(proyecto, sentencia, *origen))
+        return 1;
+    escribir(QStringLiteral("%1 registros importados en %2").arg(filasImportadas()).arg(proyecto));
+    return 0;
+}
+
+const RegistroOrden registro({QStringLiteral("importar"),
+                              QStringLiteral("importar ORIGEN PROYECTO.qln [--hoja H] [--tabla T] [--codificacion CP] "
+                                             "[--mostrar-sentencia]"),
+                              QStringLiteral("Crea un proyecto nuevo con la tabla de ORIGEN (.dbf, .xls, .xlsx, .ods, .mdb, "
+                                             ".accdb u odbc:CADENA con --tabla)."),
+                              importar});
+
+} // namespace
+
+} // namespace quelon::lote

@@ -1,0 +1,45 @@
+#pragma once
+
+// Lo común a las exportaciones: la clase de cada columna según su tipo
+// declarado y la lectura rápida de la tabla con el manejador de SQLite.
+
+#include "store/motorBD.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct sqlite3_stmt;
+
+namespace quelon {
+
+enum class ClaseColumna { Texto, Entero, Doble, Logico, Fecha, Binario };
+
+struct ColumnaExportada {
+    QString nombre;
+    ClaseColumna clase = ClaseColumna::Texto;
+    int longitud = 0;   // n de TEXT(n)/char(n); 0 si no se declara
+};
+
+ColumnaExportada claseDeColumna(const DefinicionColumna &c);
+QList<ColumnaExportada> columnasDeTabla(MotorBD &motor, const QString &tabla);
+
+// Recorre "SELECT columnas FROM tabla" con una sentencia nativa.
+class LecturaTabla {
+public:
+    LecturaTabla(MotorBD &motor, const QString &tabla, const QList<ColumnaExportada> &columnas);
+    ~LecturaTabla();
+    bool siguiente();
+    sqlite3_stmt *sentencia() const { return st_; }
+    bool nulo(int i) const;
+    qint64 entero(int i) const;
+    double doble(int i) const;
+    QString texto(int i) const;
+
+private:
+    sqlite3_stmt *st_ = nullptr;
+};
+
+void comprobarTablaExportable(MotorBD &motor, const QString &tabla);
+
+} // namespace quelon

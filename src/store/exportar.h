@@ -1,0 +1,43 @@
+#pragma once
+
+// Exportación de una tabla del proyecto (temporal1 por defecto) a un libro
+// .xlsx, a una tabla dBase IV o a una base de datos SQLite de un solo
+// fichero. Ningún formato abierto escribe .xls ni .mdb: Excel sale como .xlsx
+// y "Access" como base SQLite (.sqlite).
+// Cada función muestra la ventana de espera, y "Exportación finalizada" al
+// terminar. Los fallos llegan como ErrorQuelon y no dejan ficheros a medias.
+
+#include <QString>
+#include <QStringList>
+
+namespace quelon {
+
+class MotorBD;
+
+inline QString textoExportacionFinalizada() { return QStringLiteral("Exportación finalizada"); }
+
+// Ruta con la extensión dada si el texto no lleva ninguna (se conserva la carpeta).
+QString rutaConExtension(const QString &ruta, const QString &extension);
+// ".sqlite" en lugar de una extensión de Access (.mdb, .accdb).
+QString rutaExportacionAccess(const QString &ruta);
+
+// Hoja vacía: "hoja1". Libro existente: la hoja se añade sin reescribir las
+// demás partes; si ya hay una hoja con ese nombre se rechaza.
+void exportarExcel(MotorBD &motor, const QString &archivo, const QString &hoja,
+                   const QString &tabla = QStringLiteral("temporal1"));
+bool existeHojaEnLibro(const QString &archivo, const QString &hoja);
+
+// dBase IV con marca de página de códigos 1252. Un fichero existente se
+// sustituye. Un valor que no cabe en su campo hace fallar la exportación con
+// la lista de valores (mostrarErrores) y el fichero no se deja.
+void exportarDbase(MotorBD &motor, const QString &archivo, const QString &tabla = QStringLiteral("temporal1"));
+// Nombres de campo dBase para las columnas, en orden; vacío = no se exporta
+// (las que empiezan por "_").
+QStringList nombresCamposDbase(const QStringList &columnas);
+
+// Base SQLite nueva (un fichero existente se sustituye) con la tabla
+// `tablaDestino` copia de `tabla`, con sus tipos.
+void exportarSQLite(MotorBD &motor, const QString &archivo, const QString &tablaDestino,
+                    const QString &tabla = QStringLiteral("temporal1"));
+
+} // namespace quelon

@@ -1,0 +1,322 @@
+// Exportación a dBase IV con shapelib: marca de página de códigos 1252 en la
+// cabecera, tipos C, N, L y D con anchos fijos, y ningún valor recortado en
+// silencio: lo que no cabe hace fallar la exportación con su lista.
+
+#include "app/interfazUsuario.h"
+#include "store/columnasExportacion.h"
+#include "store/dialectoSQL.h"
+#include "store/errorQuelon.h"
+#include "store/exportar.h"
+#include "store/paginaCodigos.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <shapefil.h>
+#include <sqlite3.h>
+
+namespace quelon {
+
+namespace {
+
+constexpr int anchoMaximoTexto = 254;
+constexpr int anchoEntero = 11;        // 32 bits con signo; se ensancha si hace falta
+constexpr int anchoMaximoNumero = 20;  // límite de dBase IV
+constexpr int anchoDoble = 20;
+constexpr int decimalesDoble = 8;
+constexpr int maximoProblemasListados = 50;
+
+struct CampoDbase {
+    int columna;       // posición en la lectura
+    QString nombreColumna;
+    ClaseColumna clase;
+    char tipo;
+    int ancho;
+    int decimales;
+};
+
+// Anchos de las columnas de texto sin longitud (o demasiado larga) y de las
+// enteras, según lo que contienen: una sola pasada por la tabla.
+QList<int> longitudesMaximas(MotorBD &motor, const QString &tabla, const QList<ColumnaExportada> &columnas)
+{
+    QStringList expresiones;
+    for (const auto &c : columnas)
+        expresiones << QStringLiteral("max(length(CAST(%1 AS TEXT)))").arg(sql::id(c.nombre));
+    QSqlQuery q = motor.consultar(QStringLiteral("SELECT %1 FROM %2").arg(expresiones.join(QLatin1Char(',')), sql::id(tabla)));
+    QList<int> l;
+    q.next();
+    for (int i = 0; i < columnas.size(); ++i)
+        l << q.value(i).toInt();
+    return l;
+}
+
+QList<CampoDbase> definirCampos(const QList<ColumnaExportada> &columnas, const QList<int> &maximos)
+{
+    QList<CampoDbase> campos;
+    for (int i = 0; i < columnas.size(); ++i) {
+        const ColumnaExportada &c = columnas.at(i);
+        CampoDbase f{i, c.nombre, c.clase, 'C', 1, 0};
+        switch (c.clase) {
+        case ClaseColumna::Texto:
+        case ClaseColumna::Binario:
+            f.ancho = (c.longitud > 0 && c.longitud <= anchoMaximoTexto) ? c.longitud
+                                                                         : std::clamp(maximos.at(i), 1, anchoMaximoTexto);
+            break;
+        case ClaseColumna::Entero:
+            f.tipo = 'N';
+            f.ancho = std::clamp(maximos.at(i), anchoEntero, anchoMaximoNumero);
+            break;
+        case ClaseColumna::Doble:
+            f.tipo = 'N';
+            f.ancho = anchoDoble;
+            f.decimales = decimalesDoble;
+            break;
+        case ClaseColumna::Logico: f.tipo = 'L'; break;
+        case ClaseColumna::Fecha: f.tipo = 'D'; f.ancho = 8; break;
+        }
+        campos << f;
+    }
+    return campos;
+}
+
+QByteArray alinearDerecha(const QByteArray &v, int ancho)
+{
+    return v.size() >= ancho ? v : QByteArray(ancho - v.size(), ' ') + v;
+}
+
+class EscritorDbase {
+public:
+    EscritorDbase(const QString &archivo, const QList<CampoDbase> &campos, const QStringList &nombres)
+        : archivo_(archivo), campos_(campos), pagina_(QStringLiteral("CP1252"))
+    {
+        // "LDID/87": byte 29 de la cabecera = 0x57, Windows ANSI (1252).
+        h_ = DBFCreateEx(QFile::encodeName(archivo).constData(), "LDID/87");
+        if (!h_)
+            throw ErrorQuelon(QStringLiteral("No se puede crear el fichero dBase %1").arg(archivo));
+        for (int i = 0; i < campos.size(); ++i) {
+            bool completo = true;
+            const QByteArray nombre = pagina_.codificar(nombres.at(i), &completo);
+            if (DBFAddNativeFieldType(h_, nombre.constData(), campos.at(i).tipo, campos.at(i).ancho,
+                                      campos.at(i).decimales) < 0)
+                throw ErrorQuelon(QStringLiteral("No se puede definir el campo dBase %1").arg(nombres.at(i)));
+        }
+    }
+    ~EscritorDbase() { cerrar(); }
+    void cerrar()
+    {
+        if (h_)
+            DBFClose(h_);
+        h_ = nullptr;
+    }
+
+    void escribir(int registro, const LecturaTabla &fila)
+    {
+        for (int i = 0; i < campos_.size(); ++i) {
+            const CampoDbase &c = campos_.at(i);
+            const QByteArray v = fila.nulo(c.columna) ? nulo(c) : formatear(c, fila);
+            if (!DBFWriteAttributeDirectly(h_, registro, i, const_cast<char *>(v.constData())))
+                throw ErrorQuelon(QStringLiteral("No se puede escribir el registro %1 en %2").arg(registro + 1).arg(archivo_));
+        }
+    }
+
+    QStringList problemas;
+    qint64 totalProblemas = 0;
+
+private:
+    static QByteArray nulo(const CampoDbase &c) { return c.tipo == 'L' ? QByteArray("?") : QByteArray(); }
+
+    void problema(const CampoDbase &c, const QString &valor, const QString &motivo)
+    {
+        ++totalProblemas;
+        if (problemas.size() < maximoProblemasListados)
+            problemas << QStringLiteral("Registro %1, columna %2: \"%3\" %4")
+                             .arg(registroActual + 1)
+                             .arg(c.nombreColumna, valor.left(60), motivo);
+    }
+
+    QByteArray formatear(const CampoDbase &c, const LecturaTabla &fila)
+    {
+        switch (c.clase) {
+        case ClaseColumna::Texto:
+        case ClaseColumna::Binario: {
+            const QString t = fila.texto(c.columna);
+            bool completo = true;
+            QByteArray b = pagina_.codificar(t, &completo);
+            if (!completo)
+                problema(c, t, QStringLiteral("tiene caracteres que no existen en la página de códigos 1252"));
+            else if (b.size() > c.ancho)
+                problema(c, t, QStringLiteral("no cabe en un campo de %1 caracteres").arg(c.ancho));
+            b.replace('\0', ' ');
+            return b.left(c.ancho);
+        }
+        case ClaseColumna::Entero:
+        case ClaseColumna::Doble: {
+            const int tipo = sqlite3_column_type(fila.sentencia(), c.columna);
+            QByteArray b;
+            if (tipo == SQLITE_INTEGER && c.decimales == 0) {
+                b = QByteArray::number(fila.entero(c.columna));
+            } else if (tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT) {
+                const double d = fila.doble(c.columna);
+                if (c.decimales == 0 && std::floor(d) != d)
+                    problema(c, QString::number(d, 'g', 17), QStringLiteral("no es un número entero"));
+                b = QByteArray::number(d, 'f', c.decimales);
+            } else {
+                const QString t = fila.texto(c.columna).trimmed();
+                bool ok = false;
+                const double d = t.toDouble(&ok);
+                if (!ok)
+                    problema(c, t, QStringLiteral("no es un número"));
+                else
+                    b = QByteArray::number(d, 'f', c.decimales);
+            }
+            if (b.size() > c.ancho) {
+                problema(c, QString::fromLatin1(b), QStringLiteral("no cabe en un campo numérico de %1").arg(c.ancho));
+                return {};
+            }
+            return alinearDerecha(b, c.ancho);
+        }
+        case ClaseColumna::Logico: {
+            const int tipo = sqlite3_column_type(fila.sentencia(), c.columna);
+            if (tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT)
+                return fila.doble(c.columna) != 0 ? "T" : "F";
+            const QString t = fila.texto(c.columna).trimmed().toUpper();
+            if (t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("S") || t == QLatin1String("Y"))
+                return "T";
+            if (t == QLatin1String("F") || t == QLatin1String("FALSE") || t == QLatin1String("N"))
+                return "F";
+            problema(c, t, QStringLiteral("no es un valor lógico"));
+            return "?";
+        }
+        case ClaseColumna::Fecha: {
+            const QString t = fila.texto(c.columna).trimmed();
+            const QDate f = QDate::fromString(t.left(10), Qt::ISODate);
+            const QString hora = t.mid(10).trimmed().remove(QLatin1Char('T'));
+            if (!f.isValid() || (t.size() > 10 && !hora.isEmpty() && hora != QLatin1String("00:00:00") &&
+                                 hora != QLatin1String("00:00")))
+                problema(c, t, f.isValid() ? QStringLiteral("lleva una hora que un campo fecha de dBase no guarda")
+                                           : QStringLiteral("no es una fecha"));
+            return f.isValid() ? f.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray();
+        }
+        }
+        return {};
+    }
+
+public:
+    int registroActual = 0;
+
+private:
+    QString archivo_;
+    QList<CampoDbase> campos_;
+    PaginaCodigos pagina_;
+    DBFHandle h_ = nullptr;
+};
+
+void borrarDbase(const QString &archivo)
+{
+    QFile::remove(archivo);
+    const QFileInfo fi(archivo);
+    QFile::remove(fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".cpg"));
+}
+
+} // namespace
+
+QStringList nombresCamposDbase(const QStringList &columnas)
+{
+    QStringList resultado;
+    QStringList usados;
+    for (int i = 0; i < columnas.size(); ++i) {
+        const QString &c = columnas.at(i);
+        if (c.startsWith(QLatin1Char('_'))) {
+            resultado << QString();
+            continue;
+        }
+        QString nombre = c.left(10);
+        bool repetido = false;
+        for (int j = 0; j < i && !repetido; ++j)
+            repetido = columnas.at(j).left(10).compare(nombre, Qt::CaseInsensitive) == 0;
+        // Primera repetición: 8 letras y "_1"; las siguientes, "_2", "_3"...
+        // (7 letras desde la décima) hasta dar con un nombre libre.
+        for (int n = 1; repetido || usados.contains(nombre, Qt::CaseInsensitive); ++n) {
+            const QString sufijo = QLatin1Char('_') + QString::number(n);
+            nombre = c.left(10 - sufijo.size()) + sufijo;
+            repetido = false;
+        }
+        usados << nombre;
+        resultado << nombre;
+    }
+    return resultado;
+}
+
+void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &tabla)
+{
+    const QString archivo = rutaConExtension(archivoPedido, QStringLiteral("dbf"));
+    const QString texto = QStringLiteral("Exportando registros de dBase");
+    interfaz().mostrarProcesando(true, texto);
+    struct Cerrar {
+        ~Cerrar() { interfaz().mostrarProcesando(false, {}); }
+    } cerrarEspera;
+
+    comprobarTablaExportable(motor, tabla);
+    const QList<ColumnaExportada> todas = columnasDeTabla(motor, tabla);
+    QStringList nombresColumnas;
+    for (const auto &c : todas)
+        nombresColumnas << c.nombre;
+    const QStringList nombresDbase = nombresCamposDbase(nombresColumnas);
+    QList<ColumnaExportada> exportadas;
+    QStringList nombres;
+    for (int i = 0; i < todas.size(); ++i) {
+        if (nombresDbase.at(i).isEmpty() || todas.at(i).clase == ClaseColumna::Binario)
+            continue;
+        exportadas << todas.at(i);
+        nombres << nombresDbase.at(i);
+    }
+    if (exportadas.isEmpty())
+        throw ErrorQuelon(QStringLiteral("La tabla %1 no tiene columnas que exportar").arg(tabla));
+
+    QStringList avisos;
+    for (const auto &c : todas)
+        if (c.clase == ClaseColumna::Binario && !c.nombre.startsWith(QLatin1Char('_')))
+            avisos << QStringLiteral("La columna %1 es binaria y dBase IV no tiene ese tipo: no se exporta.").arg(c.nombre);
+    const QList<CampoDbase> campos = definirCampos(exportadas, longitudesMaximas(motor, tabla, exportadas));
+
+    // Se escribe aparte y solo sustituye al fichero pedido si todo cabe.
+    const QString temporal = archivo + QStringLiteral(".exportando.dbf");
+    borrarDbase(temporal);
+    qint64 totalProblemas = 0;
+    QStringList problemas;
+    try {
+        EscritorDbase escritor(temporal, campos, nombres);
+        LecturaTabla fila(motor, tabla, exportadas);
+        int registro = 0;
+        while (fila.siguiente()) {
+            if (registro % 100 == 0)
+                interfaz().mostrarProcesando(true, QStringLiteral("%1 (%2)").arg(texto).arg(registro));
+            escritor.registroActual = registro;
+            escritor.escribir(registro, fila);
+            ++registro;
+        }
+        escritor.cerrar();
+        totalProblemas = escritor.totalProblemas;
+        problemas = escritor.problemas;
+    } catch (...) {
+        borrarDbase(temporal);
+        throw;
+    }
+    if (totalProblemas > 0) {
+        borrarDbase(temporal);
+        interfaz().mostrarErrores(problemas);
+        throw ErrorQuelon(QStringLiteral("No se ha exportado la tabla: %1 valores no caben en sus campos dBase "
+                                         "y no se recortan. Los primeros están en la lista de errores.")
+                              .arg(totalProblemas));
+    }
+    borrarDbase(archivo);
+    if (!QFile::rename(temporal, archivo)) {
+        borrarDbase(temporal);
+        throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
+    }
+    for (const QString &a : avisos)
+        interfaz().mostrarMensaje(a);
+    interfaz().mostrarMensaje(textoExportacionFinalizada());
+}
+
+} // namespace quelon
