@@ -3,6 +3,13 @@
 #include "app/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dlgNuevoAbrir.h"
+#include "app/pagInicio.h"
+#include "app/pagResumen.h"
+#include "location/pagCoordenadas.h"
+#include "location/pagUnEst.h"
+#include "municipality/pagCodLitMun.h"
+#include "municipality/pagNorDirPos.h"
+#include "streets/pagCodLitCall.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -12,6 +19,8 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -25,23 +34,24 @@ bool sinDialogoInicio = false;
 struct DefPagina {
     const char *nombre;
     const char *titulo;
+    QWidget *(*crear)(ContextoAsistente &);
 };
 
 // Páginas del asistente, en su orden.
 const DefPagina paginas[] = {
-    {"PagInicio", "Seleccionar Proceso"},
-    {"PagCodLitMun", "Codificar literal de municipio"},
-    {"pagNorDirPos1", "Normalizar una dirección postal"},
-    {"pagNorDirPos2", "Normalizar una dirección postal"},
-    {"pagNorDirPos3", "Normalizar una dirección postal"},
-    {"pagNorDirPos4", "Normalizar una dirección postal"},
-    {"pagResumen", "Resumen de acciones a realizar"},
-    {"PagCodLitCall", "Codificar literal de calle"},
-    {"PagCoordenadas", "Asignar Coordenadas"},
-    {"pagRelacionados", "Registros Relacionados"},
-    {"PagCodLitCall_2", "Codificar literal de calle"},
-    {"PagUnEst", "Asignar unidades estadísticas"},
-    {"PagUnEst_2", "Asignar unidades estadísticas"},
+    {"PagInicio", "Seleccionar Proceso", &crearPagInicio},
+    {"PagCodLitMun", "Codificar literal de municipio", &crearPagCodLitMun},
+    {"pagNorDirPos1", "Normalizar una dirección postal", &crearPagNorDirPos1},
+    {"pagNorDirPos2", "Normalizar una dirección postal", &crearPagNorDirPos2},
+    {"pagNorDirPos3", "Normalizar una dirección postal", &crearPagNorDirPos3},
+    {"pagNorDirPos4", "Normalizar una dirección postal", &crearPagNorDirPos4},
+    {"pagResumen", "Resumen de acciones a realizar", &crearPagResumen},
+    {"PagCodLitCall", "Codificar literal de calle", &crearPagCodLitCall},
+    {"PagCoordenadas", "Asignar Coordenadas", &crearPagCoordenadas},
+    {"pagRelacionados", "Registros Relacionados", &crearPagRelacionados},
+    {"PagCodLitCall_2", "Codificar literal de calle", &crearPagCodLitCall_2},
+    {"PagUnEst", "Asignar unidades estadísticas", &crearPagUnEst},
+    {"PagUnEst_2", "Asignar unidades estadísticas", &crearPagUnEst_2},
 };
 
 } // namespace
@@ -60,6 +70,11 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FormPrincipal"));
     resize(891, 627);
+    if (const QScreen *pantalla = QGuiApplication::primaryScreen()) {
+        QRect zona(QPoint(), size());
+        zona.moveCenter(pantalla->availableGeometry().center());
+        move(zona.topLeft());
+    }
     crearMenus();
     crearBarra();
 
@@ -76,17 +91,27 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
     pageControlGrid_->addTab(posibles, QStringLiteral("Codificar posibles"));
     pageControlGrid_->setCurrentIndex(0);
     pageControlGrid_->setVisible(false);
+    crearRejilla();
     caja->addWidget(pageControlGrid_, 1);
 
     pgSolapas_ = new QTabWidget(central);
     pgSolapas_->setObjectName(QStringLiteral("pgSolapas"));
     pgSolapas_->setFixedHeight(318);
+    // Pestañas con aspecto de botón: solo se ve la página en curso y se
+    // cambia con los botones de las páginas, no con las pestañas.
+    pgSolapas_->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { border: 1px solid #9a9a9a; border-radius: 3px; padding: 4px 14px; margin: 0 4px 4px 0;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #e4e4e4); }"
+        "QTabBar::tab:selected { background: #d6d6d6; border-color: #7a7a7a; font-weight: bold; }"));
     crearPaginas();
-    caja->addStretch(pageControlGrid_->isVisible() ? 0 : 1);
+    // Sin rejilla (ningún proyecto abierto) el hueco queda arriba; con ella,
+    // la rejilla se lleva todo el alto que no usa el asistente.
+    caja->addStretch(0);
     caja->addWidget(pgSolapas_);
     setCentralWidget(central);
 
     proyectoConNombre = false;
+    conectarComandos();
     fijarSistemaCoordenadas(config::sistemaETRS89());
     actualizarTitulo();
 }
@@ -122,7 +147,10 @@ void TFormPrincipal::crearBarra()
     QToolBar *barra = addToolBar(QStringLiteral("Herramientas"));
     barra->setObjectName(QStringLiteral("BarraHerramientas"));
     barra->setMovable(false);
-    QAction *guardar = barra->addAction(QStringLiteral("Guardar proyecto"));
+    barra->setIconSize(QSize(16, 16));
+    barra->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction *guardar =
+        barra->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Guardar proyecto"));
     guardar->setObjectName(QStringLiteral("BtGuardarProyecto"));
     connect(guardar, &QAction::triggered, accion(QStringLiteral("MnGuardar")), &QAction::trigger);
     barra->addSeparator();
@@ -133,22 +161,20 @@ void TFormPrincipal::crearBarra()
     auto *hueco = new QWidget;
     hueco->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     barra->addWidget(hueco);
-    QAction *reabrir = barra->addAction(QStringLiteral("Reabrir"));
+    QAction *reabrir = barra->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Reabrir"));
     reabrir->setObjectName(QStringLiteral("BtReabrir"));
 }
 
 void TFormPrincipal::crearPaginas()
 {
     for (const DefPagina &d : paginas) {
-        auto *w = new QWidget;
+        QWidget *w = d.crear(*this);
         w->setObjectName(QLatin1String(d.nombre));
         pgSolapas_->addTab(w, QString::fromUtf8(d.titulo));
     }
     // Lote por defecto de la página de resumen (se rellena desde el INI).
-    spinEdLotes_ = new QSpinBox(pagina(QStringLiteral("pagResumen")));
-    spinEdLotes_->setObjectName(QStringLiteral("SpinEdLotes"));
-    spinEdLotes_->setRange(1, 100000);
-    spinEdLotes_->setValue(10);
+    spinEdLotes_ = pgSolapas_->findChild<QSpinBox *>(QStringLiteral("SpinEdLotes"));
+    connect(pgSolapas_, &QTabWidget::currentChanged, this, &TFormPrincipal::alCambiarPagina);
     mostrarPagina(pagina(QStringLiteral("PagInicio")));
 }
 
@@ -214,6 +240,10 @@ void TFormPrincipal::alMostrarPorPrimeraVez()
             Q_EMIT primeraVezMostrada();
             return;
         }
+        if (dialogo.nuevoProyecto())
+            nuevoProyecto();
+        else
+            comandoAbrirProyecto();
     }
     actualizarTitulo();
     bool ok = false;

@@ -2,6 +2,7 @@
 
 #include "app/configQuelon.h"
 #include "app/cuadroMensaje.h"
+#include "app/dialogoFichero.h"
 #include "app/dlgNuevoAbrir.h"
 #include "app/fPrinci.h"
 #include "store/dmQuelon.h"
@@ -39,6 +40,10 @@ class PruebaVentanaPrincipal : public QObject {
 private Q_SLOTS:
     void init()
     {
+        // Ni cuadros de mensaje ni diálogos de fichero de verdad: el inicio
+        // puede llevar al asistente de importación o al de abrir proyecto.
+        CuadroMensaje::modoGuion(true);
+        DialogoFichero::modoGuion(true);
         QFile::remove(dir.filePath("quelon.ini"));
         config::fijarRutaIni(dir.filePath("quelon.ini"));
     }
