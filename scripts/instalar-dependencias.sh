@@ -9,6 +9,7 @@ paquetes=(
   libsqlite3-dev sqlite3
   libshp-dev libfreexl-dev liborcus-dev libixion-dev libboost-dev libxlsxwriter-dev libzip-dev
   mdbtools-dev unixodbc-dev libsqliteodbc odbcinst
+  qt6-translations-l10n dbus-daemon
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
   python3
 )

@@ -21,7 +21,8 @@ bool CalculoContador::avanzar(qint64 n, qint64 ahoraMs)
     }
     cuenta_ += n;
     const bool toca = cuenta_ <= intervalo_ || (intervalo_ > 0 && cuenta_ % intervalo_ == 0) || n >= 2;
-    if (toca && cuenta_ <= total_)
+    // Sin nada contado no hay ritmo que calcular (avanzar(0) al empezar).
+    if (toca && cuenta_ > 0 && cuenta_ <= total_)
         refrescar(ahoraMs);
     return toca;
 }

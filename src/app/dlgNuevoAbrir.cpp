@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,25 +21,32 @@ TdialogoNuevoAbrir::TdialogoNuevoAbrir(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dialogoNuevoAbrir"));
     auto *caja = new QVBoxLayout(this);
+    caja->setContentsMargins(16, 14, 16, 12);
+    caja->setSpacing(8);
+    setMinimumWidth(540);
 
-    auto *grupo = new QGroupBox(this);
+    auto *grupo = new QGroupBox(QStringLiteral("Proyecto"), this);
     grupo->setObjectName(QStringLiteral("rgNuevoAbrir"));
-    auto *cajaGrupo = new QVBoxLayout(grupo);
+    auto *cajaGrupo = new QHBoxLayout(grupo);
     rbNuevo_ = new QRadioButton(QStringLiteral("Nuevo Proyecto"), grupo);
     rbNuevo_->setObjectName(QStringLiteral("rbNuevoProyecto"));
     rbAbrir_ = new QRadioButton(QStringLiteral("Abrir Proyecto"), grupo);
     rbAbrir_->setObjectName(QStringLiteral("rbAbrirProyecto"));
     rbAbrir_->setChecked(true);
     cajaGrupo->addWidget(rbNuevo_);
+    cajaGrupo->addSpacing(24);
     cajaGrupo->addWidget(rbAbrir_);
+    cajaGrupo->addStretch(1);
     caja->addWidget(grupo);
 
     chLog_ = new QCheckBox(this);
     chLog_->setObjectName(QStringLiteral("ChLog"));
     caja->addWidget(chLog_);
+    caja->addSpacing(4);
 
     auto *servicios = new QGroupBox(QStringLiteral("Web Services actuales para el cliente Quelon"), this);
     auto *cajaServicios = new QVBoxLayout(servicios);
+    cajaServicios->setSpacing(3);
     for (int i = 1; i <= 5; ++i) {
         auto *l = new QLabel(servicios);
         l->setObjectName(QStringLiteral("LbWs%1").arg(i));
@@ -46,19 +54,27 @@ TdialogoNuevoAbrir::TdialogoNuevoAbrir(QWidget *parent) : QDialog(parent)
         cajaServicios->addWidget(l);
         lbWs_ << l;
     }
+    cajaServicios->addSpacing(6);
     auto *probar = new QPushButton(QStringLiteral("Probar Servicios Web"), servicios);
     probar->setObjectName(QStringLiteral("BtProbarServicios"));
     probar->setToolTip(QStringLiteral("Comprobar el funcionamiento de los Servicios Web"));
+    probar->setAutoDefault(false);
     connect(probar, &QPushButton::clicked, this, &TdialogoNuevoAbrir::probarServiciosPedido);
     cajaServicios->addWidget(probar, 0, Qt::AlignLeft);
     caja->addWidget(servicios);
 
+    // Versión y fecha del ejecutable, discretas, en una línea.
     lbVersion_ = new QLabel(this);
     lbVersion_->setObjectName(QStringLiteral("lbVersion"));
     lbFechaEjecutable_ = new QLabel(this);
     lbFechaEjecutable_->setObjectName(QStringLiteral("lbFechaEjecutable"));
-    caja->addWidget(lbVersion_);
-    caja->addWidget(lbFechaEjecutable_);
+    auto *pie = new QHBoxLayout;
+    for (QLabel *l : {lbVersion_, lbFechaEjecutable_}) {
+        l->setForegroundRole(QPalette::PlaceholderText);
+        pie->addWidget(l);
+    }
+    pie->insertStretch(1, 1);
+    caja->addLayout(pie);
 
     auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));

@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -68,6 +70,11 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FormPrincipal"));
     resize(891, 627);
+    if (const QScreen *pantalla = QGuiApplication::primaryScreen()) {
+        QRect zona(QPoint(), size());
+        zona.moveCenter(pantalla->availableGeometry().center());
+        move(zona.topLeft());
+    }
     crearMenus();
     crearBarra();
 
@@ -90,8 +97,16 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
     pgSolapas_ = new QTabWidget(central);
     pgSolapas_->setObjectName(QStringLiteral("pgSolapas"));
     pgSolapas_->setFixedHeight(318);
+    // Pestañas con aspecto de botón: solo se ve la página en curso y se
+    // cambia con los botones de las páginas, no con las pestañas.
+    pgSolapas_->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { border: 1px solid #9a9a9a; border-radius: 3px; padding: 4px 14px; margin: 0 4px 4px 0;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #e4e4e4); }"
+        "QTabBar::tab:selected { background: #d6d6d6; border-color: #7a7a7a; font-weight: bold; }"));
     crearPaginas();
-    caja->addStretch(pageControlGrid_->isVisible() ? 0 : 1);
+    // Sin rejilla (ningún proyecto abierto) el hueco queda arriba; con ella,
+    // la rejilla se lleva todo el alto que no usa el asistente.
+    caja->addStretch(0);
     caja->addWidget(pgSolapas_);
     setCentralWidget(central);
 
@@ -132,7 +147,10 @@ void TFormPrincipal::crearBarra()
     QToolBar *barra = addToolBar(QStringLiteral("Herramientas"));
     barra->setObjectName(QStringLiteral("BarraHerramientas"));
     barra->setMovable(false);
-    QAction *guardar = barra->addAction(QStringLiteral("Guardar proyecto"));
+    barra->setIconSize(QSize(16, 16));
+    barra->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction *guardar =
+        barra->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Guardar proyecto"));
     guardar->setObjectName(QStringLiteral("BtGuardarProyecto"));
     connect(guardar, &QAction::triggered, accion(QStringLiteral("MnGuardar")), &QAction::trigger);
     barra->addSeparator();
@@ -143,7 +161,7 @@ void TFormPrincipal::crearBarra()
     auto *hueco = new QWidget;
     hueco->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     barra->addWidget(hueco);
-    QAction *reabrir = barra->addAction(QStringLiteral("Reabrir"));
+    QAction *reabrir = barra->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Reabrir"));
     reabrir->setObjectName(QStringLiteral("BtReabrir"));
 }
 

@@ -1,24 +1,38 @@
 // Programa de escritorio Quelon.
 
+#include "app/aplicacionQuelon.h"
 #include "app/fPrinci.h"
+#include "app/inhibidorSalvapantallas.h"
+#include "app/interfazVentanas.h"
 #include "app/registroActividad.h"
 #include "store/dmQuelon.h"
 #include "version.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 using namespace quelon;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    AplicacionQuelon app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelon"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Cliente Quelon"));
     QApplication::setApplicationVersion(QStringLiteral(QUELON_VERSION));
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    // Los diálogos propios de Qt (ficheros, impresión) también en español.
+    QTranslator traduccionQt;
+    if (traduccionQt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&traduccionQt);
 
+    // Lo primero, la única ventana de progreso y el registro sin configurar.
+    InterfazVentanas ventanas;
     reiniciarLog();
+    QApplication::setApplicationDisplayName(QStringLiteral("Cliente Quelon"));
+    InhibidorSalvapantallas salvapantallas;
+
     TDataQuelon datos;
     TFormPrincipal principal;
     principal.show();

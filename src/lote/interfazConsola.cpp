@@ -46,7 +46,10 @@ void InterfazConsola::mostrarProcesando(bool mostrar, const QString &texto)
 
 void InterfazConsola::mostrarMensaje(const QString &texto)
 {
-    escribir(texto);
+    // Los mensajes del sistema separan líneas con \r, como los cuadros de Windows.
+    QString t = texto;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    escribir(t);
 }
 
 bool InterfazConsola::confirmar(const QString &pregunta)

@@ -35,7 +35,7 @@ void escribirEstados(MotorBD &motor)
             cuentas << QStringLiteral("%1: %2")
                            .arg(q.value(0).isNull() ? QStringLiteral("sin procesar") : q.value(0).toString())
                            .arg(q.value(1).toLongLong());
-        escribir(QStringLiteral("  %1 (%2): %3").arg(QLatin1String(e.proceso), columna, cuentas.join(QLatin1String(", "))));
+        escribir(QStringLiteral("  %1 (%2): %3").arg(QString::fromUtf8(e.proceso), columna, cuentas.join(QLatin1String(", "))));
     }
 }
 

@@ -45,4 +45,24 @@ QString borrarTablaSiExiste(const QString &tabla)
     return QStringLiteral("DROP TABLE IF EXISTS %1").arg(id(tabla));
 }
 
+QString textoConParametros(const QString &sentencia, const QVariantList &parametros)
+{
+    QString texto;
+    qsizetype siguiente = 0;
+    for (const QChar c : sentencia) {
+        if (c == QLatin1Char('?') && siguiente < parametros.size()) {
+            const QVariant &v = parametros.at(siguiente++);
+            if (v.isNull())
+                texto += QLatin1String("NULL");
+            else if (v.typeId() == QMetaType::QString)
+                texto += QLatin1Char('"') + v.toString().replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+            else
+                texto += v.toString();
+        } else {
+            texto += c;
+        }
+    }
+    return texto;
+}
+
 } // namespace quelon::sql

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace quelon::sql {
 
@@ -36,5 +37,9 @@ QString crearTablaDesdeSelect(const QString &nueva, const QString &select);
 QString anadirColumna(const QString &tabla, const QString &columna, const QString &tipo);
 
 QString borrarTablaSiExiste(const QString &tabla);
+
+// La sentencia con cada "?" sustituido por su valor entre comillas dobles
+// (duplicadas dentro): solo para mostrarla en mensajes y en el registro.
+QString textoConParametros(const QString &sentencia, const QVariantList &parametros);
 
 } // namespace quelon::sql

@@ -1,11 +1,10 @@
 #include "store/dmQuelon.h"
 
+#include "app/configQuelon.h"
 #include "app/interfazUsuario.h"
 #include "store/dialectoSQL.h"
 #include "store/errorQuelon.h"
 
-#include <QCoreApplication>
-#include <QDir>
 
 namespace quelon {
 
@@ -16,7 +15,7 @@ TDataQuelon *unico = nullptr;
 TDataQuelon::TDataQuelon()
 {
     unico = this;
-    fijarBaseDatos(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(nombreBaseDatosPorDefecto)));
+    fijarBaseDatos(config::rutaBaseDatosPorDefecto());
 }
 
 TDataQuelon &TDataQuelon::instancia()

@@ -82,7 +82,7 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
         QFile::remove(temporal);
         throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
     }
-    interfaz().mostrarMensaje(QString::fromUtf8(textoExportacionFinalizada));
+    interfaz().mostrarMensaje(textoExportacionFinalizada());
 }
 
 } // namespace quelon

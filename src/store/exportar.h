@@ -14,7 +14,7 @@ namespace quelon {
 
 class MotorBD;
 
-inline constexpr const char *textoExportacionFinalizada = "Exportación finalizada";
+inline QString textoExportacionFinalizada() { return QStringLiteral("Exportación finalizada"); }
 
 // Ruta con la extensión dada si el texto no lleva ninguna (se conserva la carpeta).
 QString rutaConExtension(const QString &ruta, const QString &extension);

@@ -316,7 +316,7 @@ void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &
     }
     for (const QString &a : avisos)
         interfaz().mostrarMensaje(a);
-    interfaz().mostrarMensaje(QString::fromUtf8(textoExportacionFinalizada));
+    interfaz().mostrarMensaje(textoExportacionFinalizada());
 }
 
 } // namespace quelon

@@ -466,7 +466,7 @@ void exportarExcel(MotorBD &motor, const QString &archivoPedido, const QString &
             throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
         }
     }
-    interfaz().mostrarMensaje(QString::fromUtf8(textoExportacionFinalizada));
+    interfaz().mostrarMensaje(textoExportacionFinalizada());
 }
 
 } // namespace quelon

@@ -66,6 +66,17 @@ private Q_SLOTS:
         QCOMPARE(c.cuenta(), 7);
     }
 
+    void avanzarCeroNoDivideEntreCero()
+    {
+        CalculoContador c;
+        c.iniciar(10);
+        c.avanzar(0, 0);   // antes de contar nada
+        QCOMPARE(c.cuenta(), 0);
+        QVERIFY(c.registros().isEmpty());
+        c.avanzar(1, 0);
+        QCOMPARE(c.registros(), QString("1 / 10"));
+    }
+
     void estimacionConHoras()
     {
         CalculoContador c;

@@ -1,0 +1,317 @@
+#include "municipality/dmCodMunicipio.h"
+
+#include "app/configQuelon.h"
+#include "app/interfazUsuario.h"
+#include "app/registroActividad.h"
+#include "services/errorServicio.h"
+#include "services/munic_web_service.h"
+#include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+#include "store/errorQuelon.h"
+#include "store/utilQuelon.h"
+
+namespace quelon {
+
+QStringList ColumnasMunicipio::agrupacion() const
+{
+    QStringList l{entrada};
+    for (const QString &c : {cod3, cod4, literal})
+        if (!c.isEmpty())
+            l << c;
+    return l;
+}
+
+QString sentenciaTempMunis(const ColumnasMunicipio &columnas)
+{
+    const QString l = sql::ids(columnas.agrupacion());
+    return QStringLiteral("select %1, [__EstadoMunic], count(*) as _frecuencia from temporal1 "
+                          "group by %1, [__EstadoMunic] order by count(*) desc")
+        .arg(l);
+}
+
+void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas)
+{
+    if (existeTabla(QStringLiteral("tempMunis"), datos.motor()))
+        datos.ejecutarSQL(QStringLiteral("drop table tempMunis"));
+    interfaz().mostrarProcesando(true, QStringLiteral("Generando tabla ..."));
+    try {
+        datos.ejecutarSQL(sql::crearTablaDesdeSelect(QStringLiteral("tempMunis"), sentenciaTempMunis(columnas)));
+    } catch (...) {
+        interfaz().mostrarProcesando(false, {});
+        throw;
+    }
+    interfaz().mostrarProcesando(false, {});
+    datos.crearIndice(QStringLiteral("temporal1"), QStringLiteral("munic_idx"), false, columnas.agrupacion());
+    datos.crearIndice(QStringLiteral("tempMunis"), QStringLiteral("munic_idx"), false, columnas.agrupacion());
+}
+
+QString ResumenMunicipios::mensajeFinal() const
+{
+    return QString::asprintf("Fin de la codificación de municipios\r\rRegistros procesados: %lld \r\r"
+                             "Registros codificados: %lld \r\rRegistros erroneos: %lld \r"
+                             "Registros sin codificar: %lld \r\rTiempo de proceso ",
+                             procesados, codificados, erroneos, sinCodificar) +
+           formatearDuracion(procesados, milisegundos);
+}
+
+TdmCodmun::TdmCodmun(TDataQuelon &datos, ColumnasMunicipio columnas)
+    : datos_(datos), columnas_(std::move(columnas))
+{
+    reloj_.start();
+    crearCliente();
+}
+
+TdmCodmun::~TdmCodmun() = default;
+
+void TdmCodmun::crearCliente()
+{
+    const QString clave = QLatin1String(config::claveMunic);
+    const QString direccion = config::ini().leer(QLatin1String(config::seccionWsdl), clave);
+    if (direccion.isEmpty())
+        interfaz().mostrarMensaje(QStringLiteral("Falta la variable \"caminowsdl_munic\" de la sección "
+                                                 "\"caminowsdl\" en el fichero INI"));
+    cliente_ = crearProxyCodificadorMunicipio(false, direccion);
+}
+
+void TdmCodmun::recorrer(const QStringList &literales, qint64 maximo)
+{
+    Contador &contador = interfaz().contador();
+    // Las respuestas se confirman en grupos de un segundo: una caída pierde
+    // como mucho ese segundo y el fichero queda sano.
+    EscrituraAgrupada escritura(datos_.motor());
+    for (qint64 i = 0; i < literales.size() && i < maximo; ++i) {
+        if (contador.cancelado()) {
+            resumen_.cancelado = true;
+            break;
+        }
+        ++resumen_.procesados;
+        contador.avanzar(1);
+        if (!codificarLiteralMunicipio(literales.at(i))) {
+            --resumen_.procesados;   // el registro queda como si no se hubiera llegado a él
+            resumen_.cancelado = true;
+            break;
+        }
+        escritura.puntoDeConfirmacion();
+    }
+}
+
+ResumenMunicipios TdmCodmun::codificarTodos()
+{
+    const qint64 total = datos_.consultarEntero(QStringLiteral("Select count(*) from TempMunis"));
+    // Se leen antes los literales: las escrituras no deben cruzarse con un
+    // cursor abierto sobre la misma tabla.
+    QStringList literales;
+    literales.reserve(total);
+    QSqlQuery q = datos_.motor().consultar(QStringLiteral("SELECT tempMunis.%1 from tempMunis").arg(sql::id(columnas_.entrada)));
+    while (q.next())
+        literales << q.value(0).toString();
+    q.finish();
+
+    Contador &contador = interfaz().contador();
+    contador.iniciarContador(total);
+    contador.permitirCancelar(true);
+    contador.ponerMensaje(QStringLiteral("Codificando municipios"));
+    contador.mostrarContador();
+    recorrer(literales, literales.size());
+    contador.ocultarContador();
+    resumen_.milisegundos = reloj_.elapsed();
+    return resumen_;
+}
+
+ResumenMunicipios TdmCodmun::codificarFilas(const QStringList &literales, qint64 n)
+{
+    Contador &contador = interfaz().contador();
+    contador.iniciarContador(n);
+    contador.permitirCancelar(true);
+    contador.ponerMensaje(QStringLiteral("Codificando municipios"));
+    if (n > 1)
+        contador.mostrarContador();
+    recorrer(literales, n);
+    contador.ocultarContador();
+    resumen_.milisegundos = reloj_.elapsed();
+    return resumen_;
+}
+
+bool TdmCodmun::codificarLiteralMunicipio(const QString &literal)
+{
+    try {
+        const QString limpio = limpiarTexto(literal.trimmed());
+        if (limpio.isEmpty())
+            return true;
+        ResCodificarMunicipio resultado;
+        try {
+            escribirLog(QStringLiteral("codificarMunicipio: ") + limpio);
+            resultado = cliente_->codificarMunicipio(limpio);
+            escribirLog(QStringLiteral("Respuesta: %1 códigos, %2 %3")
+                            .arg(resultado.numeroCodigosDevueltos)
+                            .arg(resultado.codigoMunicipio, resultado.literalCodificado));
+        } catch (const soap::ErrorServicio &e) {
+            if (e.cancelado())
+                return false;
+            escribirLog(QStringLiteral("Error del servicio: ") + e.mensaje());
+            if (e.clase() == soap::ErrorServicio::Clase::Transporte ||
+                e.clase() == soap::ErrorServicio::Clase::TiempoAgotado)
+                ++resumen_.fallosConexion;
+            ++resumen_.erroneos;
+            escribirEstadoMunicipio(estadoErroneo, literal);
+            return true;
+        }
+        if (resultado.numeroCodigosDevueltos == 1 && !resultado.codigoMunicipio.isEmpty()) {
+            escribirMunicipioCodificado(resultado, literal);
+            ++resumen_.codificados;
+        } else {
+            ++resumen_.sinCodificar;
+            escribirEstadoMunicipio(estadoSinCodificar, literal);
+        }
+    } catch (const ErrorQuelon &e) {
+        ++resumen_.erroneos;
+        resumen_.errores << QStringLiteral("Error %1: %2").arg(resumen_.erroneos).arg(e.mensaje());
+    }
+    return true;
+}
+
+void TdmCodmun::escribirMunicipioCodificado(const ResCodificarMunicipio &resultado, const QString &literal)
+{
+    QString set = QStringLiteral("set [__EstadoMunic]=1 ");
+    QVariantList valores;
+    const QString codigo = resultado.codigoMunicipio;
+    const std::pair<QString, QString> salidas[] = {
+        {columnas_.cod3, codigo.left(3)}, {columnas_.cod4, codigo}, {columnas_.literal, resultado.literalCodificado}};
+    for (const auto &[columna, valor] : salidas) {
+        if (columna.isEmpty())
+            continue;
+        set += QStringLiteral(", %1=?").arg(sql::id(columna));
+        valores << valor;
+    }
+    escribir(set, valores, literal);
+}
+
+void TdmCodmun::escribirEstadoMunicipio(int estado, const QString &literal)
+{
+    QString set = QStringLiteral("set [__EstadoMunic]=%1").arg(estado);
+    QVariantList valores;
+    for (const QString &columna : {columnas_.cod3, columnas_.cod4, columnas_.literal}) {
+        if (columna.isEmpty())
+            continue;
+        set += QStringLiteral(", %1=?").arg(sql::id(columna));
+        valores << QString(QLatin1String(""));
+    }
+    escribir(set, valores, literal);
+}
+
+void TdmCodmun::escribir(const QString &set, const QVariantList &valores, const QString &literal)
+{
+    // La condición lleva el literal tal como está guardado: así alcanza a
+    // todas sus filas aunque tenga blancos a los lados.
+    const QString where = QStringLiteral(" where %1=?").arg(sql::id(columnas_.entrada));
+    const QVariantList parametros = QVariantList(valores) << literal;
+    actualizar(QStringLiteral("Update TempMunis ") + set + where, parametros);
+    actualizar(QStringLiteral("Update Temporal1 ") + set + where, parametros);
+}
+
+void TdmCodmun::actualizar(const QString &sentencia, const QVariantList &parametros)
+{
+    try {
+        if (datos_.motor().ejecutar(sentencia, parametros) == 0)
+            throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
+    } catch (const ErrorQuelon &e) {
+        const QString texto = sql::textoConParametros(sentencia, parametros);
+        escribirLog(QStringLiteral("SQLERROR: ") + texto);
+        throw ErrorQuelon(QStringLiteral("Error de sql \r") + texto + QStringLiteral("\r") + e.mensaje());
+    }
+}
+
+namespace {
+
+ResumenMunicipios alTerminar(ResumenMunicipios r)
+{
+    if (!r.errores.isEmpty())
+        interfaz().mostrarErrores(r.errores);
+    return r;
+}
+
+} // namespace
+
+ResumenMunicipios codificarMunicipiosTodos(TDataQuelon &datos, const ColumnasMunicipio &columnas)
+{
+    TdmCodmun motor(datos, columnas);
+    ResumenMunicipios r = motor.codificarTodos();
+    interfaz().mostrarMensaje(r.mensajeFinal());
+    return alTerminar(std::move(r));
+}
+
+ResumenMunicipios codificarMunicipiosFilas(TDataQuelon &datos, const ColumnasMunicipio &columnas,
+                                           const QStringList &literales, qint64 n)
+{
+    TdmCodmun motor(datos, columnas);
+    return alTerminar(motor.codificarFilas(literales, n));
+}
+
+QStringList partirListaCandidatos(const QString &lista)
+{
+    QStringList elementos;
+    qsizetype i = 0;
+    const qsizetype n = lista.size();
+    while (i < n) {
+        while (i < n && (lista.at(i) == QLatin1Char(' ') || lista.at(i) == QLatin1Char(',')))
+            ++i;
+        if (i >= n)
+            break;
+        QString elemento;
+        if (lista.at(i) == QLatin1Char('"')) {
+            const qsizetype cierre = lista.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype fin = cierre < 0 ? n : cierre;
+            elemento = lista.mid(i + 1, fin - i - 1);
+            i = fin + 1;
+        } else {
+            const qsizetype inicio = i;
+            while (i < n && lista.at(i) != QLatin1Char(',') && lista.at(i) != QLatin1Char(' '))
+                ++i;
+            elemento = lista.mid(inicio, i - inicio);
+        }
+        elementos << elemento;
+    }
+    return elementos;
+}
+
+QList<CandidatoMunicipio> candidatosMunicipio(const ResCodificarMunicipio &r)
+{
+    QList<CandidatoMunicipio> lista;
+    if (r.numeroCodigosDevueltos == 1) {
+        if (r.correcto)
+            lista.append({r.codigoMunicipio, r.literalCodificado});
+        else
+            lista.append({r.codigosMunicipio, r.literalesCodificados});
+    } else if (r.numeroCodigosDevueltos >= 2) {
+        const QStringList codigos = partirListaCandidatos(r.codigosMunicipio);
+        const QStringList nombres = partirListaCandidatos(r.literalesCodificados);
+        for (qsizetype i = 0; i < codigos.size(); ++i)
+            lista.append({codigos.at(i), nombres.value(i)});
+    }
+    return lista;
+}
+
+void asignarMunicipioElegido(TDataQuelon &datos, const ColumnasMunicipio &columnas, const QString &literalEntrada,
+                             const CandidatoMunicipio &candidato)
+{
+    QStringList asignaciones;
+    QVariantList valores;
+    const std::pair<QString, QString> salidas[] = {{columnas.cod3, candidato.codigo.left(3)},
+                                                   {columnas.cod4, candidato.codigo},
+                                                   {columnas.literal, quitarComillas(candidato.literal)}};
+    for (const auto &[columna, valor] : salidas) {
+        if (columna.isEmpty())
+            continue;
+        asignaciones << QStringLiteral(" %1=?").arg(sql::id(columna));
+        valores << valor.trimmed();
+    }
+    const QString where = QStringLiteral(" where  %1=?").arg(sql::id(columnas.entrada));
+    const QString asignar = asignaciones.join(QLatin1Char(','));
+    datos.ejecutarSQL(QStringLiteral("update temporal1 set [__estadoMunic]=2, ") + asignar + where,
+                      QVariantList(valores) << literalEntrada);
+    if (!asignar.isEmpty())
+        datos.ejecutarSQL(QStringLiteral("update tempMunis set ") + asignar + where,
+                          QVariantList(valores) << literalEntrada);
+}
+
+} // namespace quelon

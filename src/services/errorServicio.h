@@ -1,0 +1,30 @@
+#pragma once
+
+// Error de una llamada a un servicio web. La clase permite al llamador
+// distinguir una cancelación pedida por el usuario del resto de fallos.
+
+#include "store/errorQuelon.h"
+
+namespace quelon::soap {
+
+class ErrorServicio : public ErrorQuelon {
+public:
+    enum class Clase {
+        Transporte,   // sin conexión, conexión cortada, error de TLS
+        TiempoAgotado,
+        Http,         // respuesta HTTP de error sin Fault legible
+        Fallo,        // SOAP Fault del servicio
+        Respuesta,    // respuesta que no se puede leer (XML roto, truncado...)
+        Cancelado,    // el usuario canceló mientras se esperaba la respuesta
+        NoAdmitido,   // lo que este cliente no hace (la ruta del WSDL)
+    };
+
+    ErrorServicio(Clase clase, QString mensaje) : ErrorQuelon(std::move(mensaje)), clase_(clase) {}
+    Clase clase() const { return clase_; }
+    bool cancelado() const { return clase_ == Clase::Cancelado; }
+
+private:
+    Clase clase_;
+};
+
+} // namespace quelon::soap

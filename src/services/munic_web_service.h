@@ -1,0 +1,19 @@
+#pragma once
+
+// Cliente del servicio de codificación de literales de municipio.
+
+#include "services/beans.h"
+#include "services/transporteSoap.h"
+
+namespace quelon {
+
+class CodificadorMunicipio : public soap::ClienteServicio {
+public:
+    using ClienteServicio::ClienteServicio;
+    ResCodificarMunicipio codificarMunicipio(const QString &literalMunicipio);
+};
+
+std::shared_ptr<CodificadorMunicipio> crearProxyCodificadorMunicipio(
+    bool usarWsdl = false, const QString &direccion = {}, std::shared_ptr<soap::TransporteSoap> transporte = {});
+
+} // namespace quelon

@@ -1,0 +1,24 @@
+#include "services/qlon_web_service.h"
+
+#include "services/contratos.h"
+
+namespace quelon {
+
+Lista<ResNormalizacion> QlonApp::quelonceListaApp(const ListaNormalizacionBean &apps)
+{
+    return listaDesdeValor<ResNormalizacion>(llamarConResultado(QStringLiteral("quelonceListaApp"), {aValor(apps)}));
+}
+
+ResNormalizacion QlonApp::quelonceApp(const QString &cadena)
+{
+    return desdeValor<ResNormalizacion>(llamarConResultado(QStringLiteral("quelonceApp"), {cadena}));
+}
+
+std::shared_ptr<QlonApp> crearProxyQlonApp(bool usarWsdl, const QString &direccion,
+                                           std::shared_ptr<soap::TransporteSoap> transporte)
+{
+    return std::make_shared<QlonApp>(*soap::servicio(QStringLiteral("QlonApp")), usarWsdl, direccion,
+                                     std::move(transporte));
+}
+
+} // namespace quelon

@@ -1,0 +1,222 @@
+#include "services/transporteSoap.h"
+
+#include "app/configQuelon.h"
+#include "app/interfazUsuario.h"
+#include "services/errorServicio.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include <optional>
+
+namespace quelon::soap {
+
+namespace {
+
+std::optional<TiemposEspera> tiemposFijados;
+std::optional<TiemposEspera> tiemposIni;
+
+// Un gestor de red para todo el proceso: las conexiones persistentes se
+// reutilizan entre llamadas y entre clientes del mismo servidor.
+QNetworkAccessManager &red()
+{
+    static QPointer<QNetworkAccessManager> gestor;
+    if (!gestor) {
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        gestor = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    return *gestor;
+}
+
+// Cuánto se ha esperado sin avanzar decide el tiempo agotado: al conectar,
+// mientras se envía y mientras se recibe, cada fase con su plazo.
+class Espera {
+public:
+    Espera(QNetworkReply *r) : r_(r)
+    {
+        const TiemposEspera t = tiemposEspera();
+        plazo_.setSingleShot(true);
+        QObject::connect(&plazo_, &QTimer::timeout, [this] {
+            agotado_ = true;
+            r_->abort();
+        });
+        QObject::connect(r, &QNetworkReply::uploadProgress, [this, t](qint64 enviado, qint64 total) {
+            plazo_.start(enviado < total ? t.enviar : t.recibir);
+        });
+        QObject::connect(r, &QNetworkReply::downloadProgress, [this, t](qint64, qint64) { plazo_.start(t.recibir); });
+        QObject::connect(r, &QNetworkReply::finished, &bucle_, &QEventLoop::quit);
+        // La cancelación confirmada en la ventana de progreso corta la espera.
+        sondeo_.setInterval(100);
+        QObject::connect(&sondeo_, &QTimer::timeout, [this] {
+            if (interfaz().contador().cancelado()) {
+                cancelado_ = true;
+                r_->abort();
+            }
+        });
+        plazo_.start(t.conectar);
+    }
+
+    void esperar()
+    {
+        if (r_->isFinished())
+            return;
+        sondeo_.start();
+        bucle_.exec();
+        sondeo_.stop();
+        plazo_.stop();
+    }
+
+    bool agotado() const { return agotado_; }
+    bool cancelado() const { return cancelado_; }
+    int segundos() const { return plazo_.interval() / 1000; }
+
+private:
+    QNetworkReply *r_;
+    QEventLoop bucle_;
+    QTimer plazo_;
+    QTimer sondeo_;
+    bool agotado_ = false;
+    bool cancelado_ = false;
+};
+
+QString textoEstado(int estado)
+{
+    return QStringLiteral("El servicio respondió con el error HTTP %1").arg(estado);
+}
+
+} // namespace
+
+TiemposEspera tiemposEspera()
+{
+    if (tiemposFijados)
+        return *tiemposFijados;
+    if (!tiemposIni) {
+        TiemposEspera t;
+        bool ok = false;
+        const int ms = config::ini().leer(QLatin1String(seccionServicios), QLatin1String(claveTiempoEspera)).toInt(&ok);
+        if (ok && ms > 0)
+            t = {ms, ms, ms};
+        tiemposIni = t;
+    }
+    return *tiemposIni;
+}
+
+void fijarTiemposEspera(const TiemposEspera &t)
+{
+    tiemposFijados = t;
+}
+
+void reiniciarTiemposEspera()
+{
+    tiemposFijados.reset();
+    tiemposIni.reset();
+}
+
+TransporteSoap::TransporteSoap()
+    : ficheroCA_(config::ini().leer(QLatin1String(seccionServicios), QLatin1String(claveFicheroCA)))
+{
+}
+
+TransporteSoap::~TransporteSoap() = default;
+
+TransporteSoap::RespuestaHttp TransporteSoap::enviar(const QString &url, const QByteArray &cuerpo,
+                                                     const QByteArray &tipo)
+{
+    const QUrl destino(url);
+    if (!destino.isValid() || (destino.scheme() != QLatin1String("http") && destino.scheme() != QLatin1String("https")))
+        throw ErrorServicio(ErrorServicio::Clase::Transporte,
+                            QStringLiteral("La dirección del servicio no es válida: \"%1\"").arg(url));
+    if (gancho60_)
+        fijarTiemposEspera({60000, 60000, 60000});
+
+    QNetworkRequest peticion(destino);
+    peticion.setHeader(QNetworkRequest::ContentTypeHeader, tipo);
+    peticion.setRawHeader("SOAPAction", "\"\"");
+    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (destino.scheme() == QLatin1String("https") && !ficheroCA_.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(ficheroCA_));
+        peticion.setSslConfiguration(ssl);
+    }
+
+    std::unique_ptr<QNetworkReply> r(red().post(peticion, cuerpo));
+    Espera espera(r.get());
+    espera.esperar();
+
+    if (espera.cancelado())
+        throw ErrorServicio(ErrorServicio::Clase::Cancelado, QStringLiteral("Llamada al servicio cancelada por el usuario"));
+    if (espera.agotado())
+        throw ErrorServicio(ErrorServicio::Clase::TiempoAgotado,
+                            QStringLiteral("Se agotó el tiempo de espera del servicio %1").arg(url));
+    RespuestaHttp res;
+    res.estado = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    res.tipoContenido = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    res.cuerpo = r->readAll();
+    // Con un estado HTTP de error el cuerpo puede traer un Fault: se deja leer.
+    if (r->error() != QNetworkReply::NoError && (res.estado == 0 || r->error() < QNetworkReply::ContentAccessDenied))
+        throw ErrorServicio(ErrorServicio::Clase::Transporte,
+                            QStringLiteral("Error de comunicación con el servicio %1: %2").arg(url, r->errorString()));
+    return res;
+}
+
+Valor TransporteSoap::llamar(const QString &url, const DefOperacion &op, const std::vector<Valor> &argumentos)
+{
+    const RespuestaHttp res = enviar(url, codificarPeticion(op, argumentos, juego_), tipoContenido(juego_));
+    if (res.estado != 200) {
+        if (const auto fallo = decodificarFallo(res.cuerpo, res.tipoContenido))
+            throw ErrorServicio(ErrorServicio::Clase::Fallo, fallo->texto.isEmpty() ? fallo->codigo : fallo->texto);
+        throw ErrorServicio(ErrorServicio::Clase::Http, textoEstado(res.estado));
+    }
+    return decodificarRespuesta(op, res.cuerpo, res.tipoContenido);
+}
+
+std::shared_ptr<TransporteSoap> transporteConvenio()
+{
+    auto t = std::make_shared<TransporteSoap>();
+    t->fijarJuego(Juego::Latin1);
+    return t;
+}
+
+QString direccionPorDefecto(const DefServicio &servicio, bool usarWsdl)
+{
+    return config::servidorPorDefecto() + servicio.ruta() + (usarWsdl ? QStringLiteral("?wsdl") : QString());
+}
+
+ClienteServicio::ClienteServicio(const DefServicio &servicio, bool usarWsdl, const QString &direccion,
+                                 std::shared_ptr<TransporteSoap> transporte)
+    : servicio_(servicio), usarWsdl_(usarWsdl),
+      direccion_(direccion.isEmpty() ? direccionPorDefecto(servicio, usarWsdl) : direccion),
+      transporte_(transporte ? std::move(transporte) : std::make_shared<TransporteSoap>())
+{
+}
+
+Valor ClienteServicio::llamar(const QString &operacion, const std::vector<Valor> &argumentos)
+{
+    if (usarWsdl_)
+        throw ErrorServicio(ErrorServicio::Clase::NoAdmitido,
+                            QStringLiteral("Este cliente no localiza los servicios por su WSDL; indique en el "
+                                           "fichero INI la dirección del servicio %1")
+                                .arg(servicio_.puerto));
+    const DefOperacion *op = servicio_.operacion(operacion, int(argumentos.size()));
+    Q_ASSERT(op && op->parametros.size() == qsizetype(argumentos.size()));
+    return transporte_->llamar(direccion_, *op, argumentos);
+}
+
+Valor ClienteServicio::llamarConResultado(const QString &operacion, const std::vector<Valor> &argumentos)
+{
+    Valor v = llamar(operacion, argumentos);
+    if (v.esNulo())
+        throw ErrorServicio(ErrorServicio::Clase::Respuesta,
+                            QStringLiteral("El servicio %1 no devolvió respuesta a %2").arg(servicio_.puerto, operacion));
+    return v;
+}
+
+} // namespace quelon::soap

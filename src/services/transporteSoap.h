@@ -1,0 +1,103 @@
+#pragma once
+
+// Transporte HTTP de los clientes SOAP: POST con SOAPAction vacía sobre
+// conexiones persistentes de Qt Network. La llamada es síncrona para quien
+// llama, pero el bucle de eventos sigue girando mientras espera (las ventanas
+// se repintan y la cancelación de la ventana de progreso se atiende). HTTPS
+// verifica la cadena y el nombre del servidor; se usa el proxy del sistema.
+
+#include "services/codecSoap.h"
+#include "services/contratos.h"
+#include "services/valorSoap.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace quelon::soap {
+
+// Tiempos de espera del proceso entero, en milisegundos.
+struct TiemposEspera {
+    int conectar = 30000;
+    int enviar = 30000;
+    int recibir = 30000;
+};
+// Los vigentes: los fijados o, si no se fijaron, los de la sección
+// [servicios] clave "tiempoespera" del INI (leída una vez) o 30000.
+TiemposEspera tiemposEspera();
+void fijarTiemposEspera(const TiemposEspera &t);
+// Vuelve a los de por defecto (pruebas).
+void reiniciarTiemposEspera();
+
+// Configuración del INI para HTTPS: fichero de certificados de autoridad
+// adicionales (PEM) que se suman a los del sistema.
+inline constexpr const char *seccionServicios = "servicios";
+inline constexpr const char *claveFicheroCA = "ficheroca";
+inline constexpr const char *claveTiempoEspera = "tiempoespera";
+
+class TransporteSoap {
+public:
+    TransporteSoap();
+    ~TransporteSoap();
+
+    // Juego de caracteres de los sobres de petición (por defecto UTF-8).
+    void fijarJuego(Juego j) { juego_ = j; }
+    Juego juego() const { return juego_; }
+    // Gancho previo a cada envío: fija 60000 ms como tiempos de todo el proceso.
+    void instalarGanchoTiempos60() { gancho60_ = true; }
+
+    // Envía la operación a la URL y devuelve su resultado. Lanza ErrorServicio.
+    Valor llamar(const QString &url, const DefOperacion &op, const std::vector<Valor> &argumentos);
+
+    // Un POST con estos bytes tal cual y la respuesta sin leer (bancos de
+    // pruebas: el mismo viaje HTTP sin la capa SOAP). Lanza ErrorServicio.
+    struct RespuestaHttp {
+        int estado = 0;
+        QByteArray tipoContenido;
+        QByteArray cuerpo;
+    };
+    RespuestaHttp enviar(const QString &url, const QByteArray &cuerpo, const QByteArray &tipoContenido);
+
+private:
+    QString ficheroCA_;
+    Juego juego_ = Juego::Utf8;
+    bool gancho60_ = false;
+};
+
+// Transporte según la convención de construcción de clientes: nuevo, con los
+// sobres en ISO-8859-1.
+std::shared_ptr<TransporteSoap> transporteConvenio();
+
+// Base de los seis clientes: su servicio, su dirección y su transporte.
+class ClienteServicio {
+public:
+    // Dirección vacía: la de por defecto (servidor configurado + ruta del
+    // servicio, con "?wsdl" si usarWsdl). Sin transporte, uno propio por defecto.
+    ClienteServicio(const DefServicio &servicio, bool usarWsdl, const QString &direccion,
+                    std::shared_ptr<TransporteSoap> transporte);
+    virtual ~ClienteServicio() = default;
+
+    const DefServicio &servicio() const { return servicio_; }
+    const QString &direccion() const { return direccion_; }
+    bool usaWsdl() const { return usarWsdl_; }
+    TransporteSoap &transporte() { return *transporte_; }
+
+protected:
+    // Llama a la operación de ese nombre con ese número de argumentos.
+    Valor llamar(const QString &operacion, const std::vector<Valor> &argumentos);
+    // Igual, pero un resultado nulo es un error (el llamador no recibe nada).
+    Valor llamarConResultado(const QString &operacion, const std::vector<Valor> &argumentos);
+
+private:
+    const DefServicio &servicio_;
+    bool usarWsdl_;
+    QString direccion_;
+    std::shared_ptr<TransporteSoap> transporte_;
+};
+
+// Dirección por defecto de un servicio: servidor configurado + ruta.
+QString direccionPorDefecto(const DefServicio &servicio, bool usarWsdl);
+
+} // namespace quelon::soap

@@ -1,0 +1,30 @@
+#pragma once
+
+// Cliente del servicio de codificación de vías y vías candidatas.
+
+#include "services/beans.h"
+#include "services/transporteSoap.h"
+
+namespace quelon {
+
+class CodificadorVia : public soap::ClienteServicio {
+public:
+    using ClienteServicio::ClienteServicio;
+    Lista<ResCodificarVia> codificarListaViasV2(const ListaViasBean &vias, const QString &codVariantero);
+    Lista<ResCodificarVia> codificarListaVias(const ListaViasBean &vias);
+    ResCodificarVia codificarViaV2(const QString &cmun, const QString &tipoVia, const QString &literalVia,
+                                   const QString &tipoCodif, const QString &diccionario, const QString &codVariantero);
+    ResCodificarVia codificarVia(const QString &cmun, const QString &tipoVia, const QString &literalVia,
+                                 const QString &tipoCodif, const QString &diccionario);
+    ResViasPosibles viasPosibles(const QString &cmun, const QString &tipoVia, const QString &literalVia,
+                                 qint32 numDevueltos);
+    ResViasPosibles viasPosiblesMasVariantero(const QString &cmun, const QString &tipoVia, const QString &literalVia,
+                                              const QString &numDevueltos, const QString &codVariantero);
+    ResViasPosiblesMunicipio viasPosiblesMunicipios(const ResListaMunicipios &listaMunicipios,
+                                                    const ResNormalizacion &normalizacion, qint32 numDevueltos);
+};
+
+std::shared_ptr<CodificadorVia> crearProxyCodificadorVia(bool usarWsdl = false, const QString &direccion = {},
+                                                         std::shared_ptr<soap::TransporteSoap> transporte = {});
+
+} // namespace quelon

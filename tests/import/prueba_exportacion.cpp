@@ -1,0 +1,209 @@
+// Exportación a .xlsx, dBase IV y SQLite, leída después con un lector
+// independiente (Python, solo biblioteca estándar).
+
+#include "comun/interfazPrueba.h"
+#include "comun/utilPrueba.h"
+#include "import/nuevoProyecto.h"
+#include "store/dmQuelon.h"
+#include "store/errorQuelon.h"
+#include "store/exportar.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quelon;
+
+namespace {
+
+QJsonObject leer(const QStringList &argumentos)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"), QStringList{QStringLiteral(LECTOR_EXPORTADO)} + argumentos);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QByteArray resumen(const QString &fichero)
+{
+    QFile f(fichero);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class PruebaExportacion : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<prueba::InterfazPrueba> ui;
+    std::unique_ptr<TDataQuelon> datos;
+
+    QString ruta(const QString &n) const { return dir.filePath(n); }
+    MotorBD &motor() { return datos->motor(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        ui = std::make_unique<prueba::InterfazPrueba>();
+        datos = std::make_unique<TDataQuelon>();
+        DescripcionOrigen d;
+        d.tipo = TipoOrigen::DBase;
+        d.archivo = prueba::datoPrueba("importacion/muestra_cp1252.dbf");
+        auto origen = abrirOrigen(d);
+        QVERIFY(nuevoProyecto(ruta(QStringLiteral("%1.qln").arg(QTest::currentTestFunction())),
+                              sentenciaCrearTemporal1(origen->campos()), *origen));
+        datos->ejecutarSQL("update temporal1 set __estadoMunic = 1 where NUM = 12");
+        ui->mensajes.clear();
+    }
+    void cleanup()
+    {
+        datos.reset();
+        ui.reset();
+    }
+
+    void libroNuevo()
+    {
+        exportarExcel(motor(), ruta("nuevo"), "");
+        QCOMPARE(ui->mensajes, QStringList{"Exportación finalizada"});
+        const QJsonObject r = leer({"xlsx", ruta("nuevo.xlsx"), "hoja1"});
+        QCOMPARE(r["hojas"].toArray(), QJsonArray{"hoja1"});
+        const QJsonArray filas = r["filas"].toArray();
+        QCOMPARE(filas.size(), 6);
+        QCOMPARE(filas[0].toArray()[0].toString(), QString("CALLE"));
+        QCOMPARE(filas[0].toArray()[11].toString(), QString("_clavepri"));
+        const QJsonArray primera = filas[1].toArray();
+        QCOMPARE(primera[0].toString(), QString("Calle Mayor Ñandú"));
+        QCOMPARE(primera[1].toDouble(), 12.0);
+        QCOMPARE(primera[3].toDouble(), 123.45);
+        QCOMPARE(primera[4].toDouble(), 45322.0);   // 31/01/2024
+        QCOMPARE(primera[5].toBool(), true);
+        QCOMPARE(primera[7].toDouble(), 1.0);
+        QCOMPARE(filas[3].toArray()[0].toString(), QString("Plaza de España, \"la grande\""));
+        QVERIFY(filas[5].toArray()[4].isNull());
+        QVERIFY(r["fechas"].toArray().contains("E2"));
+    }
+
+    // Hoja añadida a un libro de LibreOffice: las demás partes no cambian.
+    void hojaAnadidaAUnLibroExistente()
+    {
+        const QString libro = ruta("libro.xlsx");
+        QVERIFY(QFile::copy(prueba::datoPrueba("importacion/muestra.xlsx"), libro));
+        QFile::setPermissions(libro, QFile::ReadOwner | QFile::WriteOwner);
+        const QJsonObject antes = leer({"xlsx", libro, "muestra"});
+        exportarExcel(motor(), libro, "  Resultados ");
+        const QJsonObject r = leer({"xlsx", libro, "Resultados"});
+        QCOMPARE(r["hojas"].toArray(), (QJsonArray{"muestra", "Resultados"}));
+        QCOMPARE(r["filas"].toArray().size(), 6);
+        QCOMPARE(r["filas"].toArray()[5].toArray()[2].toString(), QString("Ávila"));
+        QVERIFY(r["fechas"].toArray().contains("E2"));
+        QCOMPARE(leer({"xlsx", libro, "muestra"})["filas"], antes["filas"]);
+
+        // Ya existe (sin distinguir mayúsculas): se rechaza y no se toca nada.
+        const QByteArray huella = resumen(libro);
+        try {
+            exportarExcel(motor(), libro, "RESULTADOS");
+            QFAIL("debía rechazarse");
+        } catch (const ErrorQuelon &e) {
+            QVERIFY(e.mensaje().contains("ya tiene una hoja llamada RESULTADOS"));
+        }
+        QCOMPARE(resumen(libro), huella);
+        QVERIFY(existeHojaEnLibro(libro, "resultados"));
+    }
+
+    void excelRechazaXlsYNombresDeHojaInvalidos()
+    {
+        QVERIFY_THROWS_EXCEPTION(ErrorQuelon, exportarExcel(motor(), ruta("viejo.xls"), "h"));
+        QVERIFY_THROWS_EXCEPTION(ErrorQuelon, exportarExcel(motor(), ruta("a.xlsx"), "a/b"));
+        QVERIFY(!QFile::exists(ruta("viejo.xls")));
+        QVERIFY(!QFile::exists(ruta("a.xlsx")));
+    }
+
+    void dbaseIV()
+    {
+        datos->ejecutarSQL("alter table temporal1 add MUNICIPIO_LITERAL TEXT(30)");
+        datos->ejecutarSQL("alter table temporal1 add MUNICIPIO_LITERAL_NORM TEXT(30)");
+        datos->ejecutarSQL("update temporal1 set MUNICIPIO_LITERAL = 'Peñíscola €', MUNICIPIO_LITERAL_NORM = 'PEÑÍSCOLA'");
+        exportarDbase(motor(), ruta("salida"));
+        QCOMPARE(ui->mensajes, QStringList{"Exportación finalizada"});
+        const QJsonObject r = leer({"dbf", ruta("salida.dbf")});
+        QCOMPARE(r["ldid"].toInt(), 0x57);
+        QCOMPARE(r["version"].toInt(), 3);
+        QCOMPARE(r["campos"].toArray(),
+                 (QJsonArray{QJsonArray{"CALLE", "C", 28, 0}, QJsonArray{"NUM", "N", 11, 0},
+                             QJsonArray{"MUNICIPIO", "C", 20, 0}, QJsonArray{"SUPERFICIE", "N", 20, 8},
+                             QJsonArray{"FECHA", "D", 8, 0}, QJsonArray{"ACTIVO", "L", 1, 0},
+                             QJsonArray{"MUNICIPIO_", "C", 30, 0}, QJsonArray{"MUNICIPI_1", "C", 30, 0}}));
+        const QJsonArray filas = r["filas"].toArray();
+        QCOMPARE(filas.size(), 5);
+        const QJsonArray f0 = filas[0].toArray();
+        QCOMPARE(f0[0].toString().trimmed(), QString("Calle Mayor Ñandú"));
+        QCOMPARE(f0[1].toString(), QString("         12"));
+        QCOMPARE(f0[3].toString().trimmed(), QString("123.45000000"));
+        QCOMPARE(f0[4].toString(), QString("20240131"));
+        QCOMPARE(f0[5].toString(), QString("T"));
+        QCOMPARE(f0[6].toString().trimmed(), QString("Peñíscola €"));
+        QCOMPARE(filas[1].toArray()[5].toString(), QString("F"));
+        QCOMPARE(filas[4].toArray()[4].toString(), QString("        "));
+    }
+
+    void nombresDeCamposDbase()
+    {
+        QCOMPARE(nombresCamposDbase({"MUNICIPIO_LITERAL", "MUNICIPIO_LITERAL_NORM", "MUNICIPIO_LITERAL_OTRO", "__estadoCalle",
+                                     "_clavepri", "CALLE", "municipio_literal2"}),
+                 (QStringList{"MUNICIPIO_", "MUNICIPI_1", "MUNICIPI_2", "", "", "CALLE", "municipi_3"}));
+    }
+
+    // Lo que no cabe en su campo no se recorta: la exportación falla con la
+    // lista y no deja fichero.
+    void dbaseNoRecortaEnSilencio()
+    {
+        datos->ejecutarSQL("alter table temporal1 add CORTO TEXT(5)");
+        datos->ejecutarSQL("update temporal1 set CORTO = 'abc'");
+        datos->ejecutarSQL("update temporal1 set CORTO = 'abcdefg' where NUM = 7");
+        datos->ejecutarSQL("update temporal1 set MUNICIPIO = 'Ωmega' where NUM = 1");
+        try {
+            exportarDbase(motor(), ruta("corto.dbf"));
+            QFAIL("debía fallar");
+        } catch (const ErrorQuelon &e) {
+            QVERIFY(e.mensaje().contains("2 valores"));
+        }
+        QCOMPARE(ui->errores.size(), 2);
+        QVERIFY(ui->errores.at(0).contains("CORTO"));
+        QVERIFY(ui->errores.at(0).contains("abcdefg"));
+        QVERIFY(ui->errores.at(1).contains("1252"));
+        QVERIFY(!QFile::exists(ruta("corto.dbf")));
+        QVERIFY(ui->mensajes.isEmpty());
+    }
+
+    void baseSqliteEnLugarDeAccess()
+    {
+        QCOMPARE(rutaExportacionAccess(ruta("datos.mdb")), ruta("datos.sqlite"));
+        QCOMPARE(rutaExportacionAccess(ruta("datos")), ruta("datos.sqlite"));
+        QFile viejo(ruta("datos.sqlite"));
+        QVERIFY(viejo.open(QIODevice::WriteOnly));
+        viejo.write("no es una base");
+        viejo.close();
+        exportarSQLite(motor(), ruta("datos.mdb"), "Direcciones");
+        const QJsonObject r = leer({"sqlite", ruta("datos.sqlite"), "Direcciones"});
+        QCOMPARE(r["integridad"].toString(), QString("ok"));
+        QCOMPARE(r["columnas"].toArray()[0].toArray(), (QJsonArray{"CALLE", "TEXT(28)"}));
+        QCOMPARE(r["filas"].toArray().size(), 5);
+        QCOMPARE(r["filas"].toArray()[4].toArray()[2].toString(), QString("Ávila"));
+        QVERIFY(!QFile::exists(ruta("datos.mdb")));
+        QVERIFY(!QFile::exists(ruta("datos.sqlite-wal")));
+        QVERIFY_THROWS_EXCEPTION(ErrorQuelon, exportarSQLite(motor(), ruta("otra.sqlite"), " "));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaExportacion)
+#include "prueba_exportacion.moc"

@@ -1,0 +1,88 @@
+// Las órdenes importar, exportar e info de quelon-lote, de principio a fin.
+
+#include "comun/utilPrueba.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class PruebaLoteImportacion : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    struct Salida {
+        int estado;
+        QString salida;
+        QString errores;
+    };
+
+    Salida lote(const QStringList &argumentos)
+    {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(quelon::prueba::ejecutable("quelon-lote"), QStringList{"--ini", dir.filePath("quelon.ini")} + argumentos);
+        p.waitForFinished(120000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+private Q_SLOTS:
+    void importarInfoExportar()
+    {
+        const QString origen = quelon::prueba::datoPrueba("importacion/muestra_cp850.dbf");
+        Salida s = lote({"importar", origen, "proyecto", "--codificacion", "CP850"});
+        QCOMPARE(s.estado, 0);
+        QVERIFY(s.salida.contains("5 registros importados"));
+        QVERIFY(QFile::exists(dir.filePath("proyecto.qln")));
+
+        s = lote({"info", "proyecto.qln"});
+        QCOMPARE(s.estado, 0);
+        QVERIFY(s.salida.contains("Tabla temporal1: 5 registros"));
+        QVERIFY(s.salida.contains("  CALLE TEXT(28) COLLATE NOCASE") || s.salida.contains("  CALLE TEXT(28)"));
+        QVERIFY(s.salida.contains("(__estadoMunic): sin procesar: 5"));
+
+        for (const char *destino : {"salida.xlsx", "salida.dbf", "salida.sqlite"}) {
+            s = lote({"exportar", "proyecto.qln", destino});
+            QCOMPARE(s.estado, 0);
+            QVERIFY(s.salida.contains("Exportación finalizada"));
+            QVERIFY(QFile::exists(dir.filePath(destino)));
+        }
+        s = lote({"exportar", "proyecto.qln", "salida.xlsx"});
+        QVERIFY(s.estado != 0);
+        QVERIFY(s.errores.contains("ya tiene una hoja llamada hoja1"));
+
+        // El dBase exportado se vuelve a importar igual (1252 con marca).
+        s = lote({"importar", dir.filePath("salida.dbf"), "vuelta.qln"});
+        QCOMPARE(s.estado, 0);
+        s = lote({"info", "vuelta.qln"});
+        QVERIFY(s.salida.contains("Tabla temporal1: 5 registros"));
+    }
+
+    void erroresConEstadoDistintoDeCero()
+    {
+        Salida s = lote({"importar", quelon::prueba::datoPrueba("importacion/espacios.xlsx"), "esp.qln"});
+        QCOMPARE(s.estado, 1);
+        QVERIFY(s.salida.contains("tiene espacios en blanco"));
+        QVERIFY(!QFile::exists(dir.filePath("esp.qln")));
+
+        s = lote({"importar", quelon::prueba::fixture("mdb/nwind.mdb"), "n.qln"});
+        QCOMPARE(s.estado, 1);
+        QVERIFY(s.errores.contains("Employees"));
+
+        s = lote({"info", "noexiste.qln"});
+        QCOMPARE(s.estado, 1);
+        QVERIFY(!QFile::exists(dir.filePath("noexiste.qln")));
+
+        s = lote({"exportar", "noexiste.qln", "x.mdb"});
+        QCOMPARE(s.estado, 1);
+
+        s = lote({"importar", "solo-uno"});
+        QCOMPARE(s.estado, 2);
+        QVERIFY(s.errores.contains("Uso: quelon-lote importar"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaLoteImportacion)
+#include "prueba_loteImportacion.moc"
