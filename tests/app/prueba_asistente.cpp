@@ -332,7 +332,7 @@ private Q_SLOTS:
         TFormPrincipal v;
         QVERIFY(v.abrirProyecto(proyecto));
         const QString titulo = v.windowTitle();
-        DialogoFichero::fijarSiguienteRuta(otro);
+        DialogoFichero::fijarSiguienteRespuesta(otro);
         v.accion("MnAbrirProyecto")->trigger();
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
         QVERIFY(CuadroMensaje::textosMostrados().first().contains(otro));
@@ -353,7 +353,7 @@ private Q_SLOTS:
         hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("MUNICIPIO");
 
         // Sin extensión: se añade .qln en la carpeta elegida.
-        DialogoFichero::fijarSiguienteRuta(dir.filePath("proyecto2"));
+        DialogoFichero::fijarSiguienteRespuesta(dir.filePath("proyecto2"));
         v.accion("MnGuardarComo")->trigger();
         const QString copia = dir.filePath("proyecto2.qln");
         QCOMPARE(v.rutaProyecto, copia);
@@ -366,7 +366,7 @@ private Q_SLOTS:
         // Sobre un fichero existente, contestando No: nada cambia.
         CuadroMensaje::olvidarTextos();
         hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("CALLE");
-        DialogoFichero::fijarSiguienteRuta(proyecto);
+        DialogoFichero::fijarSiguienteRespuesta(proyecto);
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::No);
         v.accion("MnGuardarComo")->trigger();
         QCOMPARE(CuadroMensaje::textosMostrados(),
