@@ -337,6 +337,8 @@ Region generarRegion(const OpcionesGeneracion &opciones)
             for (int n = 1; n <= numMax; ++n) {
                 if (carretera) {
                     portal(QLatin1Char('K'), n, {}, n * 1000.0, 12);
+                    if (azar.probabilidad(0.15)) // la otra margen, con calificador
+                        portal(QLatin1Char('K'), n, QStringLiteral("I"), n * 1000.0 + 20, -12);
                     continue;
                 }
                 const double distancia = 20 + (n - 1) / 2 * 16.0 + azar.real(0, 3);
