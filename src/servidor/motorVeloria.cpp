@@ -582,7 +582,7 @@ ResultadoAlta MotorVeloria::altaVariante(const QString &codVariantero, const QSt
     bool ok = false;
     const int variantero = codVariantero.trimmed().toInt(&ok);
     for (const Variantero &v : std::as_const(region_.varianteros))
-        if (ok && v.codigo == variantero && v.clave == clave.trimmed())
+        if (ok && v.codigo == variantero && v.claveCorrecta(clave.trimmed()))
             r.claveCorrecta = true;
     const QString cmun3 = municipioTres(muni3);
     const int via = region_.viaPorCodigo.value(codigoVia.trimmed(), -1);
