@@ -78,6 +78,15 @@ private Q_SLOTS:
         // Veloria es un municipio, aunque la palabra esté en otros nombres.
         QCOMPARE(motor_->codificarMunicipio(QStringLiteral("VELORIA")).numero, 1);
         QCOMPARE(motor_->codificarMunicipio(QStringLiteral("Almunia de Veloria, La")).numero, 0); // solo hay 8 municipios
+        OpcionesGeneracion catorce;
+        catorce.municipios = 14;
+        catorce.vias = 2;
+        const MotorVeloria grande(generarRegion(catorce), QString());
+        const ResultadoMunicipio almunia = grande.codificarMunicipio(QStringLiteral("Almunia de Veloria, La"));
+        QVERIFY(almunia.correcto);
+        QCOMPARE(almunia.literal, QStringLiteral("LA ALMUNIA DE VELORIA"));
+        QCOMPARE(grande.codificarMunicipio(almunia.codigo.left(3)).codigo, almunia.codigo);
+        QCOMPARE(grande.codificarMunicipio(QStringLiteral("Veloria")).numero, 1);
         QCOMPARE(motor_->codificarMunicipio(QStringLiteral("Torrealba del Rio")).codigo, region_.municipios[5].cmun4);
         // Una errata: no se codifica, pero el municipio sale como posible.
         const ResultadoMunicipio errata = motor_->codificarMunicipio(QStringLiteral("Torrelaba"));
