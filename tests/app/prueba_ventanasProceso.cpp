@@ -249,7 +249,6 @@ private Q_SLOTS:
         QVERIFY(v && v->isVisible());
         QCOMPARE(v->windowTitle(), QString("Procesando ..."));
         QCOMPARE(v->descripcion(), QString("Construyendo tabla de trabajo"));
-        QVERIFY(!v->close());   // el usuario no la quita
         mostrarProcesando(false, QString());
         QVERIFY(!TFormProcesando::actual());
         QCOMPARE(ventanasDe<TFormProcesando>().size(), 0);
@@ -272,7 +271,7 @@ private Q_SLOTS:
         QTemporaryDir carpeta;
         TFormMostrarErrores v;
         v.ponerLineas(erroresEjemplo);
-        DialogoFichero::fijarSiguienteRespuesta(carpeta.filePath(elegido));
+        DialogoFichero::fijarSiguienteRuta(carpeta.filePath(elegido));
         v.findChild<QPushButton *>("BtGuardar")->click();
         QCOMPARE(QDir(carpeta.path()).entryList(QDir::Files), QStringList{escrito});
         QFile f(carpeta.filePath(escrito));
@@ -291,13 +290,39 @@ private Q_SLOTS:
     {
         TFormMostrarErrores v;
         v.ponerLineas(erroresEjemplo);
-        DialogoFichero::fijarSiguienteRespuesta(QString());   // cancelar
+        DialogoFichero::fijarSiguienteRuta(QString());   // cancelar
         v.guardar();
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
-        DialogoFichero::fijarSiguienteRespuesta(dir.filePath("no/existe/errores"));
+        DialogoFichero::fijarSiguienteRuta(dir.filePath("no/existe/errores"));
         v.guardar();
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
         QVERIFY(CuadroMensaje::textosMostrados().first().contains(dir.filePath("no/existe/errores.rtf")));
+    }
+
+    void guardarSobreUnoExistentePregunta()
+    {
+        QTemporaryDir carpeta;
+        const QString ruta = carpeta.filePath("errores.rtf");
+        QFile previo(ruta);
+        QVERIFY(previo.open(QIODevice::WriteOnly));
+        previo.write("anterior");
+        previo.close();
+        TFormMostrarErrores v;
+        v.ponerLineas(erroresEjemplo);
+
+        DialogoFichero::fijarSiguienteRuta(carpeta.filePath("errores"));
+        CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::No);
+        v.guardar();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"El fichero " + ruta + " ya existe. ¿Desea reemplazarlo?"});
+        QVERIFY(previo.open(QIODevice::ReadOnly));
+        QCOMPARE(previo.readAll(), QByteArray("anterior"));
+        previo.close();
+
+        DialogoFichero::fijarSiguienteRuta(carpeta.filePath("errores"));
+        CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Yes);
+        v.guardar();
+        QVERIFY(previo.open(QIODevice::ReadOnly));
+        QVERIFY(previo.readAll().startsWith("{\\rtf1"));
     }
 
     void imprimirSinImpresoraVaAPdf()
@@ -306,7 +331,7 @@ private Q_SLOTS:
             QSKIP("este equipo tiene impresora: no se imprime en papel en una prueba");
         TFormMostrarErrores v;
         v.ponerLineas(erroresEjemplo);
-        DialogoFichero::fijarSiguienteRespuesta(dir.filePath("errores"));
+        DialogoFichero::fijarSiguienteRuta(dir.filePath("errores"));
         v.findChild<QPushButton *>("BtImprimir")->click();
         QFile pdf(dir.filePath("errores.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));

@@ -1,0 +1,237 @@
+// Asistente de importación y diálogos de exportación desde la ventana
+// principal, de verdad y sin pantalla.
+
+#include "app/configQuelon.h"
+#include "app/cuadroMensaje.h"
+#include "app/dialogoFichero.h"
+#include "app/fPrinci.h"
+#include "comun/interfazPrueba.h"
+#include "comun/utilPrueba.h"
+#include "import/FFuenteDatos.h"
+#include "store/dlgexpaccesss.h"
+#include "store/dlgexpexcel.h"
+#include "store/dmQuelon.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace quelon;
+
+namespace {
+
+template <class T>
+T *hijo(QWidget *w, const char *nombre)
+{
+    T *h = w->findChild<T *>(QLatin1String(nombre));
+    if (!h)
+        qFatal("No existe el control %s", nombre);
+    return h;
+}
+
+QString paginaActual(TFormFuenteDatos *d)
+{
+    QWidget *p = d->paginas()->currentWidget();
+    return p->findChild<QLabel *>()->text();   // el título va primero
+}
+
+} // namespace
+
+class PruebaImportarVentana : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<TDataQuelon> datos;
+    std::unique_ptr<prueba::InterfazPrueba> ui;
+
+    // Ejecuta la acción sobre el primer diálogo de tipo T que aparezca.
+    template <class T>
+    void responder(std::function<void(T *)> accion)
+    {
+        auto *sondeo = new QTimer(this);
+        connect(sondeo, &QTimer::timeout, this, [sondeo, accion] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) {
+                    sondeo->stop();
+                    sondeo->deleteLater();
+                    return accion(d);
+                }
+        });
+        sondeo->start(10);
+    }
+
+    static void capturar(QWidget *w, const QString &nombre)
+    {
+        const QString carpeta = qEnvironmentVariable("QUELON_CAPTURAS");
+        if (!carpeta.isEmpty())
+            w->grab().save(carpeta + "/" + nombre + ".png");
+    }
+
+    // Importa el dBase de muestra en un proyecto nuevo por el asistente.
+    void importarMuestra(TFormPrincipal &v, const QString &proyecto)
+    {
+        responder<TFormFuenteDatos>([proyecto](TFormFuenteDatos *d) {
+            QCOMPARE(d->windowTitle(), QString("Fuente de datos"));
+            hijo<QPushButton>(d, "btSigTipo")->click();
+            hijo<QLineEdit>(d, "EdAbrir")->setText(proyecto);
+            hijo<QPushButton>(d, "btSigTipo")->click();
+            QCOMPARE(hijo<QLineEdit>(d, "EdAbrir")->text(), proyecto + ".qln");
+            hijo<QRadioButton>(d, "rbTipodBase")->setChecked(true);
+            hijo<QPushButton>(d, "btSigTipo")->click();
+            QCOMPARE(paginaActual(d), QString("Configuración dBase"));
+            hijo<QPushButton>(d, "btSigDbase")->click();
+            DialogoFichero::fijarSiguienteRespuesta(prueba::datoPrueba("importacion/muestra_cp1252.dbf"));
+            hijo<QToolButton>(d, "BtAbrirDbase")->click();
+            hijo<QPushButton>(d, "btSigDbase")->click();
+            QCOMPARE(paginaActual(d), QString("Final"));
+            auto *memo = hijo<QPlainTextEdit>(d, "MemoSelect");
+            QVERIFY(memo->toPlainText().startsWith("CREATE TABLE temporal1 ("));
+            QVERIFY(memo->toPlainText().contains("MUNICIPIO"));
+            capturar(d, "FFuenteDatos_Final");
+            // Atrás vuelve a la página del tipo elegido con lo escrito.
+            hijo<QPushButton>(d, "btAnteriorFinal")->click();
+            QCOMPARE(paginaActual(d), QString("Configuración dBase"));
+            QVERIFY(hijo<QLineEdit>(d, "EdArchivoDbase")->text().endsWith("muestra_cp1252.dbf"));
+            capturar(d, "FFuenteDatos_dBase");
+            hijo<QPushButton>(d, "btSigDbase")->click();
+            hijo<QPushButton>(d, "btTerminar")->click();
+        });
+        v.accion("MnImportarTabla")->trigger();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        config::fijarRutaIni(dir.filePath("quelon.ini"));
+        TFormPrincipal::omitirDialogoInicio(true);
+        datos = std::make_unique<TDataQuelon>();
+        ui = std::make_unique<prueba::InterfazPrueba>();
+    }
+
+    void init()
+    {
+        CuadroMensaje::modoGuion(true);
+        CuadroMensaje::olvidarTextos();
+        DialogoFichero::modoGuion(true);
+        ui->mensajes.clear();
+    }
+
+    void cleanup()
+    {
+        CuadroMensaje::modoGuion(false);
+        DialogoFichero::modoGuion(false);
+    }
+
+    void importarDbasePorElAsistente()
+    {
+        TFormPrincipal v;
+        v.show();
+        const QString proyecto = dir.filePath("nuevo");
+        importarMuestra(v, proyecto);
+        QCOMPARE(CuadroMensaje::textosMostrados(),
+                 (QStringList{"Debe especificar un nombre de proyecto para continuar",
+                              "Debe especificar un tipo de archivo para continuar",
+                              "Debe especificar un archivo dBase para continuar"}));
+        QCOMPARE(v.rutaProyecto, proyecto + ".qln");
+        QVERIFY(v.proyectoConNombre);
+        QCOMPARE(hijo<QLabel>(&v, "LabRegistros")->text(), QString("5"));
+        QCOMPARE(v.modeloDatos()->rowCount(), 5);
+        QCOMPARE(TDataQuelon::instancia().motor().valor("select MUNICIPIO from temporal1 where NUM=12").toString(),
+                 QString("Alcalá de Henares"));
+        QVERIFY(v.pgSolapas()->isVisible());
+        QCOMPARE(v.pgSolapas()->currentWidget()->objectName(), QString("PagInicio"));
+        capturar(&v, "Principal_importado");
+    }
+
+    void cancelarElAsistenteNoCambiaNada()
+    {
+        TFormPrincipal v;
+        const QString proyecto = dir.filePath("base");
+        importarMuestra(v, proyecto);
+        QCOMPARE(v.rutaProyecto, proyecto + ".qln");
+        responder<TFormFuenteDatos>([](TFormFuenteDatos *d) {
+            hijo<QLineEdit>(d, "EdAbrir")->setText("otro");
+            hijo<QPushButton>(d, "btCancelar")->click();
+        });
+        v.accion("MnImportarTabla")->trigger();
+        QCOMPARE(v.rutaProyecto, proyecto + ".qln");
+        QCOMPARE(TDataQuelon::instancia().motor().ruta(), proyecto + ".qln");
+        QCOMPARE(v.modeloDatos()->rowCount(), 5);
+    }
+
+    void paginaOracle()
+    {
+        TFormFuenteDatos d;
+        hijo<QLineEdit>(&d, "edBDOracle")->setText("ORCL");
+        hijo<QLineEdit>(&d, "edUsuOracle")->setText("juan");
+        auto *password = hijo<QLineEdit>(&d, "edPasOracle");
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        password->setText("se;creta");
+        hijo<QToolButton>(&d, "SpeedButton2")->click();
+        const QString cadena = hijo<QLineEdit>(&d, "EdCadenaCon")->text();
+        QVERIFY(!cadena.contains("creta"));   // nunca a la vista
+        QVERIFY(cadena.contains("DBQ=ORCL") && cadena.contains("UID=juan") && cadena.contains("PWD=****"));
+        QVERIFY(completarPassword(cadena, "se;creta").contains("PWD={se;creta}"));
+        QCOMPARE(completarPassword("DSN=x;PWD=****", ""), QString("DSN=x;PWD="));
+        QCOMPARE(completarPassword("DSN=x;PWD=propia", "otra"), QString("DSN=x;PWD=propia"));
+        hijo<QPushButton>(&d, "btSiguienteOracle")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Debe especificar una tabla para continuar"});
+    }
+
+    void exportaciones()
+    {
+        TFormPrincipal v;
+        importarMuestra(v, dir.filePath("exportar"));
+
+        responder<TDlgExportaExcel>([this](TDlgExportaExcel *d) {
+            QCOMPARE(d->windowTitle(), QString("Exportar a Excel"));
+            QVERIFY(hijo<QLabel>(d, "LbNota")->text().contains(".xlsx"));
+            capturar(d, "DlgExportaExcel");
+            d->fijar(dir.filePath("salida.xls"), "");
+            hijo<QPushButton>(d, "BtOK")->click();
+        });
+        v.accion("MnExportarExcel")->trigger();
+        QVERIFY(QFile::exists(dir.filePath("salida.xlsx")));
+        QVERIFY(!QFile::exists(dir.filePath("salida.xls")));
+
+        responder<TDlgExportaAccess>([this](TDlgExportaAccess *d) {
+            QVERIFY(hijo<QLabel>(d, "LbNota")->text().contains("SQLite"));
+            d->fijar(dir.filePath("salida.mdb"), "");
+            hijo<QPushButton>(d, "BtOK")->click();
+        });
+        v.accion("MnExportarAccess")->trigger();
+        QCOMPARE(CuadroMensaje::textosMostrados().last(), QString("Debe seleccionar una tabla"));
+        responder<TDlgExportaAccess>([this](TDlgExportaAccess *d) {
+            d->fijar(dir.filePath("salida.mdb"), "Direcciones");
+            hijo<QPushButton>(d, "BtOK")->click();
+        });
+        v.accion("MnExportarAccess")->trigger();
+        QVERIFY(QFile::exists(dir.filePath("salida.sqlite")));
+        {
+            MotorBD m("leerExportado");
+            m.abrir(dir.filePath("salida.sqlite"));
+            QCOMPARE(m.valor("select count(*) from Direcciones").toInt(), 5);
+        }
+
+        DialogoFichero::fijarSiguienteRespuesta(dir.filePath("salida"));
+        v.accion("MnExportarDbase")->trigger();
+        QVERIFY(QFile::exists(dir.filePath("salida.dbf")));
+        QCOMPARE(DialogoFichero::filtrosPedidos().last(), QString("Tabla, dbf (*.dbf)"));
+        // Cancelar el diálogo de fichero no exporta nada.
+        QFile::remove(dir.filePath("salida.dbf"));
+        v.accion("MnExportarDbase")->trigger();
+        QVERIFY(!QFile::exists(dir.filePath("salida.dbf")));
+        QVERIFY(ui->mensajes.contains("Exportación finalizada"));
+    }
+};
+
+QTEST_MAIN(PruebaImportarVentana)
+#include "prueba_importarVentana.moc"
