@@ -241,6 +241,7 @@ DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
             nombre.append(f);
         ++i;
     }
+    QString pegadoAOtros;
     if (i < fichas.size()) {
         QString escrito;
         if (esSinNumero(i)) {
@@ -257,10 +258,22 @@ DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
                 ++c;
             d.numero = QString::number(escrito.left(c).toLongLong());
             QString pegado = escrito.mid(c);
-            if (d.tipoNumero == QLatin1String("K") && (pegado.startsWith(QLatin1Char('.')) || pegado.startsWith(QLatin1Char(','))))
-                pegado.clear(); // los decimales del kilómetro no cuentan
-            if (!pegado.isEmpty() && !pegado.contains(QChar(u'º')) && !pegado.contains(QChar(u'ª')))
-                d.calificador = plegar(pegado).remove(QLatin1Char(' '));
+            // Los decimales del kilómetro no cuentan: "KM 3.5", "KM 3,5".
+            if (d.tipoNumero == QLatin1String("K") && pegado.startsWith(QLatin1Char('.')))
+                pegado.clear();
+            if (d.tipoNumero == QLatin1String("K") && pegado.isEmpty() && i + 1 < fichas.size() && fichas[i] == QLatin1String(",")
+                && fichas[i + 1].front().isDigit())
+                i += 2;
+            // Letras pegadas al número ("12B", "5BIS"): calificador. Lo demás
+            // ("12-14", "3º") va a otros datos.
+            const QString letras = plegar(pegado);
+            const bool soloLetras = !letras.isEmpty() && std::all_of(letras.begin(), letras.end(), [](QChar ch) {
+                return (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) || ch == QChar(u'Ñ');
+            });
+            if (soloLetras && letras.size() == pegado.size())
+                d.calificador = letras;
+            else if (!pegado.isEmpty())
+                pegadoAOtros = pegado;
         }
         if (d.calificador.isEmpty() && i < fichas.size()) {
             const QString f = plegar(fichas[i]);
@@ -272,6 +285,8 @@ DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
         }
     }
     QStringList otros = entreParentesis;
+    if (!pegadoAOtros.isEmpty())
+        otros.append(pegadoAOtros);
     for (; i < fichas.size(); ++i)
         if (fichas[i] != QLatin1String(","))
             otros.append(fichas[i]);

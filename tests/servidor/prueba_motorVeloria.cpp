@@ -112,6 +112,9 @@ private Q_SLOTS:
         QTest::newRow("abreviatura del nombre") << "C/ STA ANA 4" << QStringList{"CALLE", "SANTA ANA", "N", "4", "", ""};
         QTest::newRow("paréntesis") << "Glorieta San Roque (centro), 27" << QStringList{"GTA", "SAN ROQUE", "N", "27", "", "(CENTRO)"};
         QTest::newRow("tipo por su código") << "CSTA DEL CARMEN 3" << QStringList{"CSTA", "DEL CARMEN", "N", "3", "", ""};
+        QTest::newRow("intervalo de números") << "Calle Mayor 12-14" << QStringList{"CALLE", "MAYOR", "N", "12", "", "-14"};
+        QTest::newRow("bis pegado") << "Calle Mayor 5bis 2ºA" << QStringList{"CALLE", "MAYOR", "N", "5", "BIS", "2ºA"};
+        QTest::newRow("decimales del kilómetro") << "Ctra de Torrealba km 3,5" << QStringList{"CTRA", "DE TORREALBA", "K", "3", "", ""};
         QTest::newRow("solo nombre") << "Calle Mayor" << QStringList{"CALLE", "MAYOR", "", "", "", ""};
     }
     void normalizacion()
