@@ -481,6 +481,20 @@ private Q_SLOTS:
             QTest::qWait(20);
             capturar(&v, p->objectName());
         }
+        v.irAPagina("PagCodLitCall");
+        hijo<QRadioButton>(&v, "RbCod3")->setChecked(true);
+        capturar(&v, "PagCodLitCall_nivel");
+        v.irAPagina("PagCodLitMun");
+        hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("MUNICIPIO");
+        hijo<QCheckBox>(&v, "chColumnasDefectoCodMun")->click();
+        capturar(&v, "PagCodLitMun_lleno");
+        v.param().codigoProceso = "1";
+        v.param().colLitMunicipio = "MUNICIPIO";
+        v.param().colCodMun3 = "NUVA_CMUN3";
+        v.param().crearCodMun4 = "S";
+        v.param().colCodMun4 = "NUVA_CMUN4";
+        v.irAResumen();
+        capturar(&v, "pagResumen_municipio");
     }
 };
 
