@@ -5,6 +5,7 @@
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/fPrinci.h"
+#include "comun/ventanasPrueba.h"
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
 #include "import/FFuenteDatos.h"
@@ -26,17 +27,10 @@
 #include <QtTest>
 
 using namespace quelon;
+using prueba::capturar;
+using prueba::hijo;
 
 namespace {
-
-template <class T>
-T *hijo(QWidget *w, const char *nombre)
-{
-    T *h = w->findChild<T *>(QLatin1String(nombre));
-    if (!h)
-        qFatal("No existe el control %s", nombre);
-    return h;
-}
 
 QString paginaActual(TFormFuenteDatos *d)
 {
@@ -52,27 +46,10 @@ class PruebaImportarVentana : public QObject {
     std::unique_ptr<TDataQuelon> datos;
     std::unique_ptr<prueba::InterfazPrueba> ui;
 
-    // Ejecuta la acción sobre el primer diálogo de tipo T que aparezca.
     template <class T>
     void responder(std::function<void(T *)> accion)
     {
-        auto *sondeo = new QTimer(this);
-        connect(sondeo, &QTimer::timeout, this, [sondeo, accion] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) {
-                    sondeo->stop();
-                    sondeo->deleteLater();
-                    return accion(d);
-                }
-        });
-        sondeo->start(10);
-    }
-
-    static void capturar(QWidget *w, const QString &nombre)
-    {
-        const QString carpeta = qEnvironmentVariable("QUELON_CAPTURAS");
-        if (!carpeta.isEmpty())
-            w->grab().save(carpeta + "/" + nombre + ".png");
+        prueba::responderDialogo<T>(this, accion);
     }
 
     // Importa el dBase de muestra en un proyecto nuevo por el asistente.
