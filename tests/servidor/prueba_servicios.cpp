@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/document.hpp>
+#include <orcus/spreadsheet/factory.hpp>
 #include <shapefil.h>
 
 using namespace quelon;
@@ -144,8 +147,20 @@ private Q_SLOTS:
         // dBase admite nombres de 10 caracteres: CALIFICADOR queda en CALIFICADO.
         QCOMPARE(columnas, (QStringList{"ID", "MUNICIPIO", "DIRECCION", "TIPOVIA", "NOMBREVIA", "NUMERO", "CALIFICADO", "RESTO"}));
         QCOMPARE(DBFReadIntegerAttribute(dbf, 59, 0), 60);
+        const QString direccion = QString::fromLatin1(DBFReadStringAttribute(dbf, 0, 2));
         DBFClose(dbf);
-        QVERIFY(leer(datos_.filePath("muestra.xlsx")).startsWith("PK"));
+        // El libro Excel se lee con la misma biblioteca que la importación y
+        // tiene los mismos registros.
+        orcus::spreadsheet::document libro{orcus::spreadsheet::range_size_t{1048576, 16384}};
+        orcus::spreadsheet::import_factory fabrica{libro};
+        orcus::orcus_xlsx lector(&fabrica);
+        lector.read_file(QFile::encodeName(datos_.filePath("muestra.xlsx")).toStdString());
+        QTemporaryDir volcado;
+        libro.dump(orcus::dump_format_t::csv, QFile::encodeName(volcado.path()).toStdString());
+        const QList<QByteArray> filas = leer(volcado.filePath("muestra.csv")).trimmed().split('\n');
+        QCOMPARE(filas.size(), 61);
+        QCOMPARE(filas.first(), QByteArray("ID,MUNICIPIO,DIRECCION,TIPOVIA,NOMBREVIA,NUMERO,CALIFICADOR,RESTO"));
+        QVERIFY2(QString::fromUtf8(filas[1]).contains(direccion), filas[1].constData());
         const QList<QByteArray> verdad = leer(datos_.filePath("verdad.csv")).trimmed().split('\n');
         QCOMPARE(verdad.first(), QByteArray("ID,CMUN3,CMUN4,CODVIA,X,Y"));
         QCOMPARE(verdad.size(), 61);
@@ -373,6 +388,12 @@ private Q_SLOTS:
             QVERIFY(r.contains(region_.municipios.first().cmun4.toLatin1()));
             QVERIFY(r.contains("multiRef"));
         }
+        // Cuerpo enviado tras el permiso del servidor (Expect: 100-continue).
+        s.write("POST /quelon2/services/CodificadorMunicipio HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                QByteArray::number(sobre.size()) + "\r\n\r\n");
+        QVERIFY(s.waitForReadyRead(5000));
+        QVERIFY(s.readAll().startsWith("HTTP/1.1 100 Continue"));
+        QVERIFY(intercambio(s, sobre).startsWith("HTTP/1.1 200"));
         // Petición SOAP ilegible: Fault con HTTP 500.
         const QByteArray roto = "<no es xml";
         QVERIFY(intercambio(s, "POST /quelon2/services/CodificadorVia HTTP/1.1\r\nContent-Length: " + QByteArray::number(roto.size()) +
