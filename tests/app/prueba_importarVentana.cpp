@@ -144,6 +144,51 @@ private Q_SLOTS:
         QCOMPARE(v.modeloDatos()->rowCount(), 5);
     }
 
+    // Las páginas de Excel y Access ofrecen las hojas y tablas del fichero
+    // elegido y llevan a la sentencia final; un fichero dañado se explica y
+    // deja al usuario en la página.
+    void paginasExcelYAccess()
+    {
+        TFormFuenteDatos d;
+        hijo<QLineEdit>(&d, "EdAbrir")->setText(dir.filePath("hojas.qln"));
+        hijo<QRadioButton>(&d, "rbTipoExcel")->setChecked(true);
+        hijo<QPushButton>(&d, "btSigTipo")->click();
+        QCOMPARE(paginaActual(&d), QString("Configuración Excel"));
+        auto *hoja = hijo<QComboBox>(&d, "EdHoja");
+        QCOMPARE(hoja->currentText(), QString("Hoja1"));
+        DialogoFichero::fijarSiguienteRespuesta(prueba::datoPrueba("importacion/muestra.xlsx"));
+        hijo<QToolButton>(&d, "BtAbrirExcel")->click();
+        QVERIFY(hoja->count() > 0);
+        QCOMPARE(DialogoFichero::filtrosPedidos().last(), QString("Excel (*.xls *.xlsx *.ods)"));
+        hijo<QPushButton>(&d, "btSigExcel")->click();
+        QCOMPARE(paginaActual(&d), QString("Final"));
+        QVERIFY(d.sentencia().contains("[MUNICIPIO]"));
+
+        hijo<QPushButton>(&d, "btAnteriorFinal")->click();
+        hijo<QPushButton>(&d, "btAntExcel")->click();
+        hijo<QRadioButton>(&d, "rbTipoAccess")->setChecked(true);
+        hijo<QPushButton>(&d, "btSigTipo")->click();
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        DialogoFichero::fijarSiguienteRespuesta(prueba::fixture("mdb/fruit.mdb"));
+        hijo<QToolButton>(&d, "BtAbrirAccess")->click();
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        auto *tabla = hijo<QComboBox>(&d, "edTablaAccess");
+        QVERIFY(tabla->findText("Fruit") >= 0);
+        tabla->setCurrentText("Fruit");
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        QCOMPARE(paginaActual(&d), QString("Final"));
+        QVERIFY(d.sentencia().startsWith("CREATE TABLE temporal1 ("));
+
+        hijo<QPushButton>(&d, "btAnteriorFinal")->click();
+        hijo<QLineEdit>(&d, "edArchivoAccess")->setText(prueba::datoPrueba("importacion/muestra.csv"));
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        QCOMPARE(paginaActual(&d), QString("Configuración Access"));
+        QCOMPARE(CuadroMensaje::textosMostrados().mid(0, 2),
+                 (QStringList{"Debe especificar un archivo Access para continuar",
+                              "Debe especificar una tabla Access para continuar"}));
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);   // el fallo al abrir, explicado
+    }
+
     void paginaOracle()
     {
         TFormFuenteDatos d;
