@@ -34,6 +34,15 @@ namespace {
 
 const QString filtroProyecto = QStringLiteral("Quelon, qln (*.qln)");
 
+// Las órdenes que trabajan sobre el proyecto avisan si no hay ninguno abierto.
+bool hayProyecto(QWidget *padre)
+{
+    if (TDataQuelon::instancia().motor().abierta())
+        return true;
+    CuadroMensaje::informar(padre, QStringLiteral("No hay ningún proyecto abierto"));
+    return false;
+}
+
 } // namespace
 
 void TFormPrincipal::crearRejilla()
@@ -160,10 +169,8 @@ void TFormPrincipal::comandoGuardar()
 void TFormPrincipal::comandoGuardarComo()
 {
     TDataQuelon &datos = TDataQuelon::instancia();
-    if (!datos.motor().abierta()) {
-        CuadroMensaje::informar(this, QStringLiteral("No hay ningún proyecto abierto"));
+    if (!hayProyecto(this))
         return;
-    }
     QString destino = DialogoFichero::guardar(this, QStringLiteral("Guardar Proyecto Como"), filtroProyecto, false);
     if (destino.trimmed().isEmpty())
         return;
@@ -242,6 +249,8 @@ QString rutaLibroExcel(const QString &texto)
 
 void TFormPrincipal::exportarExcel()
 {
+    if (!hayProyecto(this))
+        return;
     volverAInicio();
     if (!dlgExportaExcel_)
         dlgExportaExcel_ = new TDlgExportaExcel(this);
@@ -254,6 +263,8 @@ void TFormPrincipal::exportarExcel()
 
 void TFormPrincipal::exportarAccess()
 {
+    if (!hayProyecto(this))
+        return;
     volverAInicio();
     if (!dlgExportaAccess_)
         dlgExportaAccess_ = new TDlgExportaAccess(this);
@@ -273,6 +284,8 @@ void TFormPrincipal::exportarAccess()
 
 void TFormPrincipal::exportarDbase()
 {
+    if (!hayProyecto(this))
+        return;
     volverAInicio();
     const QString ruta = DialogoFichero::guardar(this, QStringLiteral("Exportación a dBase"),
                                                  QStringLiteral("Tabla, dbf (*.dbf)"));

@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -295,6 +296,7 @@ QWidget *TFormFuenteDatos::crearPaginaFinal()
     contenido->addWidget(new QLabel(QStringLiteral("Sentencia")));
     memoSelect_ = new QPlainTextEdit;
     memoSelect_->setObjectName(QStringLiteral("MemoSelect"));
+    memoSelect_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     contenido->addWidget(memoSelect_, 1);
     QPushButton *anterior = boton(QStringLiteral("< Anterior"), "btAnteriorFinal", this);
     QPushButton *terminar = boton(QStringLiteral("Terminar"), "btTerminar", this);

@@ -5,6 +5,7 @@
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/fPrinci.h"
+#include "comun/ventanasPrueba.h"
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
 #include "import/FFuenteDatos.h"
@@ -26,17 +27,10 @@
 #include <QtTest>
 
 using namespace quelon;
+using prueba::capturar;
+using prueba::hijo;
 
 namespace {
-
-template <class T>
-T *hijo(QWidget *w, const char *nombre)
-{
-    T *h = w->findChild<T *>(QLatin1String(nombre));
-    if (!h)
-        qFatal("No existe el control %s", nombre);
-    return h;
-}
 
 QString paginaActual(TFormFuenteDatos *d)
 {
@@ -52,27 +46,10 @@ class PruebaImportarVentana : public QObject {
     std::unique_ptr<TDataQuelon> datos;
     std::unique_ptr<prueba::InterfazPrueba> ui;
 
-    // Ejecuta la acción sobre el primer diálogo de tipo T que aparezca.
     template <class T>
     void responder(std::function<void(T *)> accion)
     {
-        auto *sondeo = new QTimer(this);
-        connect(sondeo, &QTimer::timeout, this, [sondeo, accion] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) {
-                    sondeo->stop();
-                    sondeo->deleteLater();
-                    return accion(d);
-                }
-        });
-        sondeo->start(10);
-    }
-
-    static void capturar(QWidget *w, const QString &nombre)
-    {
-        const QString carpeta = qEnvironmentVariable("QUELON_CAPTURAS");
-        if (!carpeta.isEmpty())
-            w->grab().save(carpeta + "/" + nombre + ".png");
+        prueba::responderDialogo<T>(this, accion);
     }
 
     // Importa el dBase de muestra en un proyecto nuevo por el asistente.
@@ -165,6 +142,51 @@ private Q_SLOTS:
         QCOMPARE(v.rutaProyecto, proyecto + ".qln");
         QCOMPARE(TDataQuelon::instancia().motor().ruta(), proyecto + ".qln");
         QCOMPARE(v.modeloDatos()->rowCount(), 5);
+    }
+
+    // Las páginas de Excel y Access ofrecen las hojas y tablas del fichero
+    // elegido y llevan a la sentencia final; un fichero dañado se explica y
+    // deja al usuario en la página.
+    void paginasExcelYAccess()
+    {
+        TFormFuenteDatos d;
+        hijo<QLineEdit>(&d, "EdAbrir")->setText(dir.filePath("hojas.qln"));
+        hijo<QRadioButton>(&d, "rbTipoExcel")->setChecked(true);
+        hijo<QPushButton>(&d, "btSigTipo")->click();
+        QCOMPARE(paginaActual(&d), QString("Configuración Excel"));
+        auto *hoja = hijo<QComboBox>(&d, "EdHoja");
+        QCOMPARE(hoja->currentText(), QString("Hoja1"));
+        DialogoFichero::fijarSiguienteRespuesta(prueba::datoPrueba("importacion/muestra.xlsx"));
+        hijo<QToolButton>(&d, "BtAbrirExcel")->click();
+        QVERIFY(hoja->count() > 0);
+        QCOMPARE(DialogoFichero::filtrosPedidos().last(), QString("Excel (*.xls *.xlsx *.ods)"));
+        hijo<QPushButton>(&d, "btSigExcel")->click();
+        QCOMPARE(paginaActual(&d), QString("Final"));
+        QVERIFY(d.sentencia().contains("[MUNICIPIO]"));
+
+        hijo<QPushButton>(&d, "btAnteriorFinal")->click();
+        hijo<QPushButton>(&d, "btAntExcel")->click();
+        hijo<QRadioButton>(&d, "rbTipoAccess")->setChecked(true);
+        hijo<QPushButton>(&d, "btSigTipo")->click();
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        DialogoFichero::fijarSiguienteRespuesta(prueba::fixture("mdb/fruit.mdb"));
+        hijo<QToolButton>(&d, "BtAbrirAccess")->click();
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        auto *tabla = hijo<QComboBox>(&d, "edTablaAccess");
+        QVERIFY(tabla->findText("Fruit") >= 0);
+        tabla->setCurrentText("Fruit");
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        QCOMPARE(paginaActual(&d), QString("Final"));
+        QVERIFY(d.sentencia().startsWith("CREATE TABLE temporal1 ("));
+
+        hijo<QPushButton>(&d, "btAnteriorFinal")->click();
+        hijo<QLineEdit>(&d, "edArchivoAccess")->setText(prueba::datoPrueba("importacion/muestra.csv"));
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        QCOMPARE(paginaActual(&d), QString("Configuración Access"));
+        QCOMPARE(CuadroMensaje::textosMostrados().mid(0, 2),
+                 (QStringList{"Debe especificar un archivo Access para continuar",
+                              "Debe especificar una tabla Access para continuar"}));
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);   // el fallo al abrir, explicado
     }
 
     void paginaOracle()

@@ -65,6 +65,7 @@ private Q_SLOTS:
         QVERIFY(lista.wait(5000));
         QCOMPARE(ventana.windowTitle(), QString("Quelon2 (ETRS89) "));
         QVERIFY(!ventana.pageControlGrid()->isVisible());
+        QVERIFY(!ventana.pgSolapas()->isEnabled());   // sin proyecto no hay nada que elegir
         QCOMPARE(ventana.spinEdLotes()->value(), 10);
         QVERIFY(QFile::exists(config::rutaIni()));   // el diálogo creó el INI
     }
