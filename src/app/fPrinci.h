@@ -3,6 +3,8 @@
 // Ventana principal: menús, barra de herramientas, rejilla de resultados
 // (arriba) y asistente de páginas (abajo).
 
+#include "services/clientesPrincipales.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -25,6 +27,9 @@ public:
 
     QString rutaProyecto;
     bool proyectoConNombre = false;
+    // Clientes de vía, municipio, número y normalización, creados al
+    // mostrarse la ventana por primera vez (búsquedas de candidatos).
+    ClientesPrincipales clientes;
 
     // Páginas del asistente por su nombre (PagInicio, PagCodLitMun, ...).
     QWidget *pagina(const QString &nombre) const;
@@ -50,6 +55,7 @@ private:
     void crearBarra();
     void crearPaginas();
     void alMostrarPorPrimeraVez();
+    void crearClientesServicio();
 
     bool sistemaETRS89_ = true;
     QString palabraSistema_;
