@@ -30,10 +30,11 @@ double porLlamada(int n, const std::function<void()> &llamar)
     return double(reloj.nsecsElapsed()) / 1000.0 / n;
 }
 
-double mediana(QList<double> v)
+// El mejor bloque: el que menos interferencias de otros procesos sufrió.
+double mejor(QList<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
+    return v.isEmpty() ? 0 : v.first();
 }
 
 struct Caso {
@@ -120,7 +121,8 @@ int main(int argc, char *argv[])
     };
 
     out << "Cliente SOAP frente a HTTP desnudo (mismos bytes, misma conexión persistente)\n"
-        << "Servidor: " << servidor << "   bloques de " << n << " llamadas, " << rondas << " rondas alternas\n\n";
+        << "Servidor: " << servidor << "   bloques de " << n << " llamadas, " << rondas
+        << " rondas alternas; se toma el mejor bloque de cada lado\n\n";
     out << QStringLiteral("%1 %2 %3 %4  %5\n")
                .arg(QStringLiteral("operación"), -36)
                .arg(QStringLiteral("HTTP µs"), 10)
@@ -138,7 +140,7 @@ int main(int argc, char *argv[])
                 tDesnuda << porLlamada(bloque, c.desnuda);
                 tCliente << porLlamada(bloque, c.cliente);
             }
-            const double h = mediana(tDesnuda), s = mediana(tCliente);
+            const double h = mejor(tDesnuda), s = mejor(tCliente);
             dentro = dentro && s / h <= 1.25;
             out << QStringLiteral("%1 %2 %3 %4  <= 1,25\n")
                        .arg(c.nombre, -36)
