@@ -29,7 +29,7 @@ TdlgPruebaWebServices::TdlgPruebaWebServices(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgPruebaWebServices"));
     setWindowTitle(QStringLiteral("Comprobar WebServices"));
-    resize(780, 520);
+    resize(920, 560);
 
     memoSalida_ = new QPlainTextEdit(this);
     memoSalida_->setObjectName(QStringLiteral("MemoSalida"));
