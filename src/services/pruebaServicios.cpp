@@ -71,23 +71,15 @@ ValoresPrueba ValoresPrueba::porDefecto()
 
 ValoresPrueba ValoresPrueba::leer()
 {
+    static const QList<QPair<const char *, QString ValoresPrueba::*>> claves{
+        {"Municipio", &ValoresPrueba::municipio}, {"M4", &ValoresPrueba::M4}, {"M3", &ValoresPrueba::M3},
+        {"S", &ValoresPrueba::S},   {"SN", &ValoresPrueba::SN}, {"C1", &ValoresPrueba::C1},
+        {"C2", &ValoresPrueba::C2}, {"N2", &ValoresPrueba::N2}, {"U", &ValoresPrueba::U},
+        {"C3", &ValoresPrueba::C3}, {"X1", &ValoresPrueba::X1}, {"X2", &ValoresPrueba::X2}};
     ValoresPrueba v = porDefecto();
     const FicheroIni ini = config::ini();
-    const auto leerClave = [&](const char *clave, QString &valor) {
-        valor = ini.leer(QLatin1String(seccionPruebaServicios), QLatin1String(clave), valor);
-    };
-    leerClave("Municipio", v.municipio);
-    leerClave("M4", v.M4);
-    leerClave("M3", v.M3);
-    leerClave("S", v.S);
-    leerClave("SN", v.SN);
-    leerClave("C1", v.C1);
-    leerClave("C2", v.C2);
-    leerClave("N2", v.N2);
-    leerClave("U", v.U);
-    leerClave("C3", v.C3);
-    leerClave("X1", v.X1);
-    leerClave("X2", v.X2);
+    for (const auto &[clave, campo] : claves)
+        v.*campo = ini.leer(QLatin1String(seccionPruebaServicios), QLatin1String(clave), v.*campo);
     return v;
 }
 

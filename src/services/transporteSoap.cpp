@@ -76,7 +76,6 @@ public:
 
     bool agotado() const { return agotado_; }
     bool cancelado() const { return cancelado_; }
-    int segundos() const { return plazo_.interval() / 1000; }
 
 private:
     QNetworkReply *r_;
