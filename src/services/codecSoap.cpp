@@ -12,7 +12,6 @@ namespace quelon::soap {
 
 namespace {
 
-constexpr const char *nsSobre = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr const char *nsCodificacion = "http://schemas.xmlsoap.org/soap/encoding/";
 constexpr const char *nsXsi = "http://www.w3.org/2001/XMLSchema-instance";
 
