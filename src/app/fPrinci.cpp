@@ -10,6 +10,7 @@
 #include "municipality/pagCodLitMun.h"
 #include "municipality/pagNorDirPos.h"
 #include "streets/pagCodLitCall.h"
+#include "services/DlgProbarWebservices.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -142,7 +143,8 @@ void TFormPrincipal::crearMenus()
     QMenu *util = menuBar()->addMenu(QStringLiteral("&Utilidades"));
     nueva(util, "MnCompactar", QStringLiteral("Compactar la base de datos"));
     nueva(util, "MnBuscarReemplazar", QStringLiteral("Buscar y reemplazar"));
-    nueva(util, "MnProbarServicios", QStringLiteral("Probar Servicios Web"));
+    QAction *probar = nueva(util, "MnProbarServicios", QStringLiteral("Probar Servicios Web"));
+    connect(probar, &QAction::triggered, this, [this] { abrirPruebaServicios(this); });
 }
 
 void TFormPrincipal::crearBarra()
@@ -235,11 +237,20 @@ void TFormPrincipal::showEvent(QShowEvent *e)
     QMetaObject::invokeMethod(this, &TFormPrincipal::alMostrarPorPrimeraVez, Qt::QueuedConnection);
 }
 
+void TFormPrincipal::crearClientesServicio()
+{
+    clientes = crearClientesPrincipales([this](const QString &aviso) { CuadroMensaje::informar(this, aviso); });
+}
+
 void TFormPrincipal::alMostrarPorPrimeraVez()
 {
     if (!sinDialogoInicio) {
         TdialogoNuevoAbrir dialogo(this);
+        connect(&dialogo, &TdialogoNuevoAbrir::probarServiciosPedido, &dialogo,
+                [&dialogo] { abrirPruebaServicios(&dialogo); });
         if (dialogo.exec() != QDialog::Accepted) {
+            // Sin proyecto también: las búsquedas de candidatos los necesitan.
+            crearClientesServicio();
             Q_EMIT primeraVezMostrada();
             return;
         }
@@ -253,6 +264,7 @@ void TFormPrincipal::alMostrarPorPrimeraVez()
     const int lote = config::ini().leer(QStringLiteral("procesoporlotes"), QStringLiteral("lote")).toInt(&ok);
     if (ok && lote > 0)
         spinEdLotes_->setValue(lote);
+    crearClientesServicio();
     pageControlGrid_->setTabVisible(1, false);
     mostrarPagina(pagina(QStringLiteral("PagInicio")));
     Q_EMIT primeraVezMostrada();

@@ -7,6 +7,7 @@
 #include "app/contextoAsistente.h"
 #include "app/cuadroMensaje.h"
 #include "store/errorQuelon.h"
+#include "services/clientesPrincipales.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,6 +37,9 @@ public:
 
     QString rutaProyecto;
     bool proyectoConNombre = false;
+    // Clientes de vía, municipio, número y normalización, creados al
+    // mostrarse la ventana por primera vez (búsquedas de candidatos).
+    ClientesPrincipales clientes;
 
     // Páginas del asistente por su nombre (PagInicio, PagCodLitMun, ...).
     QWidget *pagina(const QString &nombre) const;
@@ -106,6 +110,7 @@ private:
     // Ejecuta una orden del usuario mostrando sus errores en vez de dejarlos escapar.
     template <class F>
     void protegido(F orden);
+    void crearClientesServicio();
 
     bool sistemaETRS89_ = true;
     QString palabraSistema_;

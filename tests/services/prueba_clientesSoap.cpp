@@ -3,6 +3,7 @@
 
 #include "app/configQuelon.h"
 #include "comun/interfazPrueba.h"
+#include "comun/utilPrueba.h"
 #include "servidorPrueba.h"
 #include "services/codecSoap.h"
 #include "services/errorServicio.h"
@@ -282,6 +283,28 @@ private Q_SLOTS:
         }
         auto c = crearProxyCodificadorMunicipio(false, QStringLiteral("http://127.0.0.1:%1/x").arg(puerto));
         QCOMPARE(claseError([&] { c->codificarMunicipio(QStringLiteral("A")); }), ErrorServicio::Clase::Transporte);
+    }
+
+    void httpsVerificaCadenaYNombreDelServidor()
+    {
+        QTemporaryDir dir;
+        config::fijarRutaIni(dir.filePath("quelon.ini"));
+        ServidorPrueba srv(responderNumero, prueba::datoPrueba("tls/servidor.pem"), prueba::datoPrueba("tls/servidor.key"));
+        const QString ruta = QStringLiteral("/quelon2/services/CodificadorNumero");
+        const auto llamar = [&](const QString &url) {
+            return claseError([&] {
+                crearProxyCodificadorNumero(false, url, transporteConvenio())
+                    ->codificarNumero(QStringLiteral("C"), QStringLiteral("1"), {}, QStringLiteral("N"));
+            });
+        };
+        // Una autoridad que el sistema no conoce: se rechaza.
+        QCOMPARE(llamar(srv.url(ruta)), ErrorServicio::Clase::Transporte);
+        // Con la autoridad del INI, se acepta...
+        config::ini().escribir(seccionServicios, claveFicheroCA, prueba::datoPrueba("tls/ca.pem"));
+        QCOMPARE(llamar(srv.url(ruta)), std::nullopt);
+        // ...pero no con otro nombre de servidor que el del certificado.
+        QCOMPARE(llamar(srv.url(ruta, QStringLiteral("localhost"))), ErrorServicio::Clase::Transporte);
+        config::fijarRutaIni({});
     }
 };
 

@@ -1,15 +1,40 @@
 #include "servidorPrueba.h"
 
+#include <QFile>
+#include <QPointer>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace quelon::prueba {
 
-ServidorPrueba::ServidorPrueba(Manejador manejador, QObject *padre) : QObject(padre), manejador_(std::move(manejador))
+ServidorPrueba::ServidorPrueba(Manejador manejador, QObject *padre)
+    : QObject(padre), manejador_(std::move(manejador)), servidor_(std::make_unique<QTcpServer>())
 {
-    servidor_.listen(QHostAddress::LocalHost, 0);
-    connect(&servidor_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *s = servidor_.nextPendingConnection()) {
+    escuchar();
+}
+
+ServidorPrueba::ServidorPrueba(Manejador manejador, const QString &certificado, const QString &clave)
+    : manejador_(std::move(manejador)), tls_(true)
+{
+    auto *s = new QSslServer;
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setLocalCertificateChain(QSslCertificate::fromPath(certificado));
+    QFile f(clave);
+    f.open(QIODevice::ReadOnly);
+    c.setPrivateKey(QSslKey(&f, QSsl::Rsa));
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);
+    s->setSslConfiguration(c);
+    servidor_.reset(s);
+    escuchar();
+}
+
+void ServidorPrueba::escuchar()
+{
+    servidor_->listen(QHostAddress::LocalHost, 0);
+    connect(servidor_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *s = servidor_->nextPendingConnection()) {
             ++conexiones_;
             connect(s, &QTcpSocket::readyRead, this, [this, s] { atender(s); });
             connect(s, &QTcpSocket::disconnected, this, [this, s] {
@@ -23,15 +48,21 @@ ServidorPrueba::ServidorPrueba(Manejador manejador, QObject *padre) : QObject(pa
 ServidorPrueba::~ServidorPrueba()
 {
     // Las conexiones abiertas se cierran sin avisar a este objeto, que ya se va.
-    for (QTcpSocket *s : servidor_.findChildren<QTcpSocket *>()) {
+    QList<QPointer<QTcpSocket>> abiertas;
+    for (QTcpSocket *s : servidor_->findChildren<QTcpSocket *>()) {
         s->disconnect(this);
-        delete s;
+        abiertas << s;
     }
+    for (const QPointer<QTcpSocket> &s : abiertas)
+        delete s.data();
 }
 
-QString ServidorPrueba::url(const QString &ruta) const
+QString ServidorPrueba::url(const QString &ruta, const QString &servidor) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(servidor_.serverPort()).arg(ruta);
+    return QStringLiteral("%1://%2:%3%4")
+        .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"), servidor)
+        .arg(servidor_->serverPort())
+        .arg(ruta);
 }
 
 void ServidorPrueba::atender(QTcpSocket *s)

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
@@ -36,9 +37,12 @@ class ServidorPrueba : public QObject {
 public:
     using Manejador = std::function<RespuestaHttp(const PeticionHttp &)>;
     explicit ServidorPrueba(Manejador manejador, QObject *padre = nullptr);
+    // Por HTTPS con este certificado y su clave (ficheros PEM).
+    ServidorPrueba(Manejador manejador, const QString &certificado, const QString &clave);
     ~ServidorPrueba() override;
 
-    QString url(const QString &ruta = QStringLiteral("/quelon2/services/CodificadorVia")) const;
+    QString url(const QString &ruta = QStringLiteral("/quelon2/services/CodificadorVia"),
+                const QString &servidor = QStringLiteral("127.0.0.1")) const;
     void fijarManejador(Manejador m) { manejador_ = std::move(m); }
     const QList<PeticionHttp> &peticiones() const { return peticiones_; }
     int conexiones() const { return conexiones_; }
@@ -47,7 +51,10 @@ private:
     void atender(QTcpSocket *s);
     void responder(QTcpSocket *s, const RespuestaHttp &r);
 
-    QTcpServer servidor_;
+    void escuchar();
+
+    std::unique_ptr<QTcpServer> servidor_;
+    bool tls_ = false;
     Manejador manejador_;
     QList<PeticionHttp> peticiones_;
     QHash<QTcpSocket *, QByteArray> pendiente_;
