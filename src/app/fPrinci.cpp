@@ -10,6 +10,7 @@
 #include "municipality/pagCodLitMun.h"
 #include "municipality/pagNorDirPos.h"
 #include "streets/pagCodLitCall.h"
+#include "services/DlgProbarWebservices.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -105,6 +106,9 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
         "QTabBar::tab:selected { background: #d6d6d6; border-color: #7a7a7a; font-weight: bold; }"));
     crearPaginas();
     crearPaginaPosibles();
+    // Sin proyecto abierto no hay columnas que elegir: el asistente se
+    // habilita al abrir o crear uno.
+    pgSolapas_->setEnabled(false);
     // Sin rejilla (ningún proyecto abierto) el hueco queda arriba; con ella,
     // la rejilla se lleva todo el alto que no usa el asistente.
     caja->addStretch(0);
@@ -140,7 +144,8 @@ void TFormPrincipal::crearMenus()
     QMenu *util = menuBar()->addMenu(QStringLiteral("&Utilidades"));
     nueva(util, "MnCompactar", QStringLiteral("Compactar la base de datos"));
     nueva(util, "MnBuscarReemplazar", QStringLiteral("Buscar y reemplazar"));
-    nueva(util, "MnProbarServicios", QStringLiteral("Probar Servicios Web"));
+    QAction *probar = nueva(util, "MnProbarServicios", QStringLiteral("Probar Servicios Web"));
+    connect(probar, &QAction::triggered, this, [this] { abrirPruebaServicios(this); });
 }
 
 void TFormPrincipal::crearBarra()
@@ -236,11 +241,20 @@ void TFormPrincipal::showEvent(QShowEvent *e)
     QMetaObject::invokeMethod(this, &TFormPrincipal::alMostrarPorPrimeraVez, Qt::QueuedConnection);
 }
 
+void TFormPrincipal::crearClientesServicio()
+{
+    clientes = crearClientesPrincipales([this](const QString &aviso) { CuadroMensaje::informar(this, aviso); });
+}
+
 void TFormPrincipal::alMostrarPorPrimeraVez()
 {
     if (!sinDialogoInicio) {
         TdialogoNuevoAbrir dialogo(this);
+        connect(&dialogo, &TdialogoNuevoAbrir::probarServiciosPedido, &dialogo,
+                [&dialogo] { abrirPruebaServicios(&dialogo); });
         if (dialogo.exec() != QDialog::Accepted) {
+            // Sin proyecto también: las búsquedas de candidatos los necesitan.
+            crearClientesServicio();
             Q_EMIT primeraVezMostrada();
             return;
         }

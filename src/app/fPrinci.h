@@ -7,6 +7,7 @@
 #include "app/contextoAsistente.h"
 #include "app/cuadroMensaje.h"
 #include "store/errorQuelon.h"
+#include "services/clientesPrincipales.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -29,6 +30,8 @@ class CodificadorMunicipio;
 class CodificadorNumero;
 class CodificadorVia;
 class QlonApp;
+class TDlgExportaExcel;
+class TDlgExportaAccess;
 
 class TFormPrincipal : public QMainWindow, public ContextoAsistente {
     Q_OBJECT
@@ -41,6 +44,9 @@ public:
 
     QString rutaProyecto;
     bool proyectoConNombre = false;
+    // Clientes de vía, municipio, número y normalización, creados al
+    // mostrarse la ventana por primera vez (búsquedas de candidatos).
+    ClientesPrincipales clientes;
 
     // Páginas del asistente por su nombre (PagInicio, PagCodLitMun, ...).
     QWidget *pagina(const QString &nombre) const;
@@ -144,6 +150,7 @@ private:
     // Ejecuta una orden del usuario mostrando sus errores en vez de dejarlos escapar.
     template <class F>
     void protegido(F orden);
+    void crearClientesServicio();
 
     bool sistemaETRS89_ = true;
     QString palabraSistema_;
@@ -155,6 +162,8 @@ private:
     QLabel *labRegistros_ = nullptr;
     TPasaParam pasaParam_;
     TFCampos *fCampos_ = nullptr;
+    TDlgExportaExcel *dlgExportaExcel_ = nullptr;
+    TDlgExportaAccess *dlgExportaAccess_ = nullptr;
     QTableView *dbGridDatos_ = nullptr;
     QSqlQueryModel *modeloDatos_ = nullptr;
     QString tablaRejilla_;

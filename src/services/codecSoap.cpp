@@ -5,13 +5,13 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <cstdio>
 #include <deque>
 
 namespace quelon::soap {
 
 namespace {
 
-constexpr const char *nsSobre = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr const char *nsCodificacion = "http://schemas.xmlsoap.org/soap/encoding/";
 constexpr const char *nsXsi = "http://www.w3.org/2001/XMLSchema-instance";
 
@@ -79,9 +79,14 @@ private:
             const auto [id, v] = pendientes_.front();
             pendientes_.pop_front();
             const DefTipo &t = *v->tipo();
-            out_ += "<multiRef id=\"id" + QByteArray::number(id) +
-                    "\" soapenc:root=\"0\" soapenv:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""
-                    " xsi:type=\"" + prefijoTipo(t.espacio) + ':' + t.nombre.toLatin1() + "\">";
+            out_ += "<multiRef id=\"id";
+            numero(id);
+            out_ += "\" soapenc:root=\"0\" soapenv:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""
+                    " xsi:type=\"";
+            out_ += prefijoTipo(t.espacio);
+            out_ += ':';
+            ascii(t.nombre);
+            out_ += "\">";
             const auto &props = t.propiedades();
             for (qsizetype i = 0; i < props.size(); ++i)
                 valor(props.at(i).nombre, props.at(i), v->hijos()[size_t(i)]);
@@ -89,15 +94,29 @@ private:
         }
     }
 
+    // Los nombres de elementos y tipos de los contratos son ASCII.
+    void ascii(const QString &s)
+    {
+        const qsizetype antes = out_.size();
+        out_.resize(antes + s.size());
+        char *d = out_.data() + antes;
+        for (QChar c : s)
+            *d++ = char(c.unicode());
+    }
+    void numero(qint64 n)
+    {
+        char b[24];
+        out_.append(b, std::snprintf(b, sizeof b, "%lld", static_cast<long long>(n)));
+    }
     void abrir(const QString &nombre)
     {
         out_ += '<';
-        out_ += nombre.toLatin1();
+        ascii(nombre);
     }
     void cerrar(const QString &nombre)
     {
         out_ += "</";
-        out_ += nombre.toLatin1();
+        ascii(nombre);
         out_ += '>';
     }
 
@@ -116,14 +135,17 @@ private:
             texto(v.texto());
             break;
         case TipoXml::Entero:
-            out_ += " xsi:type=\"xsd:int\">" + QByteArray::number(v.entero());
+            out_ += " xsi:type=\"xsd:int\">";
+            numero(v.entero());
             break;
         case TipoXml::Logico:
             out_ += v.logico() ? " xsi:type=\"xsd:boolean\">true" : " xsi:type=\"xsd:boolean\">false";
             break;
         case TipoXml::Bean:
             pendientes_.emplace_back(++ultimoId_, &v);
-            out_ += " href=\"#id" + QByteArray::number(ultimoId_) + "\"/>";
+            out_ += " href=\"#id";
+            numero(ultimoId_);
+            out_ += "\"/>";
             return;
         case TipoXml::Array: {
             const DefTipo &elemento = *p.compuesto->elemento;
@@ -143,6 +165,20 @@ private:
     // Texto escapado en el juego del sobre; fuera de él, referencias de carácter.
     void texto(const QString &s)
     {
+        // Lo normal: nada que escapar y todo en el juego del sobre; se copia de una vez.
+        const char16_t limite = juego_ == Juego::Latin1 ? 0x100 : 0x80;
+        bool directo = true;
+        for (QChar c : s) {
+            const char16_t u = c.unicode();
+            if (u >= limite || u < 0x20 || u == '&' || u == '<' || u == '>' || u == '"') {
+                directo = false;
+                break;
+            }
+        }
+        if (directo) {
+            ascii(s);
+            return;
+        }
         const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
         const char16_t *fin = p + s.size();
         for (; p < fin; ++p) {
@@ -188,23 +224,38 @@ private:
                         QStringLiteral("La respuesta del servicio no es válida: ") + detalle);
 }
 
+// Hijos enlazados en vez de una lista por nodo: un sobre con cien beans
+// tiene miles de nodos y así no se reserva memoria por cada uno.
 struct Nodo {
     QString local;
-    QString espacio;
     QString id;
     QString href;
     QString tipoMatriz;   // soapenc:arrayType
     QString texto;
     bool nil = false;
     bool raizCero = false;
-    std::vector<int> hijos;
+    int primero = -1;     // primer hijo
+    int ultimo = -1;      // último hijo
+    int siguiente = -1;   // siguiente hermano
+    int cuantos = 0;      // número de hijos
 };
 
 // El documento entero en nodos planos, para resolver href en cualquier orden.
+// Memoria de nodos que se reutiliza entre lecturas del mismo hilo: pedirla
+// y devolverla en cada respuesta grande cuesta más que leerla.
+struct ReservaNodos {
+    std::vector<Nodo> nodos;
+    bool enUso = false;
+};
+thread_local ReservaNodos reservaNodos;
+
 class Documento {
 public:
     Documento(const QByteArray &cuerpo, const QByteArray &tipoContenido)
+        : prestados_(!reservaNodos.enUso), nodos_(prestados_ ? reservaNodos.nodos : propios_)
     {
+        if (prestados_)
+            reservaNodos.enUso = true;
         // Sin declaración XML, el juego lo da la cabecera HTTP.
         const bool conDeclaracion = cuerpo.trimmed().startsWith("<?xml");
         const bool latin1 = tipoContenido.toLower().contains("iso-8859-1") ||
@@ -214,8 +265,17 @@ public:
             r.addData(QString::fromLatin1(cuerpo));
         else
             r.addData(cuerpo);
-        leer(r);
+        try {
+            leer(r, cuerpo.size());
+        } catch (...) {
+            devolver();
+            throw;
+        }
     }
+
+    ~Documento() { devolver(); }
+    Documento(const Documento &) = delete;
+    Documento &operator=(const Documento &) = delete;
 
     const Nodo &nodo(int i) const { return nodos_[size_t(i)]; }
     int raiz() const { return raiz_; }
@@ -236,15 +296,25 @@ public:
         noValida(QStringLiteral("referencias encadenadas sin fin"));
     }
 
+    // Los hijos de un nodo, en orden.
+    std::vector<int> hijos(int i) const
+    {
+        std::vector<int> v;
+        v.reserve(size_t(nodo(i).cuantos));
+        for (int h = nodo(i).primero; h >= 0; h = nodo(h).siguiente)
+            v.push_back(h);
+        return v;
+    }
+
     // Hijos del cuerpo (Body) del sobre.
-    const std::vector<int> &cuerpo() const
+    std::vector<int> cuerpo() const
     {
         const Nodo &sobre = nodo(raiz_);
         if (sobre.local != QLatin1String("Envelope"))
             noValida(QStringLiteral("no es un sobre SOAP"));
-        for (int h : sobre.hijos)
+        for (int h = sobre.primero; h >= 0; h = nodo(h).siguiente)
             if (nodo(h).local == QLatin1String("Body"))
-                return nodo(h).hijos;
+                return hijos(h);
         noValida(QStringLiteral("el sobre SOAP no tiene cuerpo"));
     }
 
@@ -295,7 +365,7 @@ public:
             const DefTipo &t = *p.compuesto;
             Valor v = Valor::objeto(t);
             const auto &props = t.propiedades();
-            for (int h : n.hijos) {
+            for (int h = n.primero; h >= 0; h = nodo(h).siguiente) {
                 const int k = t.indice(nodo(h).local);
                 if (k >= 0)
                     v.hijos()[size_t(k)] = convertir(h, props.at(k), profundidad + 1);
@@ -305,8 +375,8 @@ public:
         case TipoXml::Array: {
             const DefPropiedad item{QString(), TipoXml::Bean, p.compuesto->elemento};
             std::vector<Valor> elementos;
-            elementos.reserve(n.hijos.size());
-            for (int h : n.hijos)
+            elementos.reserve(size_t(n.cuantos));
+            for (int h = n.primero; h >= 0; h = nodo(h).siguiente)
                 elementos.push_back(convertir(h, item, profundidad + 1));
             comprobarLongitud(n, elementos.size());
             return Valor::lista(*p.compuesto, std::move(elementos));
@@ -333,8 +403,9 @@ private:
                          .arg(elementos));
     }
 
-    void leer(QXmlStreamReader &r)
+    void leer(QXmlStreamReader &r, qsizetype bytes)
     {
+        nodos_.reserve(size_t(bytes / 48 + 16));
         std::vector<int> pila;
         while (!r.atEnd()) {
             switch (r.readNext()) {
@@ -343,8 +414,8 @@ private:
                 nodos_.emplace_back();
                 Nodo &n = nodos_.back();
                 n.local = r.name().toString();
-                n.espacio = r.namespaceUri().toString();
-                for (const QXmlStreamAttribute &a : r.attributes()) {
+                const QXmlStreamAttributes atributos = r.attributes();   // constante: sin copia
+                for (const QXmlStreamAttribute &a : atributos) {
                     const QStringView nombre = a.name();
                     if (nombre == QLatin1String("href"))
                         n.href = a.value().toString();
@@ -359,10 +430,17 @@ private:
                 }
                 if (!n.id.isEmpty())
                     ids_.insert(n.id, i);
-                if (pila.empty())
+                if (pila.empty()) {
                     raiz_ = i;
-                else
-                    nodos_[size_t(pila.back())].hijos.push_back(i);
+                } else {
+                    Nodo &padre = nodos_[size_t(pila.back())];
+                    if (padre.ultimo < 0)
+                        padre.primero = i;
+                    else
+                        nodos_[size_t(padre.ultimo)].siguiente = i;
+                    padre.ultimo = i;
+                    ++padre.cuantos;
+                }
                 pila.push_back(i);
                 break;
             }
@@ -370,7 +448,8 @@ private:
                 pila.pop_back();
                 break;
             case QXmlStreamReader::Characters:
-                if (!pila.empty())
+                // El texto entre elementos hijos (sangrías) no es un valor.
+                if (!pila.empty() && nodos_[size_t(pila.back())].primero < 0)
                     nodos_[size_t(pila.back())].texto += r.text();
                 break;
             default:
@@ -383,7 +462,18 @@ private:
             noValida(QStringLiteral("la respuesta está vacía"));
     }
 
-    std::vector<Nodo> nodos_;
+    void devolver()
+    {
+        if (prestados_) {
+            nodos_.clear();
+            reservaNodos.enUso = false;
+            prestados_ = false;
+        }
+    }
+
+    std::vector<Nodo> propios_;
+    bool prestados_;
+    std::vector<Nodo> &nodos_;
     QHash<QString, int> ids_;
     int raiz_ = -1;
 };
@@ -395,7 +485,7 @@ std::optional<Fallo> falloDe(const Documento &d)
         if (n.local != QLatin1String("Fault"))
             continue;
         Fallo f;
-        for (int c : n.hijos) {
+        for (int c = n.primero; c >= 0; c = d.nodo(c).siguiente) {
             const Nodo &hijo = d.nodo(c);
             if (hijo.local == QLatin1String("faultcode"))
                 f.codigo = hijo.texto.trimmed();
@@ -440,9 +530,9 @@ Valor decodificarRespuesta(const DefOperacion &op, const QByteArray &cuerpo, con
     if (op.resultado.tipo == TipoXml::Ninguno)
         return {};
     // El retorno es el primer hijo, se llame como se llame.
-    if (respuesta.hijos.empty())
+    if (respuesta.primero < 0)
         noValida(QStringLiteral("%1 no trae resultado").arg(respuesta.local));
-    return d.convertir(respuesta.hijos.front(), op.resultado);
+    return d.convertir(respuesta.primero, op.resultado);
 }
 
 std::optional<Fallo> decodificarFallo(const QByteArray &cuerpo, const QByteArray &tipoContenido)
@@ -457,9 +547,11 @@ std::optional<Fallo> decodificarFallo(const QByteArray &cuerpo, const QByteArray
 Peticion decodificarPeticion(const DefServicio &servicio, const QByteArray &cuerpo, const QByteArray &tipoContenido)
 {
     const Documento d(cuerpo, tipoContenido);
-    const Nodo &n = d.nodo(d.principal());
+    const int principal = d.principal();
+    const Nodo &n = d.nodo(principal);
+    const std::vector<int> hijos = d.hijos(principal);
     Peticion p;
-    p.operacion = servicio.operacion(n.local, int(n.hijos.size()));
+    p.operacion = servicio.operacion(n.local, int(hijos.size()));
     if (!p.operacion)
         throw ErrorServicio(ErrorServicio::Clase::Respuesta,
                             QStringLiteral("No existe la operación %1 en el servicio %2").arg(n.local, servicio.interfaz));
@@ -473,14 +565,14 @@ Peticion decodificarPeticion(const DefServicio &servicio, const QByteArray &cuer
     p.argumentos.resize(size_t(params.size()));
     for (qsizetype i = 0; i < params.size(); ++i) {
         int elegido = -1;
-        for (int h : n.hijos)
+        for (int h : hijos)
             if (d.nodo(h).local == params.at(i).nombre) {
                 elegido = h;
                 break;
             }
         // Otros clientes llaman a los parámetros arg0, in0...: por posición.
-        if (elegido < 0 && size_t(i) < n.hijos.size() && !esParametro(d.nodo(n.hijos[size_t(i)]).local))
-            elegido = n.hijos[size_t(i)];
+        if (elegido < 0 && size_t(i) < hijos.size() && !esParametro(d.nodo(hijos[size_t(i)]).local))
+            elegido = hijos[size_t(i)];
         if (elegido >= 0)
             p.argumentos[size_t(i)] = d.convertir(elegido, params.at(i));
     }

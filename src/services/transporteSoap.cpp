@@ -76,7 +76,6 @@ public:
 
     bool agotado() const { return agotado_; }
     bool cancelado() const { return cancelado_; }
-    int segundos() const { return plazo_.interval() / 1000; }
 
 private:
     QNetworkReply *r_;
@@ -161,9 +160,13 @@ TransporteSoap::RespuestaHttp TransporteSoap::enviar(const QString &url, const Q
     res.tipoContenido = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     res.cuerpo = r->readAll();
     // Con un estado HTTP de error el cuerpo puede traer un Fault: se deja leer.
-    if (r->error() != QNetworkReply::NoError && (res.estado == 0 || r->error() < QNetworkReply::ContentAccessDenied))
+    if (r->error() != QNetworkReply::NoError && (res.estado == 0 || r->error() < QNetworkReply::ContentAccessDenied)) {
+        // Tras un fallo de conexión o de TLS no se reutiliza nada de ella: la
+        // siguiente llamada (quizá con otra autoridad en el INI) empieza de cero.
+        red().clearConnectionCache();
         throw ErrorServicio(ErrorServicio::Clase::Transporte,
                             QStringLiteral("Error de comunicación con el servicio %1: %2").arg(url, r->errorString()));
+    }
     return res;
 }
 
