@@ -9,8 +9,8 @@
 #include "location/pagUnEst.h"
 #include "municipality/pagCodLitMun.h"
 #include "municipality/pagNorDirPos.h"
-#include "streets/pagCodLitCall.h"
 #include "services/DlgProbarWebservices.h"
+#include "streets/pagCodLitCall.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -105,10 +105,10 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #e4e4e4); }"
         "QTabBar::tab:selected { background: #d6d6d6; border-color: #7a7a7a; font-weight: bold; }"));
     crearPaginas();
-    crearPaginaPosibles();
     // Sin proyecto abierto no hay columnas que elegir: el asistente se
     // habilita al abrir o crear uno.
     pgSolapas_->setEnabled(false);
+    crearPaginaPosibles();
     // Sin rejilla (ningún proyecto abierto) el hueco queda arriba; con ella,
     // la rejilla se lleva todo el alto que no usa el asistente.
     caja->addStretch(0);
@@ -243,7 +243,11 @@ void TFormPrincipal::showEvent(QShowEvent *e)
 
 void TFormPrincipal::crearClientesServicio()
 {
-    clientes = crearClientesPrincipales([this](const QString &aviso) { CuadroMensaje::informar(this, aviso); });
+    // Sin diálogo de inicio (pruebas) tampoco se avisa de las claves que faltan.
+    clientes = crearClientesPrincipales([this](const QString &aviso) {
+        if (!sinDialogoInicio)
+            CuadroMensaje::informar(this, aviso);
+    });
 }
 
 void TFormPrincipal::alMostrarPorPrimeraVez()

@@ -26,10 +26,6 @@ class QToolButton;
 namespace quelon {
 
 class TFCampos;
-class CodificadorMunicipio;
-class CodificadorNumero;
-class CodificadorVia;
-class QlonApp;
 class TDlgExportaExcel;
 class TDlgExportaAccess;
 
@@ -132,7 +128,6 @@ private:
     // Tabla de trabajo y candidatos (fPrinciProceso.cpp)
     void crearPanelCodificar(QWidget *general);
     void crearPaginaPosibles();
-    void crearClientesServicio();
     void alCambiarFilaRejilla();
     void alCambiarPestanaRejilla(int indice);
     void alCambiarPaginaRelacionados(bool entrando);
@@ -175,10 +170,6 @@ private:
     QSqlQueryModel *modeloRelacionados_ = nullptr;
     // Consulta de registros relacionados: temporal1 por la columna de entrada.
     QString columnaRelacionados_;
-    std::shared_ptr<CodificadorVia> clienteVia_;
-    std::shared_ptr<CodificadorMunicipio> clienteMunicipio_;
-    std::shared_ptr<CodificadorNumero> clienteNumero_;
-    std::shared_ptr<QlonApp> clienteQlon_;
 };
 
 template <class F>

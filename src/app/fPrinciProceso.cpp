@@ -2,15 +2,11 @@
 // relacionados, ejecución desde el resumen (registro actual, varios, todos),
 // candidatos de "Codificar posibles" y clientes de servicio de la ventana.
 
-#include "app/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/fPrinci.h"
 #include "location/dlgGenTabla.h"
 #include "municipality/dmCodMunicipio.h"
 #include "services/munic_web_service.h"
-#include "services/num_web_service.h"
-#include "services/qlon_web_service.h"
-#include "services/via_web_service.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/errorQuelon.h"
@@ -120,32 +116,12 @@ void TFormPrincipal::crearPaginaPosibles()
         relacionados->setModel(modeloRelacionados_);
 }
 
-// Los cuatro clientes de las búsquedas de la ventana, con la dirección del
-// INI; sin ella, avisa y el cliente usa la dirección por defecto.
-void TFormPrincipal::crearClientesServicio()
-{
-    auto direccion = [this](const char *clave) {
-        const QString valor = config::ini().leer(QLatin1String(config::seccionWsdl), QLatin1String(clave));
-        if (valor.isEmpty())
-            CuadroMensaje::informar(this, QStringLiteral("Falta la variable \"%1\" en la sección \"caminowsdl\" del "
-                                                         "fichero ini")
-                                              .arg(QLatin1String(clave)));
-        return valor;
-    };
-    clienteVia_ = crearProxyCodificadorVia(false, direccion(config::claveVia), soap::transporteConvenio());
-    clienteMunicipio_ =
-        crearProxyCodificadorMunicipio(false, direccion(config::claveMunic), soap::transporteConvenio());
-    clienteNumero_ = crearProxyCodificadorNumero(false, direccion(config::claveNumero), soap::transporteConvenio());
-    clienteQlon_ = crearProxyQlonApp(false, direccion(config::claveQlon), soap::transporteConvenio());
-}
-
+// Sin mostrarse la ventana (pruebas) no hay clientes: se crean entonces.
 std::shared_ptr<CodificadorMunicipio> TFormPrincipal::clienteMunicipio()
 {
-    if (!clienteMunicipio_)
-        clienteMunicipio_ = crearProxyCodificadorMunicipio(
-            false, config::ini().leer(QLatin1String(config::seccionWsdl), QLatin1String(config::claveMunic)),
-            soap::transporteConvenio());
-    return clienteMunicipio_;
+    if (!clientes.munic)
+        crearClientesServicio();
+    return clientes.munic;
 }
 
 // ---- Tabla de trabajo en la rejilla ----

@@ -9,10 +9,11 @@
 #include "app/fcontador.h"
 #include "app/interfazVentanas.h"
 #include "comun/serviciosLocales.h"
+#include "comun/ventanasPrueba.h"
 #include "import/nuevoProyecto.h"
 #include "municipality/dmCodMunicipio.h"
 #include "store/dmQuelon.h"
-#include "store/exportar.h"
+#include "store/dlgexpexcel.h"
 #include "store/utilQuelon.h"
 
 #include <QCheckBox>
@@ -45,14 +46,7 @@ public:
     QStringList errores;
 };
 
-template <class T>
-T *hijo(QWidget *w, const char *nombre)
-{
-    T *h = w->findChild<T *>(QLatin1String(nombre));
-    if (!h)
-        qFatal("No existe el control %s", nombre);
-    return h;
-}
+using prueba::hijo;
 
 const QString textoConfirmar = "Se generarán los nuevos campos del proceso\n\nSeleccionado\n\n"
                                "Esto puede tardar unos minutos\n\n¿continuar?";
@@ -310,7 +304,13 @@ private Q_SLOTS:
         // Exportación a Excel, leída con un lector independiente: las columnas
         // nuevas con sus códigos.
         const QString libro = dir.filePath("municipios.xlsx");
-        exportarExcel(TDataQuelon::instancia().motor(), libro, "hoja1");
+        const QString codigoResuelto =
+            TDataQuelon::instancia().motor().valor("select nuva_cmun4 from tempMunis where MUNICIPIO=?", {resuelto}).toString();
+        prueba::responderDialogo<TDlgExportaExcel>(this, [&](TDlgExportaExcel *d) {
+            d->fijar(dir.filePath("municipios"), "hoja1");
+            hijo<QPushButton>(d, "BtOK")->click();
+        });
+        v->accion("MnExportarExcel")->trigger();
         QProcess lector;
         lector.start("python3", {LECTOR_EXPORTADO, "xlsx", libro, "hoja1"});
         QVERIFY(lector.waitForFinished(60000) && lector.exitCode() == 0);
@@ -321,8 +321,6 @@ private Q_SLOTS:
             nombres << c.toString().toLower();
         const int iMun = nombres.indexOf("municipio"), iCod = nombres.indexOf("nuva_cmun4");
         QVERIFY2(iMun >= 0 && iCod >= 0, qPrintable(nombres.join(',')));
-        const QString codigoResuelto =
-            TDataQuelon::instancia().motor().valor("select nuva_cmun4 from tempMunis where MUNICIPIO=?", {resuelto}).toString();
         int conResuelto = 0;
         for (qsizetype i = 1; i < filasLibro.size(); ++i) {
             const QJsonArray f = filasLibro.at(i).toArray();
