@@ -87,6 +87,20 @@ QString nivelCodificacion(int botonMarcado)
     return botonMarcado >= 0 && botonMarcado <= 3 ? QString::number(botonMarcado) : QString();
 }
 
+QString codigoVariantero(const QString &etiqueta, bool unRegistro)
+{
+    const QString limpia = etiqueta.trimmed();
+    if (unRegistro ? limpia.isEmpty() : etiqueta.isEmpty())
+        return QStringLiteral("-1");
+    const qsizetype blanco = limpia.indexOf(QLatin1Char(' '));
+    return blanco < 0 ? QString() : limpia.left(blanco);
+}
+
+bool porLotes(int tamanoLote)
+{
+    return tamanoLote != 0 && tamanoLote != 1;
+}
+
 namespace {
 
 class Resumen {

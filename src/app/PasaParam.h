@@ -46,6 +46,15 @@ public:
 // botón marcado (índice 0..3), vacío si ninguno.
 QString nivelCodificacion(int botonMarcado);
 
+// Código del variantero para el motor de calles a partir de la etiqueta
+// "código nombre": lo que hay antes del primer blanco (vacío si no hay
+// blanco), o "-1" sin variantero. La orden de un registro mira la etiqueta
+// sin blancos a los lados; las de varios y todos, tal cual.
+QString codigoVariantero(const QString &etiqueta, bool unRegistro);
+
+// Envío por lotes: con un tamaño de lote distinto de 0 y de 1.
+bool porLotes(int tamanoLote);
+
 // Texto del resumen de acciones del proceso elegido, línea a línea.
 // nivel es el nivel de certeza marcado en la página de calles.
 QStringList construirResumen(const TPasaParam &p, const QString &nivel);

@@ -36,6 +36,11 @@ public:
     // Municipios: tras guardar los parámetros y crear las columnas, genera
     // tempMunis y pasa al resumen.
     virtual void prepararTablaMunicipios() = 0;
+    // Órdenes de la página de resumen: registro actual, los registros de
+    // SpinBloque desde el actual y todos.
+    virtual void procesarUnaFila() = 0;
+    virtual void procesarVariasFilas() = 0;
+    virtual void procesarTodasFilas() = 0;
 
     template <class T>
     T *control(const QString &nombre)

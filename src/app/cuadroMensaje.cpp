@@ -13,12 +13,13 @@ QQueue<QMessageBox::StandardButton> respuestas;
 QStringList mostrados;
 
 QMessageBox::StandardButton mostrar(QWidget *padre, QMessageBox::Icon icono, const QString &texto,
-                                    QMessageBox::StandardButtons botones, QMessageBox::StandardButton porDefecto)
+                                    QMessageBox::StandardButtons botones, QMessageBox::StandardButton porDefecto,
+                                    const QString &titulo = QApplication::applicationDisplayName())
 {
     mostrados << texto;
     if (guion || !respuestas.isEmpty())
         return respuestas.isEmpty() ? QMessageBox::No : respuestas.dequeue();
-    QMessageBox caja(icono, QApplication::applicationDisplayName(), texto, botones, padre);
+    QMessageBox caja(icono, titulo, texto, botones, padre);
     caja.setDefaultButton(porDefecto);
     if (botones & QMessageBox::Yes)
         caja.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
@@ -26,6 +27,8 @@ QMessageBox::StandardButton mostrar(QWidget *padre, QMessageBox::Icon icono, con
         caja.button(QMessageBox::No)->setText(QStringLiteral("&No"));
     if (botones & QMessageBox::Ok)
         caja.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    if (botones & QMessageBox::Cancel)
+        caja.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
     return static_cast<QMessageBox::StandardButton>(caja.exec());
 }
 
@@ -45,6 +48,13 @@ bool CuadroMensaje::preguntar(QWidget *padre, const QString &texto)
 {
     return mostrar(padre, QMessageBox::Question, texto, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
            QMessageBox::Yes;
+}
+
+bool CuadroMensaje::aceptarCancelar(QWidget *padre, const QString &titulo, const QString &texto)
+{
+    const auto r = mostrar(padre, QMessageBox::Question, texto, QMessageBox::Ok | QMessageBox::Cancel,
+                           QMessageBox::Ok, titulo);
+    return r == QMessageBox::Ok || r == QMessageBox::Yes;
 }
 
 void CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::StandardButton respuesta)

@@ -14,6 +14,9 @@ public:
     static void error(QWidget *padre, const QString &texto);
     // Pregunta Sí/No; true es Sí.
     static bool preguntar(QWidget *padre, const QString &texto);
+    // Aceptar/Cancelar con título propio; true es Aceptar (en el guion,
+    // Ok o Yes).
+    static bool aceptarCancelar(QWidget *padre, const QString &titulo, const QString &texto);
 
     // Pruebas: las próximas llamadas no abren ventana; contestan por orden con
     // estas respuestas (o No si se acaban) y guardan el texto mostrado.

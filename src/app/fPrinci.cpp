@@ -108,6 +108,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
     // Sin proyecto abierto no hay columnas que elegir: el asistente se
     // habilita al abrir o crear uno.
     pgSolapas_->setEnabled(false);
+    crearPaginaPosibles();
     // Sin rejilla (ningún proyecto abierto) el hueco queda arriba; con ella,
     // la rejilla se lleva todo el alto que no usa el asistente.
     caja->addStretch(0);
@@ -162,6 +163,9 @@ void TFormPrincipal::crearBarra()
     barra->addWidget(new QLabel(QStringLiteral(" Registros: ")));
     labRegistros_ = new QLabel(QStringLiteral("0"));
     labRegistros_->setObjectName(QStringLiteral("LabRegistros"));
+    // Ancho para millones de registros: la barra no recoloca sus controles
+    // cada vez que cambia el número.
+    labRegistros_->setMinimumWidth(labRegistros_->fontMetrics().horizontalAdvance(QStringLiteral("99999999")));
     barra->addWidget(labRegistros_);
     auto *hueco = new QWidget;
     hueco->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -11,10 +11,13 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QSqlQueryModel;
+class QTableWidget;
 class QTabWidget;
 class QTableView;
 class QSpinBox;
@@ -25,6 +28,7 @@ namespace quelon {
 class TFCampos;
 class TDlgExportaExcel;
 class TDlgExportaAccess;
+class CodificadorMunicipio;
 
 class TFormPrincipal : public QMainWindow, public ContextoAsistente {
     Q_OBJECT
@@ -65,6 +69,16 @@ public:
     bool anadirColumnaDoble(QLineEdit *cuadro, const QString &nombre) override;
     void procesoNoDisponible() override;
     void prepararTablaMunicipios() override;
+    void procesarUnaFila() override;
+    void procesarVariasFilas() override;
+    void procesarTodasFilas() override;
+    // Un registro (el actual) con el nivel de certeza dado, por proceso.
+    void procesarFilaActual(const QString &nivel);
+    // Pestaña "Codificar posibles" de municipios y su botón "Asignar literal".
+    void mostrarMunicipiosPosibles();
+    void asignarLiteralElegido();
+    // Lo pone la búsqueda de candidatos cuando el servicio no contesta.
+    bool conexionFallida = false;
     void construirResumen();
     void guardarParametros();
     void cargarParametros();
@@ -84,6 +98,11 @@ public:
     void exportarDbase();
     QTableView *rejillaDatos() const { return dbGridDatos_; }
     QSqlQueryModel *modeloDatos() const { return modeloDatos_; }
+    QSqlQueryModel *modeloRelacionados() const { return modeloRelacionados_; }
+    QString tablaRejilla() const { return tablaRejilla_; }
+    QTableWidget *rejillaPosibles() const { return sgPosibles_; }
+    // Clientes de las búsquedas de candidatos (se crean al mostrarse la ventana).
+    std::shared_ptr<CodificadorMunicipio> clienteMunicipio();
 
     // Para pruebas: no mostrar el diálogo de inicio al mostrarse.
     static void omitirDialogoInicio(bool omitir);
@@ -107,10 +126,27 @@ private:
     void cerrarRejilla();
     void ajustarColumnas(bool ocultar);
     void activarComandosProyecto(bool resumen);
+    // Tabla de trabajo y candidatos (fPrinciProceso.cpp)
+    void crearPanelCodificar(QWidget *general);
+    void crearPaginaPosibles();
+    void crearClientesServicio();
+    void alCambiarFilaRejilla();
+    void alCambiarPestanaRejilla(int indice);
+    void alCambiarPaginaRelacionados(bool entrando);
+    void abrirRelacionados();
+    int filaActual() const;
+    void irAFila(int fila);
+    // Reabre una tabla en la rejilla en esa fila, con las columnas ocultas como estaban.
+    QList<bool> columnasOcultas() const;
+    void reabrirEnFila(const QString &tabla, int fila, const QList<bool> &ocultas);
+    QStringList literalesDesdeFilaActual(const QString &columna, qint64 n);
+    // Reparte por proceso los registros desde el actual.
+    void procesarFilas(qint64 n);
+    void procesarTodasMunicipios();
+    void habilitarDuranteProceso(bool habilitar);
     // Ejecuta una orden del usuario mostrando sus errores en vez de dejarlos escapar.
     template <class F>
     void protegido(F orden);
-    void crearClientesServicio();
 
     bool sistemaETRS89_ = true;
     QString palabraSistema_;
@@ -127,6 +163,14 @@ private:
     QTableView *dbGridDatos_ = nullptr;
     QSqlQueryModel *modeloDatos_ = nullptr;
     QString tablaRejilla_;
+    QWidget *panelCodificar_ = nullptr;
+    QLineEdit *edModLit_ = nullptr;
+    QLabel *lbLitCod_ = nullptr;
+    QLabel *lbAvisoPosibles_ = nullptr;
+    QTableWidget *sgPosibles_ = nullptr;
+    QSqlQueryModel *modeloRelacionados_ = nullptr;
+    // Consulta de registros relacionados: temporal1 por la columna de entrada.
+    QString columnaRelacionados_;
 };
 
 template <class F>

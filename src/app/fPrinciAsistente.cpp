@@ -82,6 +82,7 @@ void TFormPrincipal::alCambiarPagina(int indice)
     if (!actual)
         return;
     const int relacionados = pgSolapas_->indexOf(pagina(QStringLiteral("pagRelacionados")));
+    alCambiarPaginaRelacionados(indice == relacionados);
     if (actual->objectName() == QLatin1String("pagResumen")) {
         construirResumen();
         pgSolapas_->setTabVisible(relacionados, true);
@@ -115,8 +116,8 @@ void TFormPrincipal::volverAInicio()
 {
     mostrarPagina(pagina(QStringLiteral("PagInicio")));
     pageControlGrid_->setTabVisible(1, false);
-    if (auto *panel = findChild<QWidget *>(QStringLiteral("PanelCodificar")))
-        panel->hide();
+    panelCodificar_->hide();
+    alCambiarPaginaRelacionados(false);
     if (TDataQuelon::instancia().motor().abierta() && existeTabla(QStringLiteral("temporal1"), TDataQuelon::instancia().motor()))
         abrirRejilla(QStringLiteral("temporal1"));
     activarComandosProyecto(false);
@@ -188,13 +189,6 @@ void TFormPrincipal::procesoNoDisponible()
 {
     CuadroMensaje::informar(this, QStringLiteral("Esta parte del proceso todavía no está disponible en esta versión "
                                                  "de Quelon."));
-}
-
-void TFormPrincipal::prepararTablaMunicipios()
-{
-    // La generación de tempMunis y el motor de municipios llegan aparte; hasta
-    // entonces el asistente se detiene aquí con los parámetros ya recogidos.
-    procesoNoDisponible();
 }
 
 void TFormPrincipal::guardarParametros()

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QSqlError>
 #include <QSqlQueryModel>
@@ -50,6 +51,7 @@ void TFormPrincipal::crearRejilla()
     QWidget *general = pageControlGrid_->widget(0);
     auto *caja = new QVBoxLayout(general);
     caja->setContentsMargins(0, 0, 0, 0);
+    crearPanelCodificar(general);
     dbGridDatos_ = new QTableView(general);
     dbGridDatos_->setObjectName(QStringLiteral("dbGridDatos"));
     dbGridDatos_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -57,6 +59,8 @@ void TFormPrincipal::crearRejilla()
     modeloDatos_ = new QSqlQueryModel(this);
     dbGridDatos_->setModel(modeloDatos_);
     caja->addWidget(dbGridDatos_);
+    connect(dbGridDatos_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TFormPrincipal::alCambiarFilaRejilla);
 }
 
 void TFormPrincipal::conectarComandos()

@@ -61,8 +61,9 @@ QWidget *crearPagResumen(ContextoAsistente &ctx)
     derecha->addWidget(barraBotones(pagina, anterior, nullptr));
     caja->addLayout(derecha);
 
-    for (QPushButton *b : {unaFila, variasFilas, todas})
-        QObject::connect(b, &QPushButton::clicked, pagina, [&ctx] { ctx.procesoNoDisponible(); });
+    QObject::connect(unaFila, &QPushButton::clicked, pagina, [&ctx] { ctx.procesarUnaFila(); });
+    QObject::connect(variasFilas, &QPushButton::clicked, pagina, [&ctx] { ctx.procesarVariasFilas(); });
+    QObject::connect(todas, &QPushButton::clicked, pagina, [&ctx] { ctx.procesarTodasFilas(); });
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.volverAInicio(); });
     return pagina;
 }

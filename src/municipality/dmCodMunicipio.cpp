@@ -1,5 +1,6 @@
 #include "municipality/dmCodMunicipio.h"
 
+#include "app/PasaParam.h"
 #include "app/configQuelon.h"
 #include "app/interfazUsuario.h"
 #include "app/registroActividad.h"
@@ -19,6 +20,11 @@ QStringList ColumnasMunicipio::agrupacion() const
         if (!c.isEmpty())
             l << c;
     return l;
+}
+
+ColumnasMunicipio columnasMunicipio(const TPasaParam &p)
+{
+    return {p.colLitMunicipio, p.colCodMun3, p.colCodMun4, p.colLitMunNorm};
 }
 
 QString sentenciaTempMunis(const ColumnasMunicipio &columnas)
@@ -59,9 +65,22 @@ TdmCodmun::TdmCodmun(TDataQuelon &datos, ColumnasMunicipio columnas)
 {
     reloj_.start();
     crearCliente();
+    // Las filas de un literal están repartidas por toda temporal1: con la
+    // caché corta de SQLite cada actualización vuelve a leer sus páginas del
+    // disco. Durante la ejecución se le da una caché amplia (solo se ocupa lo
+    // que se usa) y se devuelve la de antes al terminar.
+    cacheAnterior_ = datos_.motor().valor(QStringLiteral("PRAGMA cache_size")).toLongLong();
+    datos_.motor().ejecutar(QStringLiteral("PRAGMA cache_size=-262144"));
 }
 
-TdmCodmun::~TdmCodmun() = default;
+TdmCodmun::~TdmCodmun()
+{
+    try {
+        datos_.motor().ejecutar(QStringLiteral("PRAGMA cache_size=%1").arg(cacheAnterior_));
+    } catch (const ErrorQuelon &) {
+        // La caché de la conexión no afecta a los datos.
+    }
+}
 
 void TdmCodmun::crearCliente()
 {
@@ -172,50 +191,58 @@ bool TdmCodmun::codificarLiteralMunicipio(const QString &literal)
 
 void TdmCodmun::escribirMunicipioCodificado(const ResCodificarMunicipio &resultado, const QString &literal)
 {
-    QString set = QStringLiteral("set [__EstadoMunic]=1 ");
-    QVariantList valores;
     const QString codigo = resultado.codigoMunicipio;
-    const std::pair<QString, QString> salidas[] = {
-        {columnas_.cod3, codigo.left(3)}, {columnas_.cod4, codigo}, {columnas_.literal, resultado.literalCodificado}};
-    for (const auto &[columna, valor] : salidas) {
-        if (columna.isEmpty())
-            continue;
-        set += QStringLiteral(", %1=?").arg(sql::id(columna));
-        valores << valor;
-    }
-    escribir(set, valores, literal);
+    escribir(estadoCodificado, {codigo.left(3), codigo, resultado.literalCodificado}, literal);
 }
 
 void TdmCodmun::escribirEstadoMunicipio(int estado, const QString &literal)
 {
-    QString set = QStringLiteral("set [__EstadoMunic]=%1").arg(estado);
-    QVariantList valores;
-    for (const QString &columna : {columnas_.cod3, columnas_.cod4, columnas_.literal}) {
-        if (columna.isEmpty())
-            continue;
-        set += QStringLiteral(", %1=?").arg(sql::id(columna));
-        valores << QString(QLatin1String(""));
-    }
-    escribir(set, valores, literal);
+    escribir(estado, {QString(QLatin1String("")), QString(QLatin1String("")), QString(QLatin1String(""))}, literal);
 }
 
-void TdmCodmun::escribir(const QString &set, const QVariantList &valores, const QString &literal)
+void TdmCodmun::prepararActualizaciones()
 {
+    // "set [__EstadoMunic]=?, [C3]=?, ... where [IN]=?", solo con las salidas
+    // asignadas. Se preparan una vez por ejecución: se ejecutan dos por literal.
+    QString set = QStringLiteral(" set [__EstadoMunic]=?");
+    for (const QString &columna : {columnas_.cod3, columnas_.cod4, columnas_.literal})
+        if (!columna.isEmpty())
+            set += QStringLiteral(", %1=?").arg(sql::id(columna));
     // La condición lleva el literal tal como está guardado: así alcanza a
     // todas sus filas aunque tenga blancos a los lados.
     const QString where = QStringLiteral(" where %1=?").arg(sql::id(columnas_.entrada));
-    const QVariantList parametros = QVariantList(valores) << literal;
-    actualizar(QStringLiteral("Update TempMunis ") + set + where, parametros);
-    actualizar(QStringLiteral("Update Temporal1 ") + set + where, parametros);
+    for (Actualizacion *a : {&actualizarTempMunis_, &actualizarTemporal1_}) {
+        a->texto = (a == &actualizarTempMunis_ ? QStringLiteral("Update TempMunis") : QStringLiteral("Update Temporal1")) +
+                   set + where;
+        a->consulta = datos_.motor().preparar(a->texto);
+    }
+    preparadas_ = true;
 }
 
-void TdmCodmun::actualizar(const QString &sentencia, const QVariantList &parametros)
+void TdmCodmun::escribir(int estado, const std::array<QString, 3> &salidas, const QString &literal)
+{
+    if (!preparadas_)
+        prepararActualizaciones();
+    QVariantList parametros{estado};
+    const QString *columnas[] = {&columnas_.cod3, &columnas_.cod4, &columnas_.literal};
+    for (int i = 0; i < 3; ++i)
+        if (!columnas[i]->isEmpty())
+            parametros << salidas.at(i);
+    parametros << literal;
+    actualizar(actualizarTempMunis_, parametros);
+    actualizar(actualizarTemporal1_, parametros);
+}
+
+void TdmCodmun::actualizar(Actualizacion &a, const QVariantList &parametros)
 {
     try {
-        if (datos_.motor().ejecutar(sentencia, parametros) == 0)
+        for (int i = 0; i < parametros.size(); ++i)
+            a.consulta.bindValue(i, parametros.at(i));
+        MotorBD::ejecutarPreparada(a.consulta);
+        if (a.consulta.numRowsAffected() == 0)
             throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
     } catch (const ErrorQuelon &e) {
-        const QString texto = sql::textoConParametros(sentencia, parametros);
+        const QString texto = sql::textoConParametros(a.texto, parametros);
         escribirLog(QStringLiteral("SQLERROR: ") + texto);
         throw ErrorQuelon(QStringLiteral("Error de sql \r") + texto + QStringLiteral("\r") + e.mensaje());
     }

@@ -8,15 +8,18 @@
 #include "services/beans.h"
 
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
 #include <memory>
 
 namespace quelon {
 
 class CodificadorMunicipio;
 class TDataQuelon;
+class TPasaParam;
 
 // Columnas del proceso: la de entrada (IN) y las de salida que estén
 // asignadas (vacías si no).
@@ -25,6 +28,9 @@ struct ColumnasMunicipio {
     // IN seguida de las salidas asignadas, en el orden C3, C4, LIT.
     QStringList agrupacion() const;
 };
+
+// Las columnas que la página de municipios dejó en los parámetros.
+ColumnasMunicipio columnasMunicipio(const TPasaParam &p);
 
 // Estados de __EstadoMunic
 inline constexpr int estadoCodificado = 1;
@@ -64,8 +70,14 @@ private:
     bool codificarLiteralMunicipio(const QString &literal);
     void escribirMunicipioCodificado(const ResCodificarMunicipio &resultado, const QString &literal);
     void escribirEstadoMunicipio(int estado, const QString &literal);
-    void escribir(const QString &set, const QVariantList &valores, const QString &literal);
-    void actualizar(const QString &sentencia, const QVariantList &parametros);
+    struct Actualizacion {
+        QString texto;
+        QSqlQuery consulta;
+    };
+    void prepararActualizaciones();
+    // Estado y valores de C3, C4 y LIT (solo se usan los asignados).
+    void escribir(int estado, const std::array<QString, 3> &salidas, const QString &literal);
+    void actualizar(Actualizacion &a, const QVariantList &parametros);
     // Recorre los literales contando y avanzando el contador.
     void recorrer(const QStringList &literales, qint64 maximo);
 
@@ -74,6 +86,9 @@ private:
     std::shared_ptr<CodificadorMunicipio> cliente_;
     ResumenMunicipios resumen_;
     QElapsedTimer reloj_;
+    Actualizacion actualizarTempMunis_, actualizarTemporal1_;
+    bool preparadas_ = false;
+    qint64 cacheAnterior_ = 0;
 };
 
 // Entradas del proceso, como las llaman la página de resumen y quelon-lote.

@@ -34,7 +34,8 @@ using prueba::hijo;
 
 namespace {
 
-const QString noDisponible = "Esta parte del proceso todavía no está disponible en esta versión de Quelon.";
+const QString textoConfirmar = "Se generarán los nuevos campos del proceso\n\nSeleccionado\n\n"
+                               "Esto puede tardar unos minutos\n\n¿continuar?";
 
 // Proyecto pequeño como los que deja la importación.
 void crearProyecto(const QString &ruta)
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         config::fijarRutaIni(dir.filePath("quelon.ini"));
+        QVERIFY(config::crearIniPorDefecto());   // con las direcciones de servicio: ningún aviso al mostrarse
         TFormPrincipal::omitirDialogoInicio(true);
         datos = std::make_unique<TDataQuelon>();
     }
@@ -140,9 +142,11 @@ private Q_SLOTS:
 
             CuadroMensaje::olvidarTextos();
             hijo<QPushButton>(&v, "BtSigCodMun")->click();
-            QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{noDisponible});
+            // Cancelar la confirmación deja las columnas creadas y ninguna tempMunis.
+            QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{textoConfirmar});
             for (const char *c : {"nuva_cmun3", "nuva_cmun4", "nuva_lmun"})
                 QVERIFY2(columnasTemporal1().contains(c), c);
+            QVERIFY(!existeTabla("tempMunis", TDataQuelon::instancia().motor()));
             QCOMPARE(v.param().colCodMun4, QString("NUVA_CMUN4"));
             QCOMPARE(v.param().crearCodMun4, QString("S"));
             QCOMPARE(v.param().crearLitMunNorm, QString("S"));

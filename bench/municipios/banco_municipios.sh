@@ -1,0 +1,81 @@
+#!/bin/sh
+# Banco de la codificación de municipios de todos los registros.
+#
+# Genera dos muestras (100.000 y 1.000.000 de registros, con muchos nombres
+# distintos), las importa con quelon-lote y compara el tiempo de
+#   quelon-lote codificar-municipios PROYECTO --crear-columnas
+# contra un cliente desnudo que manda los mismos literales distintos con el
+# mismo cliente SOAP y no escribe nada. Objetivos: proceso/cliente <= 1,3 y
+# que el coste crezca con los literales distintos, no con los registros.
+#
+#   bench/municipios/banco_municipios.sh [CARPETA_BUILD] [MUNICIPIOS]
+set -eu
+
+raiz=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$raiz/build}
+municipios=${2:-999}
+bin=$build/bin
+trabajo=${BANCO_TRABAJO:-$(mktemp -d /tmp/banco-municipios.XXXXXX)}
+mkdir -p "$trabajo"
+
+cmake --build "$build" -j2 --target quelon-lote quelon-servicios banco-municipios >/dev/null
+
+puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+servidor=""
+terminar() { [ -n "$servidor" ] && kill "$servidor" 2>/dev/null; true; }
+trap terminar EXIT INT TERM
+
+# Región y muestras: la misma semilla y los mismos municipios dan la misma región.
+for n in 100000 1000000; do
+  if [ ! -f "$trabajo/d$n/muestra.dbf" ]; then
+    "$bin/quelon-servicios" --generar "$trabajo/d$n" --registros $n --municipios "$municipios" >/dev/null
+  fi
+  if [ ! -f "$trabajo/base$n.qln" ]; then
+    "$bin/quelon-lote" importar "$trabajo/d$n/muestra.dbf" "$trabajo/base$n.qln" >/dev/null
+  fi
+done
+
+"$bin/quelon-servicios" --datos "$trabajo/d1000000" --puerto "$puerto" >/dev/null 2>&1 &
+servidor=$!
+for i in $(seq 100); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1',$puerto),0.2)" 2>/dev/null && break
+  sleep 0.1
+done
+url=http://127.0.0.1:$puerto
+ini=$trabajo/quelon.ini
+cat > "$ini" <<FIN
+[caminowsdl]
+caminowsdl_munic=$url/quelon2/services/CodificadorMunicipio
+[log]
+hacer=N
+FIN
+
+segundos() { python3 -c "import time; print(time.monotonic())"; }
+
+medir() {  # $1 registros -> variables t_proceso_$1, t_cliente_$1, distintos_$1
+  n=$1
+  distintos=$(sqlite3 "$trabajo/base$n.qln" "select count(*) from (select 1 from temporal1 group by MUNICIPIO)")
+  salida=$("$bin/banco-municipios" "$trabajo/base$n.qln" "$url/quelon2/services/CodificadorMunicipio")
+  cliente=$(echo "$salida" | sed 's/.*segundos=//')
+  cp "$trabajo/base$n.qln" "$trabajo/p$n.qln"
+  rm -f "$trabajo/p$n.qln-wal" "$trabajo/p$n.qln-shm"
+  t0=$(segundos)
+  "$bin/quelon-lote" --ini "$ini" codificar-municipios "$trabajo/p$n.qln" --entrada MUNICIPIO --crear-columnas \
+    > "$trabajo/salida$n.txt"
+  t1=$(segundos)
+  proceso=$(python3 -c "print(f'{$t1-$t0:.2f}')")
+  codificados=$(sqlite3 "$trabajo/p$n.qln" "select count(*) from temporal1 where __EstadoMunic=1")
+  eval "t_proceso_$n=$proceso t_cliente_$n=$cliente distintos_$n=$distintos"
+  printf '%9s registros  %6s literales distintos  proceso %8.2f s  cliente desnudo %8.2f s  proceso/cliente %5.2f (objetivo <= 1,30)  codificados %s\n' \
+    "$n" "$distintos" "$proceso" "$cliente" "$(python3 -c "print($proceso/$cliente)")" "$codificados"
+}
+
+medir 100000
+medir 1000000
+python3 - <<FIN
+tp = $t_proceso_1000000 / $t_proceso_100000
+tc = $t_cliente_1000000 / $t_cliente_100000
+dv = $distintos_1000000 / $distintos_100000
+print(f"1M/100k: tiempo del proceso x{tp:.2f}  cliente desnudo x{tc:.2f}  literales distintos x{dv:.2f}  registros x10,00")
+FIN
+echo "Datos en $trabajo"

@@ -1,0 +1,442 @@
+// Codificación de municipios de principio a fin por las ventanas de verdad,
+// sin pantalla, contra quelon-servicios con los datos de demostración:
+// importar la muestra, asignar columnas, procesar desde el resumen,
+// comprobar contra la verdad, resolver un literal ambiguo y exportar.
+
+#include "app/configQuelon.h"
+#include "app/cuadroMensaje.h"
+#include "app/fPrinci.h"
+#include "app/fcontador.h"
+#include "app/interfazVentanas.h"
+#include "comun/serviciosLocales.h"
+#include "import/nuevoProyecto.h"
+#include "store/dmQuelon.h"
+#include "store/exportar.h"
+#include "store/utilQuelon.h"
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quelon;
+
+namespace {
+
+// Las ventanas de verdad salvo la lista de errores, que se recoge.
+class InterfazGuion : public InterfazVentanas {
+public:
+    void mostrarErrores(const QStringList &lista) override { errores << lista; }
+    QStringList errores;
+};
+
+template <class T>
+T *hijo(QWidget *w, const char *nombre)
+{
+    T *h = w->findChild<T *>(QLatin1String(nombre));
+    if (!h)
+        qFatal("No existe el control %s", nombre);
+    return h;
+}
+
+const QString textoConfirmar = "Se generarán los nuevos campos del proceso\n\nSeleccionado\n\n"
+                               "Esto puede tardar unos minutos\n\n¿continuar?";
+
+struct Verdad {
+    QString cmun3, cmun4;
+};
+
+QHash<qint64, Verdad> leerVerdad(const QString &ruta)
+{
+    QHash<qint64, Verdad> v;
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("No se puede leer %s", qPrintable(ruta));
+    f.readLine();
+    while (!f.atEnd()) {
+        const QStringList c = QString::fromUtf8(f.readLine()).trimmed().split(',');
+        v.insert(c.at(0).toLongLong(), {c.at(1), c.at(2)});
+    }
+    return v;
+}
+
+qint64 entero(const QString &sql, const QVariantList &p = {})
+{
+    return TDataQuelon::instancia().motor().valor(sql, p).toLongLong();
+}
+
+} // namespace
+
+class PruebaVentanaMunicipios : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    prueba::ServiciosLocales servicios;
+    std::unique_ptr<InterfazGuion> ventanas;
+    std::unique_ptr<TDataQuelon> datos;
+    QString base, proyecto;
+
+    static void capturar(QWidget *w, const QString &nombre)
+    {
+        const QString carpeta = qEnvironmentVariable("QUELON_CAPTURAS");
+        if (!carpeta.isEmpty())
+            w->grab().save(carpeta + "/municipios-" + nombre + ".png");
+    }
+
+    // Ventana mostrada (crea sus clientes) con el proyecto de la prueba abierto.
+    std::unique_ptr<TFormPrincipal> abrirVentana()
+    {
+        auto v = std::make_unique<TFormPrincipal>();
+        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
+        v->show();
+        if (!mostrada.wait(5000))
+            qFatal("La ventana no terminó de mostrarse");
+        if (!v->abrirProyecto(proyecto))
+            qFatal("No se abrió el proyecto");
+        return v;
+    }
+
+    // Página de municipios con MUNICIPIO de entrada y las columnas automáticas.
+    static void asignarColumnas(TFormPrincipal &v)
+    {
+        hijo<QRadioButton>(&v, "RbCodificarMunicipio")->click();
+        hijo<QPushButton>(&v, "BtSiguiente_1")->click();
+        hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("MUNICIPIO");
+        hijo<QCheckBox>(&v, "chColumnasDefectoCodMun")->click();
+    }
+
+    static void prepararTabla(TFormPrincipal &v)
+    {
+        asignarColumnas(v);
+        CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
+        hijo<QPushButton>(&v, "BtSigCodMun")->click();
+    }
+
+    static QString literalFila(TFormPrincipal &v, int fila)
+    {
+        return v.modeloDatos()->record(fila).value("MUNICIPIO").toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        config::fijarRutaIni(dir.filePath("quelon.ini"));
+        QVERIFY(config::crearIniPorDefecto());
+        TFormPrincipal::omitirDialogoInicio(true);
+        ventanas = std::make_unique<InterfazGuion>();
+        datos = std::make_unique<TDataQuelon>();
+        QVERIFY(servicios.arrancar({}, {"--registros", "300"}));
+        servicios.configurarIni();
+
+        // La muestra de demostración importada una vez; cada prueba trabaja en una copia.
+        base = dir.filePath("muestra.qln");
+        DescripcionOrigen d;
+        d.tipo = TipoOrigen::DBase;
+        d.archivo = servicios.datos() + "/muestra.dbf";
+        auto origen = abrirOrigen(d);
+        QVERIFY(nuevoProyecto(base, sentenciaCrearTemporal1(origen->campos()), *origen));
+        QCOMPARE(filasImportadas(), qint64(300));
+        TDataQuelon::instancia().motor().cerrar();
+    }
+
+    void init()
+    {
+        CuadroMensaje::modoGuion(true);
+        CuadroMensaje::olvidarTextos();
+        ventanas->errores.clear();
+        proyecto = dir.filePath(QString("p_%1.qln").arg(QTest::currentTestFunction()));
+        QFile::remove(proyecto);
+        QVERIFY(QFile::copy(base, proyecto));
+    }
+
+    void cleanup()
+    {
+        CuadroMensaje::modoGuion(false);
+        TDataQuelon::instancia().motor().cerrar();
+    }
+
+    void cleanupTestCase()
+    {
+        ventanas.reset();
+    }
+
+    void todosLosRegistrosContraLaVerdad()
+    {
+        auto v = abrirVentana();
+        QVERIFY(CuadroMensaje::textosMostrados().isEmpty());   // INI completo: ningún aviso
+        QCOMPARE(hijo<QLabel>(v.get(), "LabRegistros")->text(), QString("300"));
+        asignarColumnas(*v);
+        capturar(v.get(), "PagCodLitMun");
+
+        CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
+        hijo<QPushButton>(v.get(), "BtSigCodMun")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{textoConfirmar});
+        QCOMPARE(v->pgSolapas()->currentWidget()->objectName(), QString("pagResumen"));
+        QVERIFY(v->pageControlGrid()->isTabVisible(1));
+        QVERIFY(hijo<QWidget>(v.get(), "PanelCodificar")->isVisible());
+        QCOMPARE(v->tablaRejilla(), QString("tempMunis"));
+        const qint64 filas = entero("select count(*) from tempMunis");
+        QCOMPARE(hijo<QLabel>(v.get(), "LabRegistros")->text(), QString::number(filas));
+        const QSqlRecord r = v->modeloDatos()->record();
+        for (int i = 0; i < r.count(); ++i)
+            QCOMPARE(v->rejillaDatos()->isColumnHidden(i), r.fieldName(i).startsWith("__"));
+        QCOMPARE(hijo<QLineEdit>(v.get(), "edModLit")->text(), literalFila(*v, 0));
+        QCOMPARE(TDataQuelon::instancia().motor().valor(
+                     "select count(*) from sqlite_master where type='index' and tbl_name in ('temporal1','tempMunis')"
+                     " and sql like '%MUNICIPIO%'").toInt(), 2);
+
+        // Registros relacionados de la fila actual, por su valor de entrada.
+        v->rejillaDatos()->setCurrentIndex(v->modeloDatos()->index(1, 0));
+        QCOMPARE(hijo<QLineEdit>(v.get(), "edModLit")->text(), literalFila(*v, 1));
+        v->pgSolapas()->setCurrentWidget(v->pagina("pagRelacionados"));
+        QCOMPARE(qint64(v->modeloRelacionados()->rowCount()),
+                 entero("select _frecuencia from tempMunis where rowid=2"));
+        v->pgSolapas()->setCurrentWidget(v->pagina("pagResumen"));
+        QCOMPARE(v->modeloRelacionados()->rowCount(), 0);
+        capturar(v.get(), "resumen");
+
+        // Todos: la ventana de progreso de verdad, con su mensaje.
+        QString mensajeContador;
+        bool capturado = false;
+        QTimer sondeo;
+        connect(&sondeo, &QTimer::timeout, this, [&] {
+            auto &contador = static_cast<TFormContador &>(ventanas->contador());
+            if (contador.isVisible() && !capturado && contador.calculo().cuenta() > 5) {
+                mensajeContador = contador.findChild<QLabel *>("lbMensaje")->text();
+                capturar(&contador, "progreso");
+                capturado = true;
+            }
+        });
+        sondeo.start(5);
+        CuadroMensaje::olvidarTextos();
+        hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
+        sondeo.stop();
+        QCOMPARE(mensajeContador, QString("Codificando municipios"));
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
+        QVERIFY(CuadroMensaje::textosMostrados().first().startsWith(
+            QString("Fin de la codificación de municipios\r\rRegistros procesados: %1 ").arg(filas)));
+        QVERIFY2(ventanas->errores.isEmpty(), qPrintable(ventanas->errores.join('\n')));
+        // De nuevo tempMunis, ahora con los estados a la vista.
+        QCOMPARE(v->tablaRejilla(), QString("tempMunis"));
+        QCOMPARE(v->modeloDatos()->rowCount() > 0, true);
+        const int estado = v->modeloDatos()->record().indexOf("__EstadoMunic");
+        QVERIFY(estado >= 0 && !v->rejillaDatos()->isColumnHidden(estado));
+
+        // Contra la verdad: ningún código equivocado; los de otras regiones sin código;
+        // casi todos los de la región con literal codificados.
+        const auto verdad = leerVerdad(servicios.datos() + "/verdad.csv");
+        QSqlQuery q = TDataQuelon::instancia().motor().consultar(
+            "select ID, MUNICIPIO, nuva_cmun3, nuva_cmun4, __EstadoMunic from temporal1");
+        int region = 0, regionCodificados = 0, ajenos = 0, equivocados = 0;
+        QStringList fallos;
+        while (q.next()) {
+            const Verdad vd = verdad.value(q.value(0).toLongLong());
+            const bool conLiteral = !q.value(1).toString().trimmed().isEmpty();
+            const int est = q.value(4).toInt();
+            if (!conLiteral) {
+                QVERIFY(q.value(4).isNull());
+                continue;
+            }
+            if (vd.cmun3.isEmpty()) {
+                ++ajenos;
+                QVERIFY2(est != 1, qPrintable(q.value(1).toString()));
+                continue;
+            }
+            ++region;
+            if (est == 1) {
+                ++regionCodificados;
+                if (q.value(2).toString() != vd.cmun3 || q.value(3).toString() != vd.cmun4) {
+                    ++equivocados;
+                    fallos << q.value(1).toString() + " -> " + q.value(3).toString() + " (" + vd.cmun4 + ")";
+                }
+            } else {
+                QVERIFY(est == 2 || est == 999);
+                QVERIFY(q.value(2).toString().isEmpty());
+            }
+        }
+        qInfo("Región: %d con literal, %d codificados; %d de otras regiones", region, regionCodificados, ajenos);
+        // El ruido de la muestra puede dejar un literal que es, tal cual, el
+        // nombre de otro municipio ("San Martín de Veloria" -> "VELORIA"): el
+        // servicio lo codifica bien a ese otro. Se admite como mucho un 1 %.
+        QVERIFY2(equivocados * 100 <= regionCodificados, qPrintable(fallos.join(", ")));
+        QVERIFY(regionCodificados >= region * 85 / 100);
+
+        // Un literal sin codificar con varios candidatos, resuelto a mano.
+        QString resuelto;
+        for (int fila = 0; fila < v->modeloDatos()->rowCount() && resuelto.isEmpty(); ++fila) {
+            v->pageControlGrid()->setCurrentIndex(0);
+            if (v->modeloDatos()->record(fila).value("__EstadoMunic").toInt() != 2)
+                continue;
+            v->rejillaDatos()->setCurrentIndex(v->modeloDatos()->index(fila, 0));
+            CuadroMensaje::olvidarTextos();
+            v->pageControlGrid()->setCurrentIndex(1);
+            if (v->pageControlGrid()->currentIndex() == 0) {
+                QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"No hay municipios posibles"});
+                continue;
+            }
+            auto *posibles = v->rejillaPosibles();
+            if (posibles->rowCount() < 2)
+                continue;
+            const QString literal = literalFila(*v, fila);
+            QCOMPARE(hijo<QLabel>(v.get(), "LbLitCod")->text(), literal);
+            QCOMPARE(posibles->horizontalHeaderItem(0)->text(), QString("Código de Municipio"));
+            QCOMPARE(posibles->horizontalHeaderItem(1)->text(), QString("Literal de Municipio"));
+            capturar(v.get(), "posibles");
+            posibles->setCurrentCell(1, 0);
+            const QString codigo = posibles->item(1, 0)->text();
+            hijo<QPushButton>(v.get(), "BtAsignarLiteral")->click();
+            QCOMPARE(v->pageControlGrid()->currentIndex(), 0);
+            QCOMPARE(v->rejillaDatos()->currentIndex().row(), fila + 1);
+            QCOMPARE(entero("select count(*) from temporal1 where MUNICIPIO=? and (__EstadoMunic<>2 or nuva_cmun4<>? "
+                            "or nuva_cmun3<>?)", {literal, codigo, codigo.left(3)}), qint64(0));
+            QCOMPARE(entero("select __EstadoMunic from tempMunis where MUNICIPIO=?", {literal}), qint64(2));
+            QCOMPARE(TDataQuelon::instancia().motor().valor("select nuva_cmun4 from tempMunis where MUNICIPIO=?",
+                                                            {literal}).toString(), codigo);
+            resuelto = literal;
+        }
+        QVERIFY2(!resuelto.isEmpty(), "ningún literal con varios candidatos en la muestra");
+
+        // Exportación a Excel, leída con un lector independiente: las columnas
+        // nuevas con sus códigos.
+        const QString libro = dir.filePath("municipios.xlsx");
+        exportarExcel(TDataQuelon::instancia().motor(), libro, "hoja1");
+        QProcess lector;
+        lector.start("python3", {LECTOR_EXPORTADO, "xlsx", libro, "hoja1"});
+        QVERIFY(lector.waitForFinished(60000) && lector.exitCode() == 0);
+        const QJsonArray filasLibro = QJsonDocument::fromJson(lector.readAllStandardOutput())["filas"].toArray();
+        QCOMPARE(filasLibro.size(), 301);
+        QStringList nombres;
+        for (const auto &c : filasLibro.at(0).toArray())
+            nombres << c.toString().toLower();
+        const int iMun = nombres.indexOf("municipio"), iCod = nombres.indexOf("nuva_cmun4");
+        QVERIFY2(iMun >= 0 && iCod >= 0, qPrintable(nombres.join(',')));
+        const QString codigoResuelto =
+            TDataQuelon::instancia().motor().valor("select nuva_cmun4 from tempMunis where MUNICIPIO=?", {resuelto}).toString();
+        int conResuelto = 0;
+        for (qsizetype i = 1; i < filasLibro.size(); ++i) {
+            const QJsonArray f = filasLibro.at(i).toArray();
+            if (f.at(iMun).toString() == resuelto) {
+                ++conResuelto;
+                QCOMPARE(f.at(iCod).toString(), codigoResuelto);
+            }
+        }
+        QVERIFY(conResuelto > 0);
+    }
+
+    void variosYUnRegistro()
+    {
+        auto v = abrirVentana();
+        prepararTabla(*v);
+        auto *bloque = hijo<QSpinBox>(v.get(), "SpinBloque");
+        auto procesados = [] { return entero("select count(*) from tempMunis where __EstadoMunic is not null"); };
+
+        // 0: aviso y nada procesado.
+        CuadroMensaje::olvidarTextos();
+        bloque->setValue(0);
+        hijo<QPushButton>(v.get(), "btProcesarVariasFilas")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Indique el número de registros a procesar"});
+        QCOMPARE(procesados(), qint64(0));
+
+        // 5000: se pregunta; No no procesa nada.
+        CuadroMensaje::olvidarTextos();
+        bloque->setValue(5000);
+        CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::No);
+        hijo<QPushButton>(v.get(), "btProcesarVariasFilas")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados(),
+                 QStringList{"Para procesar una gran cantidad de registros es conveniente usar el botón de procesar "
+                             "todos. ¿Desea continuar?"});
+        QCOMPARE(procesados(), qint64(0));
+
+        // El registro actual: solo esa fila, y la rejilla pasa a la siguiente.
+        CuadroMensaje::olvidarTextos();
+        v->rejillaDatos()->setCurrentIndex(v->modeloDatos()->index(2, 0));
+        const QString literal = literalFila(*v, 2);
+        hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
+        QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
+        QVERIFY(hijo<QPushButton>(v.get(), "btProcesarUnaFila")->isEnabled());
+        QCOMPARE(procesados(), entero("select count(*) from tempMunis where MUNICIPIO=?", {literal}));
+        QVERIFY(entero("select count(*) from temporal1 where MUNICIPIO=? and __EstadoMunic is null", {literal}) == 0);
+        QCOMPARE(v->rejillaDatos()->currentIndex().row(), 3);
+
+        // 4999, sin pregunta: desde la fila actual hasta el final, con la
+        // ventana principal desactivada mientras.
+        CuadroMensaje::olvidarTextos();
+        bloque->setValue(4999);
+        QList<bool> activaDurante;
+        QTimer sondeo;
+        connect(&sondeo, &QTimer::timeout, this, [&] {
+            if (static_cast<TFormContador &>(ventanas->contador()).isVisible())
+                activaDurante << v->centralWidget()->isEnabled();
+        });
+        sondeo.start(2);
+        hijo<QPushButton>(v.get(), "btProcesarVariasFilas")->click();
+        sondeo.stop();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Proceso finalizado"});
+        QVERIFY(!activaDurante.isEmpty() && !activaDurante.contains(true));
+        QVERIFY(v->centralWidget()->isEnabled());
+        // Las filas 0 y 1 quedaron atrás; de la 2 al final, todas con estado
+        // salvo las de literal vacío.
+        QCOMPARE(entero("select count(*) from tempMunis where rowid<=2 and __EstadoMunic is not null"), qint64(0));
+        QCOMPARE(entero("select count(*) from tempMunis where rowid>2 and trim(coalesce(MUNICIPIO,''))<>'' and "
+                        "__EstadoMunic is null"),
+                 qint64(0));
+        QVERIFY(procesados() > 0);
+    }
+
+    void otrosProcesosNoDisponibles()
+    {
+        auto v = abrirVentana();
+        v->param().codigoProceso = "3";
+        v->mostrarPagina(v->pagina("pagResumen"));
+        CuadroMensaje::olvidarTextos();
+        hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
+        hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
+        QVERIFY(CuadroMensaje::textosMostrados().first().contains("todavía no está disponible"));
+    }
+
+    void servicioCaidoYFaltaDeVariables()
+    {
+        // Sin la dirección del servicio de números: aviso al mostrarse. La de
+        // municipios apunta a un puerto donde no escucha nadie.
+        FicheroIni ini = config::ini();
+        const QString municipios = ini.leer("caminowsdl", "caminowsdl_munic");
+        ini.escribir("caminowsdl", "caminowsdl_numero", "");
+        ini.escribir("caminowsdl", "caminowsdl_munic",
+                     QString("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
+        auto v = abrirVentana();
+        servicios.configurarIni();
+        ini.escribir("caminowsdl", "caminowsdl_munic", municipios);
+        QCOMPARE(CuadroMensaje::textosMostrados(),
+                 QStringList{"Falta la variable \"caminowsdl_numero\" en la sección \"caminowsdl\" del fichero ini"});
+
+        prepararTabla(*v);
+        v->pageControlGrid()->setCurrentIndex(1);
+        QVERIFY(v->conexionFallida);
+        QCOMPARE(v->rejillaPosibles()->rowCount(), 0);
+        QVERIFY(hijo<QLabel>(v.get(), "LbAvisoPosibles")->isVisible());
+        capturar(v.get(), "posibles-sin-servicio");
+        v->pageControlGrid()->setCurrentIndex(0);
+
+        CuadroMensaje::olvidarTextos();
+        hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Conexión fallida, no se ha completado el proceso"});
+        QVERIFY(!v->conexionFallida);
+    }
+};
+
+QTEST_MAIN(PruebaVentanaMunicipios)
+#include "prueba_ventanaMunicipios.moc"
