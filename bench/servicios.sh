@@ -20,4 +20,4 @@ for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$puerto") 2>/dev/null && break
   sleep 0.1
 done
-"$bin/banco-servicios" --url "http://127.0.0.1:$puerto" --segundos "$segundos" --conexiones "$conexiones"
+"$bin/banco-servicios" --url "http://127.0.0.1:$puerto" --segundos "$segundos" --conexiones "$conexiones" --pid "$pid"

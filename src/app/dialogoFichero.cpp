@@ -6,27 +6,54 @@
 namespace quelon {
 
 namespace {
+
 bool guion = false;
-QQueue<QString> respuestas;
+QQueue<QString> rutas;
+QStringList filtros;
+
+template <class Funcion>
+QString elegir(const QString &filtro, Funcion mostrar)
+{
+    filtros << filtro;
+    if (guion || !rutas.isEmpty())
+        return rutas.isEmpty() ? QString() : rutas.dequeue();
+    return mostrar();
+}
+
 } // namespace
 
-QString DialogoFichero::guardar(QWidget *padre, const QString &titulo, const QString &filtro)
+QString DialogoFichero::abrir(QWidget *padre, const QString &titulo, const QString &filtro)
 {
-    if (guion || !respuestas.isEmpty())
-        return respuestas.isEmpty() ? QString() : respuestas.dequeue();
-    return QFileDialog::getSaveFileName(padre, titulo, QString(), filtro);
+    return elegir(filtro, [&] { return QFileDialog::getOpenFileName(padre, titulo, {}, filtro); });
+}
+
+QString DialogoFichero::guardar(QWidget *padre, const QString &titulo, const QString &filtro,
+                                bool confirmarSobrescribir)
+{
+    return elegir(filtro, [&] {
+        return QFileDialog::getSaveFileName(padre, titulo, {}, filtro, nullptr,
+                                            confirmarSobrescribir ? QFileDialog::Options()
+                                                                  : QFileDialog::DontConfirmOverwrite);
+    });
 }
 
 void DialogoFichero::fijarSiguienteRespuesta(const QString &ruta)
 {
-    respuestas.enqueue(ruta);
+    rutas.enqueue(ruta);
 }
 
 void DialogoFichero::modoGuion(bool activo)
 {
     guion = activo;
-    if (!activo)
-        respuestas.clear();
+    if (!activo) {
+        rutas.clear();
+        filtros.clear();
+    }
+}
+
+QStringList DialogoFichero::filtrosPedidos()
+{
+    return filtros;
 }
 
 } // namespace quelon

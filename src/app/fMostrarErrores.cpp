@@ -82,7 +82,11 @@ void TFormMostrarErrores::guardar()
         DialogoFichero::guardar(this, QStringLiteral("Guardar errores"), QStringLiteral("Archivo de texto enriquecido (*.rtf)"));
     if (elegido.isEmpty())
         return;
+    // El nombre que se escribe puede no ser el elegido: se confirma aquí.
     const QString ruta = nombreFicheroErrores(elegido);
+    if (QFileInfo::exists(ruta) &&
+        !CuadroMensaje::preguntar(this, QStringLiteral("El fichero ") + ruta + QStringLiteral(" ya existe. ¿Desea reemplazarlo?")))
+        return;
     QSaveFile fichero(ruta);
     if (!fichero.open(QIODevice::WriteOnly) || fichero.write(documentoRtf(lineas())) < 0 || !fichero.commit())
         CuadroMensaje::error(this, QStringLiteral("No se ha podido guardar el fichero ") + ruta + QStringLiteral(":\n") +
@@ -102,6 +106,9 @@ void TFormMostrarErrores::imprimir()
             return;
         if (!pdf.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
             pdf += QStringLiteral(".pdf");
+        if (QFileInfo::exists(pdf) &&
+            !CuadroMensaje::preguntar(this, QStringLiteral("El fichero ") + pdf + QStringLiteral(" ya existe. ¿Desea reemplazarlo?")))
+            return;
         impresora.setOutputFormat(QPrinter::PdfFormat);
         impresora.setOutputFileName(pdf);
     }

@@ -3,7 +3,14 @@
 #include "app/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dlgNuevoAbrir.h"
+#include "app/pagInicio.h"
+#include "app/pagResumen.h"
+#include "location/pagCoordenadas.h"
+#include "location/pagUnEst.h"
+#include "municipality/pagCodLitMun.h"
+#include "municipality/pagNorDirPos.h"
 #include "services/DlgProbarWebservices.h"
+#include "streets/pagCodLitCall.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -28,23 +35,24 @@ bool sinDialogoInicio = false;
 struct DefPagina {
     const char *nombre;
     const char *titulo;
+    QWidget *(*crear)(ContextoAsistente &);
 };
 
 // Páginas del asistente, en su orden.
 const DefPagina paginas[] = {
-    {"PagInicio", "Seleccionar Proceso"},
-    {"PagCodLitMun", "Codificar literal de municipio"},
-    {"pagNorDirPos1", "Normalizar una dirección postal"},
-    {"pagNorDirPos2", "Normalizar una dirección postal"},
-    {"pagNorDirPos3", "Normalizar una dirección postal"},
-    {"pagNorDirPos4", "Normalizar una dirección postal"},
-    {"pagResumen", "Resumen de acciones a realizar"},
-    {"PagCodLitCall", "Codificar literal de calle"},
-    {"PagCoordenadas", "Asignar Coordenadas"},
-    {"pagRelacionados", "Registros Relacionados"},
-    {"PagCodLitCall_2", "Codificar literal de calle"},
-    {"PagUnEst", "Asignar unidades estadísticas"},
-    {"PagUnEst_2", "Asignar unidades estadísticas"},
+    {"PagInicio", "Seleccionar Proceso", &crearPagInicio},
+    {"PagCodLitMun", "Codificar literal de municipio", &crearPagCodLitMun},
+    {"pagNorDirPos1", "Normalizar una dirección postal", &crearPagNorDirPos1},
+    {"pagNorDirPos2", "Normalizar una dirección postal", &crearPagNorDirPos2},
+    {"pagNorDirPos3", "Normalizar una dirección postal", &crearPagNorDirPos3},
+    {"pagNorDirPos4", "Normalizar una dirección postal", &crearPagNorDirPos4},
+    {"pagResumen", "Resumen de acciones a realizar", &crearPagResumen},
+    {"PagCodLitCall", "Codificar literal de calle", &crearPagCodLitCall},
+    {"PagCoordenadas", "Asignar Coordenadas", &crearPagCoordenadas},
+    {"pagRelacionados", "Registros Relacionados", &crearPagRelacionados},
+    {"PagCodLitCall_2", "Codificar literal de calle", &crearPagCodLitCall_2},
+    {"PagUnEst", "Asignar unidades estadísticas", &crearPagUnEst},
+    {"PagUnEst_2", "Asignar unidades estadísticas", &crearPagUnEst_2},
 };
 
 } // namespace
@@ -84,6 +92,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
     pageControlGrid_->addTab(posibles, QStringLiteral("Codificar posibles"));
     pageControlGrid_->setCurrentIndex(0);
     pageControlGrid_->setVisible(false);
+    crearRejilla();
     caja->addWidget(pageControlGrid_, 1);
 
     pgSolapas_ = new QTabWidget(central);
@@ -96,6 +105,9 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #e4e4e4); }"
         "QTabBar::tab:selected { background: #d6d6d6; border-color: #7a7a7a; font-weight: bold; }"));
     crearPaginas();
+    // Sin proyecto abierto no hay columnas que elegir: el asistente se
+    // habilita al abrir o crear uno.
+    pgSolapas_->setEnabled(false);
     // Sin rejilla (ningún proyecto abierto) el hueco queda arriba; con ella,
     // la rejilla se lleva todo el alto que no usa el asistente.
     caja->addStretch(0);
@@ -103,6 +115,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
 
     proyectoConNombre = false;
+    conectarComandos();
     fijarSistemaCoordenadas(config::sistemaETRS89());
     actualizarTitulo();
 }
@@ -160,15 +173,13 @@ void TFormPrincipal::crearBarra()
 void TFormPrincipal::crearPaginas()
 {
     for (const DefPagina &d : paginas) {
-        auto *w = new QWidget;
+        QWidget *w = d.crear(*this);
         w->setObjectName(QLatin1String(d.nombre));
         pgSolapas_->addTab(w, QString::fromUtf8(d.titulo));
     }
     // Lote por defecto de la página de resumen (se rellena desde el INI).
-    spinEdLotes_ = new QSpinBox(pagina(QStringLiteral("pagResumen")));
-    spinEdLotes_->setObjectName(QStringLiteral("SpinEdLotes"));
-    spinEdLotes_->setRange(1, 100000);
-    spinEdLotes_->setValue(10);
+    spinEdLotes_ = pgSolapas_->findChild<QSpinBox *>(QStringLiteral("SpinEdLotes"));
+    connect(pgSolapas_, &QTabWidget::currentChanged, this, &TFormPrincipal::alCambiarPagina);
     mostrarPagina(pagina(QStringLiteral("PagInicio")));
 }
 
@@ -228,7 +239,11 @@ void TFormPrincipal::showEvent(QShowEvent *e)
 
 void TFormPrincipal::crearClientesServicio()
 {
-    clientes = crearClientesPrincipales([this](const QString &aviso) { CuadroMensaje::informar(this, aviso); });
+    // Sin diálogo de inicio (pruebas) tampoco se avisa de las claves que faltan.
+    clientes = crearClientesPrincipales([this](const QString &aviso) {
+        if (!sinDialogoInicio)
+            CuadroMensaje::informar(this, aviso);
+    });
 }
 
 void TFormPrincipal::alMostrarPorPrimeraVez()
@@ -243,6 +258,10 @@ void TFormPrincipal::alMostrarPorPrimeraVez()
             Q_EMIT primeraVezMostrada();
             return;
         }
+        if (dialogo.nuevoProyecto())
+            nuevoProyecto();
+        else
+            comandoAbrirProyecto();
     }
     actualizarTitulo();
     bool ok = false;

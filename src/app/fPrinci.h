@@ -3,20 +3,30 @@
 // Ventana principal: menús, barra de herramientas, rejilla de resultados
 // (arriba) y asistente de páginas (abajo).
 
+#include "app/PasaParam.h"
+#include "app/contextoAsistente.h"
+#include "app/cuadroMensaje.h"
 #include "services/clientesPrincipales.h"
+#include "store/errorQuelon.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 class QAction;
 class QLabel;
+class QSqlQueryModel;
 class QTabWidget;
+class QTableView;
 class QSpinBox;
 class QToolButton;
 
 namespace quelon {
 
-class TFormPrincipal : public QMainWindow {
+class TFCampos;
+class TDlgExportaExcel;
+class TDlgExportaAccess;
+
+class TFormPrincipal : public QMainWindow, public ContextoAsistente {
     Q_OBJECT
 public:
     explicit TFormPrincipal(QWidget *parent = nullptr);
@@ -41,6 +51,40 @@ public:
     // Acciones de menú por nombre de objeto (MnImportarTabla, MnAbrir, ...).
     QAction *accion(const QString &nombre) const;
 
+    // Asistente (páginas, parámetros y resumen)
+    TPasaParam &param() override { return pasaParam_; }
+    QWidget *ventana() override { return this; }
+    void irAPagina(const QString &nombre) override;
+    void empezarProceso(const QString &codigo) override;
+    void irAResumen() override;
+    void volverAInicio() override;
+    void guardarSiConNombre() override;
+    QString elegirColumna(const QString &propuesta, int ancho) override;
+    void repintarRejilla() override;
+    bool anadirColumnaTexto(QLineEdit *cuadro, int ancho, const QString &nombre) override;
+    bool anadirColumnaDoble(QLineEdit *cuadro, const QString &nombre) override;
+    void procesoNoDisponible() override;
+    void prepararTablaMunicipios() override;
+    void construirResumen();
+    void guardarParametros();
+    void cargarParametros();
+    QString nivelCodificacionMarcado() const;
+
+    // Proyectos. abrirProyecto comprueba antes el fichero: si no es un
+    // proyecto, avisa y deja el proyecto actual como estaba.
+    bool abrirProyecto(const QString &ruta);
+    void comandoAbrirProyecto();
+    void comandoGuardar();
+    void comandoGuardarComo();
+    void comandoCompactar();
+    void comandoReabrir();
+    void nuevoProyecto();
+    void exportarExcel();
+    void exportarAccess();
+    void exportarDbase();
+    QTableView *rejillaDatos() const { return dbGridDatos_; }
+    QSqlQueryModel *modeloDatos() const { return modeloDatos_; }
+
     // Para pruebas: no mostrar el diálogo de inicio al mostrarse.
     static void omitirDialogoInicio(bool omitir);
 
@@ -54,8 +98,19 @@ private:
     void crearMenus();
     void crearBarra();
     void crearPaginas();
+    void crearRejilla();
+    void conectarComandos();
     void alMostrarPorPrimeraVez();
     void crearClientesServicio();
+    void alCambiarPagina(int indice);
+    // Rejilla principal sobre una tabla del proyecto (o cerrada, con vacío).
+    void abrirRejilla(const QString &tabla);
+    void cerrarRejilla();
+    void ajustarColumnas(bool ocultar);
+    void activarComandosProyecto(bool resumen);
+    // Ejecuta una orden del usuario mostrando sus errores en vez de dejarlos escapar.
+    template <class F>
+    void protegido(F orden);
 
     bool sistemaETRS89_ = true;
     QString palabraSistema_;
@@ -65,7 +120,24 @@ private:
     QTabWidget *pageControlGrid_ = nullptr;
     QSpinBox *spinEdLotes_ = nullptr;
     QLabel *labRegistros_ = nullptr;
+    TPasaParam pasaParam_;
+    TFCampos *fCampos_ = nullptr;
+    TDlgExportaExcel *dlgExportaExcel_ = nullptr;
+    TDlgExportaAccess *dlgExportaAccess_ = nullptr;
+    QTableView *dbGridDatos_ = nullptr;
+    QSqlQueryModel *modeloDatos_ = nullptr;
+    QString tablaRejilla_;
 };
+
+template <class F>
+void TFormPrincipal::protegido(F orden)
+{
+    try {
+        orden();
+    } catch (const ErrorQuelon &e) {
+        CuadroMensaje::error(this, e.mensaje());
+    }
+}
 
 // Fecha de un fichero en formato de fecha corta del sistema.
 QString fechaCorta(const QString &ruta);

@@ -1,6 +1,5 @@
 #include "app/fProcesando.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -51,12 +50,6 @@ QString TFormProcesando::descripcion() const
 TFormProcesando *TFormProcesando::actual()
 {
     return ventana;
-}
-
-void TFormProcesando::closeEvent(QCloseEvent *e)
-{
-    // La nota se va cuando acaba la operación, no cuando la cierra el usuario.
-    e->ignore();
 }
 
 void mostrarProcesando(bool mostrar, const QString &texto)

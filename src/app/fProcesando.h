@@ -20,9 +20,6 @@ public:
     // La ventana que se muestra ahora, o nullptr.
     static TFormProcesando *actual();
 
-protected:
-    void closeEvent(QCloseEvent *e) override;
-
 private:
     QLabel *lbDescripcion_;
 };

@@ -3,15 +3,18 @@
 #include "app/cuadroMensaje.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
+#include <climits>
 
 namespace quelon {
 

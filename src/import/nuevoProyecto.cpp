@@ -57,7 +57,18 @@ int enlazar(sqlite3_stmt *st, int i, const QVariant &v, QByteArray &auxiliar)
     case QMetaType::Bool: return sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
     case QMetaType::Double:
     case QMetaType::Float: return sqlite3_bind_double(st, i, v.toDouble());
-    case QMetaType::QDate: auxiliar = v.toDate().toString(Qt::ISODate).toUtf8(); break;
+    case QMetaType::QDate: {
+        int a = 0, m = 0, d = 0;
+        static_cast<const QDate *>(v.constData())->getDate(&a, &m, &d);
+        if (a < 1 || a > 9999) {
+            auxiliar = v.toString().toUtf8();   // fuera del calendario corriente
+            break;
+        }
+        // AAAA-MM-DD a mano: es el valor más repetido de las tablas grandes.
+        char t[10] = {char('0' + a / 1000), char('0' + a / 100 % 10), char('0' + a / 10 % 10), char('0' + a % 10), '-',
+                      char('0' + m / 10), char('0' + m % 10), '-', char('0' + d / 10), char('0' + d % 10)};
+        return sqlite3_bind_text(st, i, t, 10, SQLITE_TRANSIENT);
+    }
     case QMetaType::QDateTime: auxiliar = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(); break;
     case QMetaType::QTime: auxiliar = v.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8(); break;
     case QMetaType::QByteArray: {
@@ -130,6 +141,36 @@ QStringList columnasDeLaSentencia(MotorBD &motor)
     return c;
 }
 
+// Con temporal1 aún vacía, la rehace con las columnas de estado y con
+// _clavepri como clave entera de SQLite (el propio rowid): así no hace falta
+// numerar ni indexar después. Si la sentencia del usuario no se presta (por
+// ejemplo, lleva restricciones de tabla), se deja como estaba y false.
+bool rehacerConColumnasDelSistema(MotorBD &motor)
+{
+    const QStringList existentes = motor.nombresColumnas(tablaTrabajo);
+    for (const QString &c : columnasEstado() + QStringList{columnaClave})
+        if (existentes.contains(c, Qt::CaseInsensitive))
+            return false;
+    const QString original =
+        motor.valor(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"), {tablaTrabajo})
+            .toString();
+    const qsizetype cierre = original.lastIndexOf(QLatin1Char(')'));
+    if (cierre < 0)
+        return false;
+    QString anadidas;
+    for (const QString &c : columnasEstado())
+        anadidas += QStringLiteral(", %1 %2").arg(sql::id(c), QLatin1String(sql::tipoEntero));
+    anadidas += QStringLiteral(", %1 INTEGER PRIMARY KEY").arg(sql::id(columnaClave));
+    motor.ejecutar(sql::borrarTablaSiExiste(tablaTrabajo));
+    try {
+        motor.ejecutar(original.left(cierre) + anadidas + original.mid(cierre));
+    } catch (const ErrorQuelon &) {
+        motor.ejecutar(original);
+        return false;
+    }
+    return true;
+}
+
 void construir(TDataQuelon &datos, const QString &sentencia, OrigenDatos &origen)
 {
     MotorBD &motor = datos.motor();
@@ -150,6 +191,7 @@ void construir(TDataQuelon &datos, const QString &sentencia, OrigenDatos &origen
                                          "la sentencia debe crear una columna por campo, en su orden.")
                               .arg(columnas.size())
                               .arg(nCampos));
+    rehacerConColumnasDelSistema(motor);
     datos.crearColumnasEstado();
 
     bool conBlancos = false;

@@ -79,6 +79,12 @@ public:
             desplazamiento += ancho;
         }
         total_ = DBFGetRecordCount(h_);
+        // Los registros se leen por bloques: DBFReadTuple hace un fseek por
+        // registro y eso es la mitad del tiempo en una tabla grande.
+        longitudRegistro_ = h_->nRecordLength;
+        datos_.setFileName(archivo);
+        if (!datos_.open(QIODevice::ReadOnly) || !datos_.seek(h_->nHeaderLength) || longitudRegistro_ < desplazamiento)
+            throw ErrorQuelon(QStringLiteral("La tabla dBase %1 está dañada.").arg(archivo));
     }
 
     ~OrigenDbase() override
@@ -97,9 +103,8 @@ public:
         for (;;) {
             if (actual_ >= total_)
                 return false;
-            const char *registro = DBFReadTuple(h_, actual_++);
-            if (!registro)
-                throw ErrorQuelon(QStringLiteral("La tabla dBase está dañada: no se puede leer el registro %1.").arg(actual_));
+            const char *registro = siguienteRegistro();
+            ++actual_;
             if (registro[0] == '*')
                 continue;   // registro borrado
             fila.resize(campos_.size());
@@ -110,6 +115,22 @@ public:
     }
 
 private:
+    const char *siguienteRegistro()
+    {
+        if (posBloque_ + longitudRegistro_ > bloque_.size()) {
+            const qint64 registros = std::min<qint64>(std::max(1, (1 << 20) / longitudRegistro_), total_ - actual_);
+            bloque_ = datos_.read(registros * longitudRegistro_);
+            posBloque_ = 0;
+            if (bloque_.size() < longitudRegistro_)
+                throw ErrorQuelon(QStringLiteral("La tabla dBase está dañada: no se puede leer el registro %1 de %2.")
+                                      .arg(actual_ + 1)
+                                      .arg(total_));
+        }
+        const char *r = bloque_.constData() + posBloque_;
+        posBloque_ += longitudRegistro_;
+        return r;
+    }
+
     static TipoCampo tipoDe(char tipo, int ancho, int decimales)
     {
         switch (tipo) {
@@ -156,7 +177,13 @@ private:
             default: return {};
             }
         case 'D': {
-            const QDate f = QDate::fromString(QString::fromLatin1(p, n), QStringLiteral("yyyyMMdd"));
+            // AAAAMMDD; blancos o ceros: sin fecha.
+            int partes[3] = {0, 0, 0};
+            const int anchos[3] = {4, 2, 2};
+            for (int k = 0, pos = 0; k < 3; pos += anchos[k++])
+                if (n < 8 || std::from_chars(p + pos, p + pos + anchos[k], partes[k]).ptr != p + pos + anchos[k])
+                    return {};
+            const QDate f(partes[0], partes[1], partes[2]);
             return f.isValid() ? QVariant(f) : QVariant();
         }
         case 'M':
@@ -174,6 +201,10 @@ private:
     QList<DefinicionCampo> campos_;
     std::vector<CampoDbase> internos_;
     QStringList avisos_;
+    QFile datos_;
+    QByteArray bloque_;
+    qsizetype posBloque_ = 0;
+    int longitudRegistro_ = 0;
     int total_ = 0;
     int actual_ = 0;
 };

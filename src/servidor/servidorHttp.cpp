@@ -128,6 +128,9 @@ void ServidorHttp::enviar(QTcpSocket *socket, const RespuestaHttp &r, bool mante
     salida += mantener ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     salida += r.cuerpo;
     socket->write(salida);
+    // Enviar ya, sin esperar otra vuelta del bucle de eventos: con una sola
+    // conexión cada llamada espera a la anterior.
+    socket->flush();
     if (!mantener) {
         conexiones_[socket].pendiente.clear();
         socket->disconnectFromHost();

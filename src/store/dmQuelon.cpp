@@ -93,6 +93,11 @@ void TDataQuelon::crearClavePrimaria()
     // SQLite no añade columnas autoincrementales con ALTER TABLE: la clave se
     // rellena con el rowid y un disparador numera las filas que lleguen después.
     try {
+        // La importación crea _clavepri como clave entera de la tabla (el
+        // rowid): ya es única y se numera sola.
+        if (motor_.valor(QStringLiteral("SELECT pk FROM pragma_table_info('temporal1') WHERE name = '_clavepri' COLLATE NOCASE"))
+                .toInt() > 0)
+            return;
         if (!motor_.nombresColumnas(QStringLiteral("temporal1")).contains(QStringLiteral("_clavepri"), Qt::CaseInsensitive))
             ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), QStringLiteral("_clavepri"), QLatin1String(sql::tipoEntero)));
         ejecutarSQL(QStringLiteral("UPDATE temporal1 SET _clavepri = rowid WHERE _clavepri IS NULL"));

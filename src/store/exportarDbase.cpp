@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <cstring>
 #include <shapefil.h>
 #include <sqlite3.h>
 
@@ -40,8 +41,11 @@ struct CampoDbase {
 QList<int> longitudesMaximas(MotorBD &motor, const QString &tabla, const QList<ColumnaExportada> &columnas)
 {
     QStringList expresiones;
-    for (const auto &c : columnas)
-        expresiones << QStringLiteral("max(length(CAST(%1 AS TEXT)))").arg(sql::id(c.nombre));
+    for (const auto &c : columnas) {
+        const bool haceFalta = c.clase == ClaseColumna::Entero ||
+                               (c.clase == ClaseColumna::Texto && (c.longitud <= 0 || c.longitud > anchoMaximoTexto));
+        expresiones << (haceFalta ? QStringLiteral("max(length(CAST(%1 AS TEXT)))").arg(sql::id(c.nombre)) : QStringLiteral("0"));
+    }
     QSqlQuery q = motor.consultar(QStringLiteral("SELECT %1 FROM %2").arg(expresiones.join(QLatin1Char(',')), sql::id(tabla)));
     QList<int> l;
     q.next();
@@ -84,39 +88,61 @@ QByteArray alinearDerecha(const QByteArray &v, int ancho)
     return v.size() >= ancho ? v : QByteArray(ancho - v.size(), ' ') + v;
 }
 
+// shapelib escribe la cabecera; los registros van por bloques, porque
+// DBFWriteAttributeDirectly hace un fseek y un fwrite por registro.
 class EscritorDbase {
 public:
     EscritorDbase(const QString &archivo, const QList<CampoDbase> &campos, const QStringList &nombres)
         : archivo_(archivo), campos_(campos), pagina_(QStringLiteral("CP1252"))
     {
         // "LDID/87": byte 29 de la cabecera = 0x57, Windows ANSI (1252).
-        h_ = DBFCreateEx(QFile::encodeName(archivo).constData(), "LDID/87");
-        if (!h_)
+        DBFHandle h = DBFCreateEx(QFile::encodeName(archivo).constData(), "LDID/87");
+        if (!h)
             throw ErrorQuelon(QStringLiteral("No se puede crear el fichero dBase %1").arg(archivo));
         for (int i = 0; i < campos.size(); ++i) {
             bool completo = true;
             const QByteArray nombre = pagina_.codificar(nombres.at(i), &completo);
-            if (DBFAddNativeFieldType(h_, nombre.constData(), campos.at(i).tipo, campos.at(i).ancho,
-                                      campos.at(i).decimales) < 0)
+            if (DBFAddNativeFieldType(h, nombre.constData(), campos.at(i).tipo, campos.at(i).ancho,
+                                      campos.at(i).decimales) < 0) {
+                DBFClose(h);
                 throw ErrorQuelon(QStringLiteral("No se puede definir el campo dBase %1").arg(nombres.at(i)));
+            }
         }
-    }
-    ~EscritorDbase() { cerrar(); }
-    void cerrar()
-    {
-        if (h_)
-            DBFClose(h_);
-        h_ = nullptr;
+        cabecera_ = h->nHeaderLength;
+        longitud_ = h->nRecordLength;
+        DBFClose(h);
+        fichero_.setFileName(archivo);
+        if (!fichero_.open(QIODevice::ReadWrite) || !fichero_.seek(cabecera_))
+            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1").arg(archivo));
+        registro_.resize(longitud_);
     }
 
-    void escribir(int registro, const LecturaTabla &fila)
+    void escribir(const LecturaTabla &fila)
     {
-        for (int i = 0; i < campos_.size(); ++i) {
-            const CampoDbase &c = campos_.at(i);
+        std::fill(registro_.begin(), registro_.end(), ' ');
+        int pos = 1;   // el primer byte es la marca de borrado
+        for (const CampoDbase &c : campos_) {
             const QByteArray v = fila.nulo(c.columna) ? nulo(c) : formatear(c, fila);
-            if (!DBFWriteAttributeDirectly(h_, registro, i, const_cast<char *>(v.constData())))
-                throw ErrorQuelon(QStringLiteral("No se puede escribir el registro %1 en %2").arg(registro + 1).arg(archivo_));
+            std::memcpy(registro_.data() + pos, v.constData(), size_t(std::min<qsizetype>(v.size(), c.ancho)));
+            pos += c.ancho;
         }
+        bloque_.append(registro_.constData(), longitud_);
+        ++registroActual;
+        if (bloque_.size() >= (1 << 20))
+            volcar();
+    }
+
+    // Escribe lo pendiente, el fin de fichero y el número de registros.
+    void terminar()
+    {
+        volcar();
+        const char fin = 0x1A;
+        const quint32 n = quint32(registroActual);
+        const char cuenta[4] = {char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char((n >> 24) & 0xFF)};
+        if (fichero_.write(&fin, 1) != 1 || !fichero_.resize(fichero_.pos()) || !fichero_.seek(4) ||
+            fichero_.write(cuenta, 4) != 4 || !fichero_.flush())
+            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1").arg(archivo_));
+        fichero_.close();
     }
 
     QStringList problemas;
@@ -201,6 +227,13 @@ private:
         return {};
     }
 
+    void volcar()
+    {
+        if (fichero_.write(bloque_) != bloque_.size())
+            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1").arg(archivo_));
+        bloque_.clear();
+    }
+
 public:
     int registroActual = 0;
 
@@ -208,7 +241,11 @@ private:
     QString archivo_;
     QList<CampoDbase> campos_;
     PaginaCodigos pagina_;
-    DBFHandle h_ = nullptr;
+    QFile fichero_;
+    int cabecera_ = 0;
+    int longitud_ = 0;
+    QByteArray registro_;
+    QByteArray bloque_;
 };
 
 void borrarDbase(const QString &archivo)
@@ -287,15 +324,12 @@ void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &
     try {
         EscritorDbase escritor(temporal, campos, nombres);
         LecturaTabla fila(motor, tabla, exportadas);
-        int registro = 0;
         while (fila.siguiente()) {
-            if (registro % 100 == 0)
-                interfaz().mostrarProcesando(true, QStringLiteral("%1 (%2)").arg(texto).arg(registro));
-            escritor.registroActual = registro;
-            escritor.escribir(registro, fila);
-            ++registro;
+            if (escritor.registroActual % 100 == 0)
+                interfaz().mostrarProcesando(true, QStringLiteral("%1 (%2)").arg(texto).arg(escritor.registroActual));
+            escritor.escribir(fila);
         }
-        escritor.cerrar();
+        escritor.terminar();
         totalProblemas = escritor.totalProblemas;
         problemas = escritor.problemas;
     } catch (...) {

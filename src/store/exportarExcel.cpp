@@ -28,9 +28,34 @@ constexpr qint64 filasMaximasExcel = 1048576;
 constexpr int largoMaximoTextoExcel = 32767;
 const QDate origenExcel(1899, 12, 30);
 
-double serialExcel(const QDateTime &f)
+// Fecha y hora sin zona horaria: QDateTime local consultaría la zona en cada celda.
+struct FechaHoraTexto {
+    QDate fecha;
+    QTime hora;
+    bool conHora = false;
+    bool valida() const { return fecha.isValid() && (!conHora || hora.isValid()); }
+    QString texto() const
+    {
+        return conHora ? fecha.toString(Qt::ISODate) + QLatin1Char(' ') + hora.toString(QStringLiteral("HH:mm:ss"))
+                       : fecha.toString(Qt::ISODate);
+    }
+};
+
+// "AAAA-MM-DD" o "AAAA-MM-DD HH:MM[:SS]" (también con T).
+FechaHoraTexto leerFechaHora(const QString &t)
 {
-    return double(origenExcel.daysTo(f.date())) + f.time().msecsSinceStartOfDay() / 86400000.0;
+    FechaHoraTexto f;
+    f.fecha = QDate::fromString(t.left(10), Qt::ISODate);
+    const QString resto = t.mid(11).trimmed();
+    f.conHora = t.size() > 10 && !resto.isEmpty();
+    if (f.conHora)
+        f.hora = QTime::fromString(resto.left(8), resto.size() >= 8 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    return f;
+}
+
+double serialExcel(const FechaHoraTexto &f)
+{
+    return double(origenExcel.daysTo(f.fecha)) + (f.conHora ? f.hora.msecsSinceStartOfDay() / 86400000.0 : 0.0);
 }
 
 // Destino de las celdas: libro nuevo o hoja añadida.
@@ -40,7 +65,7 @@ public:
     virtual void numero(int fila, int col, double v) = 0;
     virtual void texto(int fila, int col, const QString &v) = 0;
     virtual void logico(int fila, int col, bool v) = 0;
-    virtual void fecha(int fila, int col, const QDateTime &v, bool conHora) = 0;
+    virtual void fecha(int fila, int col, const FechaHoraTexto &v) = 0;
     virtual void finFila() {}
 };
 
@@ -71,11 +96,9 @@ void volcarTabla(MotorBD &motor, const QString &tabla, EscritorHoja &hoja)
             default: {
                 const QString t = fila.texto(c);
                 if (columnas.at(c).clase == ClaseColumna::Fecha) {
-                    const bool conHora = t.size() > 10;
-                    const QDateTime d = conHora ? QDateTime::fromString(t.left(19).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate)
-                                                : QDateTime(QDate::fromString(t, Qt::ISODate), QTime(0, 0));
-                    if (d.isValid()) {
-                        hoja.fecha(f, c, d, conHora);
+                    const FechaHoraTexto d = leerFechaHora(t);
+                    if (d.valida()) {
+                        hoja.fecha(f, c, d);
                         break;
                     }
                 }
@@ -132,9 +155,9 @@ public:
         comprobar(worksheet_write_string(hoja_, f, lxw_col_t(c), v.toUtf8().constData(), nullptr));
     }
     void logico(int f, int c, bool v) override { comprobar(worksheet_write_boolean(hoja_, f, lxw_col_t(c), v, nullptr)); }
-    void fecha(int f, int c, const QDateTime &v, bool conHora) override
+    void fecha(int f, int c, const FechaHoraTexto &v) override
     {
-        comprobar(worksheet_write_number(hoja_, f, lxw_col_t(c), serialExcel(v), conHora ? fechaHora_ : fecha_));
+        comprobar(worksheet_write_number(hoja_, f, lxw_col_t(c), serialExcel(v), v.conHora ? fechaHora_ : fecha_));
     }
 
 private:
@@ -284,11 +307,11 @@ public:
                                                         QStringLiteral("</t></is>"));
     }
     void logico(int f, int c, bool v) override { celda(f, c, QStringLiteral(" t=\"b\""), v ? QStringLiteral("<v>1</v>") : QStringLiteral("<v>0</v>")); }
-    void fecha(int f, int c, const QDateTime &v, bool conHora) override
+    void fecha(int f, int c, const FechaHoraTexto &v) override
     {
-        const int estilo = conHora ? estiloFechaHora_ : estiloFecha_;
+        const int estilo = v.conHora ? estiloFechaHora_ : estiloFecha_;
         if (estilo < 0) {
-            texto(f, c, conHora ? v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.date().toString(Qt::ISODate));
+            texto(f, c, v.texto());
             return;
         }
         celda(f, c, QStringLiteral(" s=\"%1\"").arg(estilo), QStringLiteral("<v>%1</v>").arg(QString::number(serialExcel(v), 'g', 17)));

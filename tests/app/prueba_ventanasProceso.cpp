@@ -249,7 +249,6 @@ private Q_SLOTS:
         QVERIFY(v && v->isVisible());
         QCOMPARE(v->windowTitle(), QString("Procesando ..."));
         QCOMPARE(v->descripcion(), QString("Construyendo tabla de trabajo"));
-        QVERIFY(!v->close());   // el usuario no la quita
         mostrarProcesando(false, QString());
         QVERIFY(!TFormProcesando::actual());
         QCOMPARE(ventanasDe<TFormProcesando>().size(), 0);
@@ -298,6 +297,32 @@ private Q_SLOTS:
         v.guardar();
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
         QVERIFY(CuadroMensaje::textosMostrados().first().contains(dir.filePath("no/existe/errores.rtf")));
+    }
+
+    void guardarSobreUnoExistentePregunta()
+    {
+        QTemporaryDir carpeta;
+        const QString ruta = carpeta.filePath("errores.rtf");
+        QFile previo(ruta);
+        QVERIFY(previo.open(QIODevice::WriteOnly));
+        previo.write("anterior");
+        previo.close();
+        TFormMostrarErrores v;
+        v.ponerLineas(erroresEjemplo);
+
+        DialogoFichero::fijarSiguienteRespuesta(carpeta.filePath("errores"));
+        CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::No);
+        v.guardar();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"El fichero " + ruta + " ya existe. ¿Desea reemplazarlo?"});
+        QVERIFY(previo.open(QIODevice::ReadOnly));
+        QCOMPARE(previo.readAll(), QByteArray("anterior"));
+        previo.close();
+
+        DialogoFichero::fijarSiguienteRespuesta(carpeta.filePath("errores"));
+        CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Yes);
+        v.guardar();
+        QVERIFY(previo.open(QIODevice::ReadOnly));
+        QVERIFY(previo.readAll().startsWith("{\\rtf1"));
     }
 
     void imprimirSinImpresoraVaAPdf()

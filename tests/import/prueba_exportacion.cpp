@@ -138,6 +138,7 @@ private Q_SLOTS:
         const QJsonObject r = leer({"dbf", ruta("salida.dbf")});
         QCOMPARE(r["ldid"].toInt(), 0x57);
         QCOMPARE(r["version"].toInt(), 3);
+        QVERIFY(r["fin"].toBool());
         QCOMPARE(r["campos"].toArray(),
                  (QJsonArray{QJsonArray{"CALLE", "C", 28, 0}, QJsonArray{"NUM", "N", 11, 0},
                              QJsonArray{"MUNICIPIO", "C", 20, 0}, QJsonArray{"SUPERFICIE", "N", 20, 8},

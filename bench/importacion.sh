@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Importación de una tabla dBase de 1.000.000 de registros: quelon-lote frente
+# a "ogr2ogr -f SQLite" del mismo fichero, y exportación del proyecto a .xlsx
+# y a dBase. Tiempo de reloj y memoria máxima con /usr/bin/time -v.
+#   bench/importacion.sh [CARPETA_BUILD] [REGISTROS]
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$raiz/build}
+registros=${2:-1000000}
+lote=$build/bin/quelon-lote
+trabajo=$(mktemp -d /tmp/quelon-bench-XXXXXX)
+trap 'rm -rf "$trabajo"' EXIT
+
+if ! command -v ogr2ogr >/dev/null; then
+  sudo_cmd=""; [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends gdal-bin >/dev/null
+fi
+
+# La tabla: el generador de quelon-servicios si está, si no el de aquí.
+if [ -x "$build/bin/quelon-servicios" ] && "$build/bin/quelon-servicios" --generar "$trabajo" --registros "$registros" >/dev/null 2>&1 \
+   && [ -f "$trabajo/muestra.dbf" ]; then
+  origen=$trabajo/muestra.dbf
+else
+  origen=$trabajo/muestra.dbf
+  python3 "$raiz/bench/generar_dbf.py" "$origen" "$registros"
+fi
+echo "Tabla de prueba: $origen ($(du -h "$origen" | cut -f1), $registros registros)"
+
+medir() {  # medir NOMBRE orden...  -> "segundos_reloj segundos_cpu megas"
+  local nombre=$1; shift
+  /usr/bin/time -v "$@" >"$trabajo/$nombre.out" 2>"$trabajo/$nombre.time"
+  python3 - "$trabajo/$nombre.time" <<'PY'
+import re, sys
+t = open(sys.argv[1]).read()
+reloj = 0.0
+for p in re.search(r"Elapsed \(wall clock\).*: (\S+)", t).group(1).split(":"):
+    reloj = reloj * 60 + float(p)
+cpu = float(re.search(r"User time \(seconds\): (\S+)", t).group(1)) + \
+      float(re.search(r"System time \(seconds\): (\S+)", t).group(1))
+mem = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", t).group(1)) / 1024.0
+print("%.2f %.2f %.1f" % (reloj, cpu, mem))
+PY
+}
+
+# Cada importación dos veces, alternadas; vale la más rápida (la máquina
+# puede estar ocupada con otras cosas).
+mejor_q=""; mejor_o=""
+for vuelta in 1 2; do
+  rm -f "$trabajo/proyecto.qln" "$trabajo/ogr.sqlite"
+  r_q=$(medir quelon "$lote" importar "$origen" "$trabajo/proyecto.qln")
+  r_o=$(medir ogr ogr2ogr -f SQLite "$trabajo/ogr.sqlite" "$origen")
+  if [ -z "$mejor_q" ] || python3 -c "import sys; sys.exit(0 if float('${r_q%% *}') < float('${mejor_q%% *}') else 1)"; then mejor_q=$r_q; fi
+  if [ -z "$mejor_o" ] || python3 -c "import sys; sys.exit(0 if float('${r_o%% *}') < float('${mejor_o%% *}') else 1)"; then mejor_o=$r_o; fi
+done
+read -r t_q c_q m_q <<<"$mejor_q"
+read -r t_o c_o m_o <<<"$mejor_o"
+filas=$(sqlite3 "$trabajo/proyecto.qln" "select count(*) from temporal1")
+read -r t_x c_x m_x < <(medir xlsx "$lote" exportar "$trabajo/proyecto.qln" "$trabajo/salida.xlsx")
+read -r t_d c_d m_d < <(medir dbf "$lote" exportar "$trabajo/proyecto.qln" "$trabajo/salida.dbf")
+
+printf '\n%-34s %9s %9s %11s\n' "Prueba" "reloj s" "CPU s" "memoria MB"
+printf '%-34s %9s %9s %11s\n' "importar quelon-lote ($filas)" "$t_q" "$c_q" "$m_q"
+printf '%-34s %9s %9s %11s\n' "ogr2ogr -f SQLite" "$t_o" "$c_o" "$m_o"
+printf '%-34s %9s %9s %11s\n' "exportar a .xlsx" "$t_x" "$c_x" "$m_x"
+printf '%-34s %9s %9s %11s\n' "exportar a dBase IV" "$t_d" "$c_d" "$m_d"
+python3 - "$t_q" "$t_o" "$c_q" "$c_o" "$m_q" "$m_x" "$m_d" <<'PY'
+import sys
+tq, to, cq, co, mq, mx, md = map(float, sys.argv[1:])
+def veredicto(ok):
+    return "CUMPLE" if ok else "NO CUMPLE"
+print("\nImportación quelon / ogr2ogr, tiempo de reloj: %.2f (objetivo <= 0,50) %s" % (tq / to, veredicto(tq / to <= 0.5)))
+print("Importación quelon / ogr2ogr, tiempo de CPU:   %.2f" % (cq / co))
+for nombre, m in (("importación", mq), ("exportación .xlsx", mx), ("exportación dBase", md)):
+    print("Memoria máxima %s: %.1f MB (objetivo < 100) %s" % (nombre, m, veredicto(m < 100)))
+PY

@@ -1,0 +1,305 @@
+#include "streets/pagCodLitCall.h"
+
+#include "app/contextoAsistente.h"
+#include "app/controlesAsistente.h"
+#include "app/cuadroMensaje.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quelon {
+
+namespace {
+
+const char *const lineaA = " a.- El resultado tiene que contener todas las palabras que se buscan";
+const char *const lineaBMismo = " b.- El resultado tiene que tener el mismo número de palabras que las que se buscan";
+const char *const lineaCExacta = " c.- Las palabras tienen que coincidir de forma exacta";
+const char *const lineaDTipo = " d.- Tiene que coincidir el tipo de vía";
+
+const char *const nivel0[] = {
+    "TMétodo 0 (Método Muy Seguro)", " ", "BSi no sabe qué método utilizar use este", " ",
+    " Características del Método", lineaA, lineaBMismo, lineaCExacta, lineaDTipo, " ",
+    " Ejemplo", " Se busca:  Calle Principe Vergara", " Encuentra: Calle Príncipe de Vergara", " ",
+    "A* Para todas las búsquedas se omiten las partículas (el, la, los, de …) y los acentos",
+    "A* Si en cualquier método que se usa devuelve 2 o mas calles posibles esa calle no se ",
+    "Acodifica y se deja para codificación manual"};
+
+const char *const nivel1[] = {
+    "TMétodo 1 (Método Seguro)", " ", " Usando el método 1 primero trata de codificar por el método 0", " ",
+    " Características del Método", lineaA, lineaBMismo, lineaCExacta, "Bd.- No Tiene que coincidir el tipo de vía", " ",
+    " Ejemplo", " Se busca:  Camin Charquillo", " Encuentra: Camimo Charquillo", " ",
+    "A* No coincide el tipo de vía, pero coinciden todas las palabras (el resultado siempre es ",
+    "Aúnico, esto quiere decir que no hay un Camino Charquillo y una Calle Charquillo ya que en ",
+    "Aese caso no la codificaría)"};
+
+const char *const nivel2[] = {
+    "TMétodo 2 (Método menos seguro)", " ", " Usando el método 2 primero trata de codificar por los métodos 0 y 1",
+    " Este metodo prueba a su vez a codificar por 3 submetodos", " ", " ",
+    "BSubmetodo 2A", " ", lineaA, "Bb.- El resultado puede tener más palabras que las que se buscan", lineaCExacta,
+    lineaDTipo, " ", " Ejemplo", " Se busca:  Plaza Antonio Andrés", " Encuentra: Plaza Don Antonio de Andrés", " ",
+    "A* Coincidieron el tipo de vías y se encontraron todas las palabras que se buscaron aunque ",
+    "Ael resultado tiene más palabras que las que se buscaron", " ",
+    "BSubmetodo 2B", " ", lineaA, lineaBMismo, "Bc.- Las palabras se buscan por su raíz", lineaDTipo, " ",
+    " Ejemplo", " Se busca: Calle Antonio Mejia Bienvenida", " Encuenta: Calle Antonio Mejias Bienvenida", " ",
+    "A* Coincidieron el número de palabras y el tipo de vía. La palabras coincidieron por su ",
+    "Araíz (Mejia - Mejias)", " ",
+    "BSubmetodo 2C", " ", lineaA, lineaBMismo, "Bc.- Las palabras se buscan por parecido fonético (fuzzy)",
+    "Bd.- No tiene que coincidir el tipo de vía", " ", " Ejemplo", " Se busca:  Calle villaralea",
+    " Encuentra: Calle villamalea", " ",
+    "A* Coincidieron el numero de palabras y el tipo de vía. La palabras coincidieron ", "Afonéticamente"};
+
+const char *const nivel3[] = {
+    "TMétodo 3 (El menos seguro)", " ", " Usando el método 3 primero trata de codificar por los métodos 0,1 y 2",
+    " Este metodo prueba a su vez a codificar por 3 submetodos", " ",
+    "BSubmetodo 3A", " ", lineaA, lineaBMismo, "Bc.- Las palabras se buscan por su raíz",
+    "Bd.- No tiene que coincidir el tipo de vía", " ", " Ejemplo", " Se busca:  Nueva Versalles",
+    " Encuentra: URB Nuevo Versalles", " ",
+    "A* No coincidió el tipo de vía (no se indicó), se encontraron todas las palabras pero una ",
+    "Ade ellas por su raíz (nuevo - nueva)", " ",
+    "BSubmetodo 3B", " ", "Ba.- El resultado puede tener más palabras que las que se buscan", lineaBMismo,
+    lineaCExacta, lineaDTipo, " ", " Ejemplo", " Se Busca: Calle Alberge San Isidro",
+    " Encuenta: Calle San Isidro Labrador", " ",
+    "A* La palabra San no la ha encontrado, pero se buscaron 4 palabras y se encontraron 4 ",
+    "Apalabras y coincidió el tipo de vía"};
+
+template <size_t N>
+QStringList lineas(const char *const (&tabla)[N])
+{
+    QStringList l;
+    for (const char *t : tabla)
+        l << QString::fromUtf8(t);
+    return l;
+}
+
+void mostrarAyuda(QTextEdit *caja, const QStringList &ayuda)
+{
+    caja->clear();
+    QTextCursor cursor(caja->document());
+    bool primera = true;
+    for (const QString &linea : ayuda) {
+        QTextCharFormat formato;
+        const QChar estilo = linea.at(0);
+        formato.setFontWeight(estilo == QLatin1Char('T') || estilo == QLatin1Char('B') ? QFont::Bold : QFont::Normal);
+        formato.setFontUnderline(estilo == QLatin1Char('T'));
+        if (estilo == QLatin1Char('A'))
+            formato.setForeground(Qt::blue);
+        if (!primera)
+            cursor.insertBlock();
+        primera = false;
+        cursor.insertText(linea.mid(1), formato);
+    }
+    caja->moveCursor(QTextCursor::Start);
+}
+
+struct DefCertidumbre {
+    const char *boton;
+    const char *texto;
+};
+
+const DefCertidumbre certidumbres[] = {
+    {"RbCodMuySegura", "Codificación muy segura"},
+    {"RbCodSegura", "Codificación segura"},
+    {"RbCod3", "Codificación menos segura"},
+    {"RbCod4", "Codificación poco segura"},
+};
+
+void ocultarPosibles(ContextoAsistente &ctx)
+{
+    if (auto *panel = ctx.control<QWidget>(QStringLiteral("PanelCodificar")))
+        panel->hide();
+    if (auto *rejilla = ctx.control<QTabWidget>(QStringLiteral("PageControlGrid")))
+        rejilla->setTabVisible(1, false);
+}
+
+} // namespace
+
+QStringList ayudaNivel(int nivel)
+{
+    switch (nivel) {
+    case 0: return lineas(nivel0);
+    case 1: return lineas(nivel1);
+    case 2: return lineas(nivel2);
+    case 3: return lineas(nivel3);
+    default: return {};
+    }
+}
+
+QWidget *crearPagCodLitCall(ContextoAsistente &ctx)
+{
+    auto *pagina = new QWidget;
+    auto *caja = new QHBoxLayout(pagina);
+
+    auto *izquierda = new QVBoxLayout;
+    izquierda->addWidget(tituloPagina(pagina, QStringLiteral("Codificar literal de calle")));
+    auto *grupo = new QGroupBox(pagina);
+    auto *cajaGrupo = new QVBoxLayout(grupo);
+    auto *botones = new QButtonGroup(pagina);
+    for (int i = 0; i < 4; ++i) {
+        auto *rb = new QRadioButton(QString::fromUtf8(certidumbres[i].texto), grupo);
+        rb->setObjectName(QLatin1String(certidumbres[i].boton));
+        botones->addButton(rb, i);
+        cajaGrupo->addWidget(rb);
+    }
+    izquierda->addWidget(grupo);
+    izquierda->addStretch(1);
+    caja->addLayout(izquierda);
+
+    auto *derecha = new QVBoxLayout;
+    derecha->addWidget(tituloGrupo(pagina, QStringLiteral("Tipo de codificación de vía")));
+    auto *ayuda = new QTextEdit(pagina);
+    ayuda->setObjectName(QStringLiteral("RichEdTipoCod"));
+    ayuda->setReadOnly(true);
+    ayuda->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ayuda->setPlainText(QStringLiteral("Seleccione el tipo de codificación para recibir información."));
+    derecha->addWidget(ayuda, 1);
+    QPushButton *anterior = botonAnterior(pagina, "btCCAnt");
+    QPushButton *siguiente = botonSiguiente(pagina, "btCCsig");
+    derecha->addWidget(barraBotones(pagina, anterior, siguiente));
+    caja->addLayout(derecha, 1);
+
+    QObject::connect(botones, &QButtonGroup::idToggled, ayuda, [ayuda](int id, bool marcado) {
+        if (marcado)
+            mostrarAyuda(ayuda, ayudaNivel(id));
+    });
+    QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] {
+        ocultarPosibles(ctx);
+        ctx.irAPagina(QStringLiteral("PagInicio"));
+    });
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx] {
+        ctx.guardarSiConNombre();
+        const TPasaParam &p = ctx.param();
+        ctx.control<QLabel>(QStringLiteral("lbVariantero"))
+            ->setText(p.codigoVarianteroSel + QLatin1Char(' ') + p.nombreVarianteroSel);
+        ctx.irAPagina(QStringLiteral("PagCodLitCall_2"));
+    });
+    return pagina;
+}
+
+QWidget *crearPagCodLitCall_2(ContextoAsistente &ctx)
+{
+    auto *pagina = new QWidget;
+    auto *caja = new QVBoxLayout(pagina);
+    caja->setSpacing(4);
+    auto *columnas = new QHBoxLayout;
+
+    auto *entrada = new QGroupBox(QStringLiteral("Columnas de entrada"), pagina);
+    auto *rejillaEntrada = new QGridLayout(entrada);
+    const FilaColumna municipio = filaColumna(rejillaEntrada, 0, QStringLiteral("Columna con código de municipio"),
+                                              "EdCCCodMuntres", "BtColCodVia", true, false);
+    const FilaColumna tipo = filaColumna(rejillaEntrada, 1, QStringLiteral("Columna con tipo de vía"),
+                                         "EdCCTipVia_ent", "BtColTipVia", false, false);
+    const FilaColumna literal = filaColumna(rejillaEntrada, 2, QStringLiteral("Columna con literal de vía"),
+                                            "EdCCLitVia_ent", "BtColLitVia", true, false);
+    rejillaEntrada->setColumnStretch(1, 1);
+    rejillaEntrada->setRowStretch(3, 1);
+    columnas->addWidget(entrada, 1);
+
+    auto *salida = new QGroupBox(QStringLiteral("Columnas de salida"), pagina);
+    auto *rejilla = new QGridLayout(salida);
+    QCheckBox *automaticas = casillaColumnasDefecto(salida, "chColumnasDefectoCodvia");
+    rejilla->addWidget(automaticas, 0, 0, 1, 3);
+    auto *chTipo = new QCheckBox(QStringLiteral("Tipo de vía"), salida);
+    chTipo->setObjectName(QStringLiteral("chSelCCtipvia_sal"));
+    rejilla->addWidget(chTipo, 1, 0);
+    const FilaColumna tipoSal = filaColumna(rejilla, 1, {}, "EdCCtipvia_sal", "BtSelecampo_Tipo_CodLitCall", false, true);
+    auto *chLiteral = new QCheckBox(QStringLiteral("Literal de vía"), salida);
+    chLiteral->setObjectName(QStringLiteral("chSelCClitvia_sal"));
+    rejilla->addWidget(chLiteral, 2, 0);
+    const FilaColumna literalSal =
+        filaColumna(rejilla, 2, {}, "EdCClitvia_sal", "BtSelecampo_Literal_CodLitCall", false, true);
+    const FilaColumna metodo = filaColumna(rejilla, 3, QStringLiteral("Método codificación"), "EdCCMetCod_sal",
+                                           "BtSelecampo_Metodo_CodLitCall", true, true);
+    const FilaColumna codigo = filaColumna(rejilla, 4, QStringLiteral("Código de vía"), "EdCCcodvia_sal",
+                                           "BtSelecampo_Codigo_CodLitCall", true, true);
+    rejilla->setColumnStretch(1, 1);
+    columnas->addWidget(salida, 1);
+    caja->addLayout(columnas);
+
+    // Los cuadros de salida solo toman nombres del selector o de los de por defecto.
+    for (const FilaColumna &f : {tipoSal, literalSal, metodo, codigo})
+        f.cuadro->setEnabled(false);
+    conectarOpcion(chTipo, tipoSal, false);
+    conectarOpcion(chLiteral, literalSal, false);
+    // Los cuadros de tipo y literal siguen a su casilla; los de código y
+    // método no se escriben a mano.
+    conectarColumnasDefecto(automaticas, {{chTipo, tipoSal, "nuva_tpvia", 5},
+                                          {chLiteral, literalSal, "nuva_lvia", 50},
+                                          {nullptr, metodo, "metodo", 1},
+                                          {nullptr, codigo, "nuva_cdvia", 8}});
+
+    conectarSelector(ctx, municipio.selector, municipio.cuadro, "colMunicipio");
+    conectarSelector(ctx, tipo.selector, tipo.cuadro, "colTipoVia");
+    conectarSelector(ctx, literal.selector, literal.cuadro, "colLiteralVia");
+    conectarSelector(ctx, tipoSal.selector, tipoSal.cuadro, "colTipoViaCod", QStringLiteral("nuva_tpvia"), 5);
+    conectarSelector(ctx, literalSal.selector, literalSal.cuadro, "colLiteralViaCod", QStringLiteral("nuva_lvia"), 50);
+    conectarSelector(ctx, codigo.selector, codigo.cuadro, "colCodigoVia", QStringLiteral("nuva_cdvia"), 8);
+    conectarSelector(ctx, metodo.selector, metodo.cuadro, "colMetodo", QStringLiteral("metodo"), 1);
+
+    auto *variantero = new QHBoxLayout;
+    variantero->addWidget(tituloGrupo(pagina, QStringLiteral("Varianteros")));
+    variantero->addWidget(new QLabel(QStringLiteral("Seleccionar variantero : "), pagina));
+    auto *lbVariantero = new QLabel(QStringLiteral(" "), pagina);
+    lbVariantero->setObjectName(QStringLiteral("lbVariantero"));
+    lbVariantero->setMinimumWidth(160);
+    lbVariantero->setFrameShape(QFrame::StyledPanel);
+    variantero->addWidget(lbVariantero, 1);
+    auto *btVariantero = new QToolButton(pagina);
+    btVariantero->setObjectName(QStringLiteral("btSeleccionarVariantero"));
+    btVariantero->setText(QStringLiteral("..."));
+    btVariantero->setToolTip(QStringLiteral("Seleccionar variantero"));
+    variantero->addWidget(btVariantero);
+    const QString ayudaClave = QStringLiteral("Esta clave es necesaria para dar altas en un variantero.\r\n"
+                                              "NO es necesaria para codificar usando cualquier variantero");
+    auto *lbClave = new QLabel(QStringLiteral("Clave de usuario:"), pagina);
+    lbClave->setToolTip(ayudaClave);
+    auto *clave = new QLineEdit(pagina);
+    clave->setObjectName(QStringLiteral("EdClaveUsu"));
+    clave->setToolTip(ayudaClave);
+    clave->setMaximumWidth(140);
+    variantero->addSpacing(12);
+    variantero->addWidget(lbClave);
+    variantero->addWidget(clave);
+    caja->addLayout(variantero);
+
+    QPushButton *anterior = botonAnterior(pagina, "BtCCAnt_2");
+    QPushButton *siguiente = botonSiguiente(pagina, "btCCSig_2");
+    piePagina(caja, pagina, anterior, siguiente);
+
+    QObject::connect(btVariantero, &QToolButton::clicked, pagina, [&ctx] { ctx.procesoNoDisponible(); });
+    QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] {
+        ocultarPosibles(ctx);
+        ctx.irAPagina(QStringLiteral("PagCodLitCall"));
+    });
+    QObject::connect(siguiente, &QPushButton::clicked, pagina,
+                     [&ctx, pagina, municipio, tipo, literal, tipoSal, literalSal, metodo, codigo] {
+        ctx.guardarSiConNombre();
+        if (!comprobarObligatorias(pagina, {
+            {municipio.cuadro, "Columna código de municipio obligatoria"},
+            {literal.cuadro, "Columna literal de vía obligatoria"},
+            {metodo.cuadro, "Columna método de codificación obligatoria"},
+            {codigo.cuadro, "Columna código de vía obligatoria"}}))
+            return;
+        TPasaParam &p = ctx.param();
+        p.colMunicipio = municipio.cuadro->text();
+        p.colTipoVia = tipo.cuadro->text();
+        p.colLiteralVia = literal.cuadro->text();
+        p.colTipoViaCod = tipoSal.cuadro->text();
+        p.colLiteralViaCod = literalSal.cuadro->text();
+        p.colMetodo = metodo.cuadro->text();
+        p.colCodigoVia = codigo.cuadro->text();
+        ctx.procesoNoDisponible();
+    });
+    return pagina;
+}
+
+} // namespace quelon

@@ -1,0 +1,476 @@
+// Asistente de la ventana principal, de verdad y sin pantalla: páginas del
+// proceso de municipios, selector de columnas, parámetros guardados en el
+// proyecto y ficheros de proyecto.
+
+#include "app/configQuelon.h"
+#include "app/cuadroMensaje.h"
+#include "app/dialogoFichero.h"
+#include "app/fPrinci.h"
+#include "comun/ventanasPrueba.h"
+#include "municipality/dlgcampos.h"
+#include "store/dmQuelon.h"
+#include "store/utilQuelon.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace quelon;
+using prueba::capturar;
+using prueba::hijo;
+
+namespace {
+
+const QString noDisponible = "Esta parte del proceso todavía no está disponible en esta versión de Quelon.";
+
+// Proyecto pequeño como los que deja la importación.
+void crearProyecto(const QString &ruta)
+{
+    MotorBD m(QStringLiteral("fixture"));
+    m.abrir(ruta);
+    m.ejecutar("CREATE TABLE temporal1 (MUNICIPIO TEXT(50) COLLATE NOCASE, CALLE TEXT(60) COLLATE NOCASE, NUM INTEGER)");
+    const QVariantList filas[] = {{"Alcoy", "Mayor", 1}, {"Elche", "Calle \"Nueva\" [2]", 2}, {"Alcoy", "Ancha", 3}};
+    for (const auto &f : filas)
+        m.ejecutar("INSERT INTO temporal1 VALUES (?, ?, ?)", f);
+    for (const QString &c : columnasEstado())
+        m.ejecutar("ALTER TABLE temporal1 ADD COLUMN [" + c + "] INTEGER");
+    m.ejecutar("ALTER TABLE temporal1 ADD COLUMN _clavepri INTEGER");
+    m.ejecutar("UPDATE temporal1 SET _clavepri = rowid");
+}
+
+} // namespace
+
+class PruebaAsistente : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString proyecto;
+    std::unique_ptr<TDataQuelon> datos;
+
+    // Contesta al selector de columnas en cuanto aparece.
+    void responderSelector(std::function<void(TFCampos *)> accion) { prueba::responderDialogo<TFCampos>(this, accion); }
+
+    static void elegir(TFCampos *d, const QString &columna)
+    {
+        const auto items = d->lista()->findItems(columna, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        d->lista()->setCurrentItem(items.first());
+        hijo<QPushButton>(d, "BtAceptar")->click();
+    }
+
+    QStringList columnasTemporal1() { return TDataQuelon::instancia().motor().nombresColumnas("temporal1"); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        config::fijarRutaIni(dir.filePath("quelon.ini"));
+        TFormPrincipal::omitirDialogoInicio(true);
+        datos = std::make_unique<TDataQuelon>();
+    }
+
+    void init()
+    {
+        CuadroMensaje::modoGuion(true);
+        CuadroMensaje::olvidarTextos();
+        DialogoFichero::modoGuion(true);
+        proyecto = dir.filePath(QString("p_%1.qln").arg(QTest::currentTestFunction()));
+        QFile::remove(proyecto);
+        crearProyecto(proyecto);
+    }
+
+    void cleanup()
+    {
+        CuadroMensaje::modoGuion(false);
+        DialogoFichero::modoGuion(false);
+        TDataQuelon::instancia().motor().cerrar();
+    }
+
+    void procesoMunicipioYParametrosAlReabrir()
+    {
+        {
+            TFormPrincipal v;
+            v.show();
+            QVERIFY(v.abrirProyecto(proyecto));
+            QCOMPARE(hijo<QLabel>(&v, "LabRegistros")->text(), QString("3"));
+            const QSqlRecord r = v.modeloDatos()->record();
+            for (int i = 0; i < r.count(); ++i)
+                QCOMPARE(v.rejillaDatos()->isColumnHidden(i), r.fieldName(i).startsWith("__"));
+            capturar(&v, "PagInicio_vacia");
+
+            // Sin proceso elegido: aviso y los menús de proyecto quedan desactivados.
+            hijo<QPushButton>(&v, "BtSiguiente_1")->click();
+            QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Seleccione una opción"});
+            QVERIFY(!v.accion("MnImportarTabla")->isEnabled());
+            QCOMPARE(v.pgSolapas()->currentWidget()->objectName(), QString("PagInicio"));
+
+            hijo<QRadioButton>(&v, "RbCodificarMunicipio")->click();
+            QVERIFY(hijo<QPlainTextEdit>(&v, "MemoInstrucciones")->toPlainText().startsWith(
+                "Codificar literal de municipio significa asociar un código INE"));
+            QCOMPARE(v.param().codigoProceso, QString("1"));
+            capturar(&v, "PagInicio");
+            hijo<QPushButton>(&v, "BtSiguiente_1")->click();
+            QCOMPARE(v.pgSolapas()->currentWidget()->objectName(), QString("PagCodLitMun"));
+
+            responderSelector([](TFCampos *d) {
+                capturar(d, "TFCampos");
+                elegir(d, "MUNICIPIO");
+            });
+            hijo<QToolButton>(&v, "BtSeleColLitMunEnt")->click();
+            QCOMPARE(hijo<QLineEdit>(&v, "EdCMLitMunEnt")->text(), QString("MUNICIPIO"));
+            QCOMPARE(v.param().colLitMunicipio, QString("MUNICIPIO"));
+
+            hijo<QCheckBox>(&v, "chColumnasDefectoCodMun")->click();
+            QCOMPARE(hijo<QLineEdit>(&v, "EdCMCodMunTres")->text(), QString("NUVA_CMUN3"));
+            QVERIFY(hijo<QCheckBox>(&v, "ChSelCMCodMunCuatro")->isChecked());
+            QVERIFY(!hijo<QCheckBox>(&v, "ChSelCMCodMunCuatro")->isEnabled());
+            QVERIFY(!hijo<QToolButton>(&v, "BtSeleCodMunTres")->isEnabled());
+            capturar(&v, "PagCodLitMun");
+
+            CuadroMensaje::olvidarTextos();
+            hijo<QPushButton>(&v, "BtSigCodMun")->click();
+            QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{noDisponible});
+            for (const char *c : {"nuva_cmun3", "nuva_cmun4", "nuva_lmun"})
+                QVERIFY2(columnasTemporal1().contains(c), c);
+            QCOMPARE(v.param().colCodMun4, QString("NUVA_CMUN4"));
+            QCOMPARE(v.param().crearCodMun4, QString("S"));
+            QCOMPARE(v.param().crearLitMunNorm, QString("S"));
+            QCOMPARE(TDataQuelon::instancia().consultarEntero("select count(*) from parametros"),
+                     qint64(controlesGuardados().size()));
+
+            // Otros controles que también se guardan.
+            hijo<QRadioButton>(&v, "RbCod3")->setChecked(true);
+            hijo<QLabel>(&v, "lbVariantero")->setText("12 Variantero de prueba");
+            hijo<QCheckBox>(&v, "ChNorDisPos3_5")->setChecked(true);
+            hijo<QLineEdit>(&v, "EdNorDisPos3_5")->setText("qlon_lcomp");
+            hijo<QRadioButton>(&v, "RbNorDirPos2")->setChecked(true);
+            v.accion("MnGuardar")->trigger();
+        }
+        MotorBD &m = TDataQuelon::instancia().motor();
+        m.ejecutar("insert into parametros values ('ControlQueNoExiste', 'x', 'ed')");
+        m.ejecutar("insert into parametros values ('edCMLitMunEnt', 'S', 'ch')");   // clase equivocada
+        m.cerrar();
+
+        TFormPrincipal v;
+        v.show();
+        QVERIFY(v.abrirProyecto(proyecto));
+        QCOMPARE(hijo<QLineEdit>(&v, "EdCMLitMunEnt")->text(), QString("MUNICIPIO"));
+        QCOMPARE(hijo<QLineEdit>(&v, "EdCMCodMunTres")->text(), QString("NUVA_CMUN3"));
+        QCOMPARE(hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->text(), QString("NUVA_CMUN4"));
+        QVERIFY(hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->isEnabled());
+        QVERIFY(hijo<QCheckBox>(&v, "ChSelCMLitMunNor")->isChecked());
+        QCOMPARE(hijo<QLabel>(&v, "lbVariantero")->text(), QString("12 Variantero de prueba"));
+        QVERIFY(hijo<QRadioButton>(&v, "RbCod3")->isChecked());
+        // Marcar al restaurar hace lo mismo que un clic del usuario.
+        QVERIFY(hijo<QTextEdit>(&v, "RichEdTipoCod")->toPlainText().startsWith("Método 2 (Método menos seguro)"));
+        QVERIFY(hijo<QRadioButton>(&v, "RbNorDirPos2")->isChecked());
+        QVERIFY(!hijo<QRadioButton>(&v, "RbNorDirPos1")->isChecked());
+        QVERIFY(hijo<QLineEdit>(&v, "EdNorDisPos3_5")->isEnabled());
+        QCOMPARE(hijo<QLineEdit>(&v, "EdNorDisPos3_5")->text(), QString("QLON_LCOMP"));
+        QVERIFY(CuadroMensaje::textosMostrados().isEmpty() ||
+                !CuadroMensaje::textosMostrados().last().startsWith("Error"));
+    }
+
+    void obligatoriasDelMunicipio()
+    {
+        TFormPrincipal v;
+        QVERIFY(v.abrirProyecto(proyecto));
+        v.irAPagina("PagCodLitMun");
+        hijo<QPushButton>(&v, "BtSigCodMun")->click();
+        hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("municipio");
+        QCOMPARE(hijo<QLineEdit>(&v, "EdCMLitMunEnt")->text(), QString("MUNICIPIO"));
+        hijo<QPushButton>(&v, "BtSigCodMun")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados(),
+                 (QStringList{"Columna literal de municipio obligatoria",
+                              "Columna código de municipio a 3 dígitos obligatoria"}));
+        // Marcar y desmarcar las columnas automáticas deja las salidas vacías.
+        auto *automaticas = hijo<QCheckBox>(&v, "chColumnasDefectoCodMun");
+        automaticas->click();
+        automaticas->click();
+        for (const char *c : {"EdCMCodMunTres", "EdCMCodMunCuatro", "edCMLitMunNor"})
+            QVERIFY(hijo<QLineEdit>(&v, c)->text().isEmpty());
+        QVERIFY(!hijo<QCheckBox>(&v, "ChSelCMCodMunCuatro")->isChecked());
+        QVERIFY(hijo<QCheckBox>(&v, "ChSelCMCodMunCuatro")->isEnabled());
+        QVERIFY(hijo<QLineEdit>(&v, "EdCMCodMunTres")->palette().color(QPalette::Base) !=
+                hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->palette().color(QPalette::Base));
+        QCOMPARE(hijo<QLabel>(v.pagina("PagCodLitMun"), "LbObligatorias")->text(),
+                 QString("Las columnas en fondo amarillo son obligatorias"));
+    }
+
+    void selectorDeColumnas()
+    {
+        TFormPrincipal v;
+        QVERIFY(v.abrirProyecto(proyecto));
+        v.irAPagina("PagCodLitMun");
+        auto *literal = hijo<QLineEdit>(&v, "EdCMLitMunEnt");
+
+        // Aceptar sin elegir: aviso y nada elegido; las internas no se ofrecen.
+        literal->setText("CALLE");
+        responderSelector([](TFCampos *d) {
+            for (int i = 0; i < d->lista()->count(); ++i)
+                QVERIFY(!d->lista()->item(i)->text().startsWith("__"));
+            hijo<QPushButton>(d, "BtAceptar")->click();
+        });
+        hijo<QToolButton>(&v, "BtSeleColLitMunEnt")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Seleccione una columna"});
+        QVERIFY(literal->text().isEmpty());
+        QVERIFY(v.param().colLitMunicipio.isEmpty());
+
+        // Con ancho propuesto la longitud no se cambia; el nombre sí.
+        hijo<QCheckBox>(&v, "ChSelCMCodMunCuatro")->click();
+        responderSelector([](TFCampos *d) {
+            auto *nombre = hijo<QLineEdit>(d, "EdNombre");
+            auto *longitud = hijo<QLineEdit>(d, "EdLongitud");
+            QCOMPARE(nombre->text(), QString("nuva_cmun4"));
+            QCOMPARE(longitud->text(), QString("4"));
+            QVERIFY(longitud->isReadOnly());
+            nombre->setText(" municipio ");
+            hijo<QPushButton>(d, "BtCrear")->click();   // ya existe (sin mayúsculas ni blancos)
+            QCOMPARE(nombre->text(), QString(" municipio "));
+            nombre->setText("cod \"raro\" ]x");
+            hijo<QPushButton>(d, "BtCrear")->click();
+            QVERIFY(nombre->text().isEmpty() && longitud->text().isEmpty());
+            QCOMPARE(d->lista()->currentItem()->text(), QString("cod \"raro\" ]x"));
+            QCOMPARE(hijo<QLabel>(d, "LbColumna")->text(), QString("cod \"raro\" ]x"));
+            hijo<QPushButton>(d, "BtAceptar")->click();
+        });
+        hijo<QToolButton>(&v, "BtSeleCodMunCuatro")->click();
+        QVERIFY(CuadroMensaje::textosMostrados().contains("Ya existe una columna con ese nombre"));
+        QCOMPARE(hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->text(), QString("COD \"RARO\" ]X"));
+        QVERIFY(columnasTemporal1().contains("cod \"raro\" ]x"));
+        const auto columnas = TDataQuelon::instancia().motor().columnas("temporal1");
+        QCOMPARE(columnas.last().tipo, QString("TEXT(4)"));
+
+        // Cancelar deja el papel sin columna aunque la tuviera.
+        responderSelector([](TFCampos *d) { hijo<QPushButton>(d, "BtCancelar")->click(); });
+        hijo<QToolButton>(&v, "BtSeleCodMunCuatro")->click();
+        QVERIFY(hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->text().isEmpty());
+        QVERIFY(v.param().colCodMun4.isEmpty());
+
+        // Crear con nombre o longitud vacíos no crea nada.
+        const int antes = columnasTemporal1().size();
+        responderSelector([](TFCampos *d) {
+            hijo<QLineEdit>(d, "EdNombre")->setText("sin_longitud");
+            hijo<QPushButton>(d, "BtCrear")->click();
+            QVERIFY(hijo<QLineEdit>(d, "EdNombre")->text().isEmpty());
+            hijo<QPushButton>(d, "BtCancelar")->click();
+        });
+        hijo<QToolButton>(&v, "BtSeleColLitMunEnt")->click();
+        QCOMPARE(columnasTemporal1().size(), antes);
+    }
+
+    void abrirFicheroQueNoEsProyecto_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("texto") << "texto";
+        QTest::newRow("base sin temporal1") << "ajena";
+        QTest::newRow("no existe") << "falta";
+        QTest::newRow("dañado") << "danado";
+    }
+
+    void abrirFicheroQueNoEsProyecto()
+    {
+        QFETCH(QString, tipo);
+        const QString otro = dir.filePath("otro_" + tipo + ".qln");
+        QFile::remove(otro);
+        if (tipo == "texto") {
+            QFile f(otro);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("MUNICIPIO;CALLE\nAlcoy;Mayor\n");
+        } else if (tipo == "ajena") {
+            MotorBD m("ajena");
+            m.abrir(otro);
+            m.ejecutar("create table clientes (nombre text)");
+        } else if (tipo == "danado") {
+            QVERIFY(QFile::copy(proyecto, otro));
+            QFile f(otro);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(100, 'x'));
+        }
+        const QByteArray antes = [&] {
+            QFile f(otro);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        TFormPrincipal v;
+        QVERIFY(v.abrirProyecto(proyecto));
+        const QString titulo = v.windowTitle();
+        DialogoFichero::fijarSiguienteRespuesta(otro);
+        v.accion("MnAbrirProyecto")->trigger();
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
+        QVERIFY(CuadroMensaje::textosMostrados().first().contains(otro));
+        QCOMPARE(v.rutaProyecto, proyecto);
+        QCOMPARE(v.windowTitle(), titulo);
+        QCOMPARE(TDataQuelon::instancia().motor().ruta(), proyecto);
+        QCOMPARE(hijo<QLabel>(&v, "LabRegistros")->text(), QString("3"));
+        QCOMPARE(v.modeloDatos()->rowCount(), 3);
+        QFile f(otro);
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), antes);   // no se tocó
+        QCOMPARE(DialogoFichero::filtrosPedidos().last(), QString("Quelon (*.qln)"));
+    }
+
+    void guardarProyectoComo()
+    {
+        TFormPrincipal v;
+        QVERIFY(v.abrirProyecto(proyecto));
+        hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("MUNICIPIO");
+
+        // Sin extensión: se añade .qln en la carpeta elegida.
+        DialogoFichero::fijarSiguienteRespuesta(dir.filePath("proyecto2"));
+        v.accion("MnGuardarComo")->trigger();
+        const QString copia = dir.filePath("proyecto2.qln");
+        QCOMPARE(v.rutaProyecto, copia);
+        QVERIFY(v.windowTitle().contains(" - " + copia + " "));
+        QCOMPARE(TDataQuelon::instancia().motor().ruta(), copia);
+        QCOMPARE(TDataQuelon::instancia().consultarEntero("select count(*) from temporal1"), qint64(3));
+        QCOMPARE(TDataQuelon::instancia().motor().valor("select valor from parametros where nombre='edcmlitmunent'").toString(),
+                 QString("MUNICIPIO"));
+
+        // Sobre un fichero existente, contestando No: nada cambia.
+        CuadroMensaje::olvidarTextos();
+        hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("CALLE");
+        DialogoFichero::fijarSiguienteRespuesta(proyecto);
+        CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::No);
+        v.accion("MnGuardarComo")->trigger();
+        QCOMPARE(CuadroMensaje::textosMostrados(),
+                 QStringList{"El fichero " + proyecto + " ya existe, ¿sobrescribir?"});
+        QCOMPARE(v.rutaProyecto, copia);
+        // Los controles sí quedaron guardados en el proyecto abierto.
+        QCOMPARE(TDataQuelon::instancia().motor().valor("select valor from parametros where nombre='edcmlitmunent'").toString(),
+                 QString("CALLE"));
+
+        // "Guardar" sin nombre pasa por el diálogo; cancelarlo no guarda nada.
+        v.proyectoConNombre = false;
+        TDataQuelon::instancia().ejecutarSQL("drop table parametros");
+        v.accion("MnGuardar")->trigger();
+        QVERIFY(!existeTabla("parametros", TDataQuelon::instancia().motor()));
+    }
+
+    void compactar()
+    {
+        TFormPrincipal v;
+        QVERIFY(v.abrirProyecto(proyecto));
+        TDataQuelon::instancia().ejecutarSQL("create table relleno (x)");
+        TDataQuelon::instancia().ejecutarSQL(
+            "insert into relleno select randomblob(1000) from (with recursive n(i) as (select 1 union all "
+            "select i+1 from n where i<500) select i from n)");
+        TDataQuelon::instancia().ejecutarSQL("drop table relleno");
+
+        // Otro programa con el proyecto abierto: aviso y el fichero intacto.
+        {
+            MotorBD otro("otroPrograma");
+            otro.abrir(proyecto);
+            otro.valor("select count(*) from temporal1");
+            v.accion("MnCompactar")->trigger();
+            QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
+            QVERIFY(CuadroMensaje::textosMostrados().first().contains("abierto en otro programa"));
+            QCOMPARE(v.rutaProyecto, proyecto);
+            QCOMPARE(v.modeloDatos()->rowCount(), 3);
+        }
+        CuadroMensaje::olvidarTextos();
+        TDataQuelon::instancia().motor().cerrar();
+        const qint64 antes = QFileInfo(proyecto).size();
+        QVERIFY(v.abrirProyecto(proyecto));
+        v.accion("MnCompactar")->trigger();
+        QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
+        QCOMPARE(TDataQuelon::instancia().motor().ruta(), proyecto);
+        QCOMPARE(v.modeloDatos()->rowCount(), 3);
+        QCOMPARE(TDataQuelon::instancia().motor().comprobarIntegridad(), QString("ok"));
+        QVERIFY(QFileInfo(proyecto).size() < antes);
+        QVERIFY(!QFile::exists(proyecto + ".compactando"));
+    }
+
+    void caminosDeLasPaginas()
+    {
+        TFormPrincipal v;
+        QVERIFY(v.abrirProyecto(proyecto));
+        auto pagina = [&] { return v.pgSolapas()->currentWidget()->objectName(); };
+        auto pulsar = [&](const char *boton) { hijo<QPushButton>(&v, boton)->click(); };
+
+        hijo<QRadioButton>(&v, "RbNormalizarDireccion")->click();
+        pulsar("BtSiguiente_1");
+        QCOMPARE(pagina(), QString("pagNorDirPos1"));
+        hijo<QRadioButton>(&v, "RbNorDirPos2")->click();
+        pulsar("BtSiguiente_3");
+        QCOMPARE(pagina(), QString("pagNorDirPos3"));
+        hijo<QLineEdit>(&v, "EdNorDisPos2_1")->setText("calle");
+        hijo<QLineEdit>(&v, "EdNorDisPos2_2")->setText("calle");
+        hijo<QLineEdit>(&v, "EdNorDisPos2_4")->setText("num");
+        pulsar("SpeedButton4");
+        QCOMPARE(pagina(), QString("pagNorDirPos4"));
+        QCOMPARE(v.param().colNumeroEnt, QString("NUM"));
+        QCOMPARE(hijo<QLabel>(&v, "LbcolDirPos4")->text(), QString("- NUM"));
+        pulsar("SpeedButton5");
+        QCOMPARE(pagina(), QString("pagNorDirPos3"));
+        pulsar("SpeedButton3");
+        pulsar("BtAnterior_3");
+        QCOMPARE(pagina(), QString("PagInicio"));
+        QVERIFY(v.accion("MnAbrirProyecto")->isEnabled());
+
+        hijo<QRadioButton>(&v, "RbCodificarCalle")->click();
+        pulsar("BtSiguiente_1");
+        QCOMPARE(pagina(), QString("PagCodLitCall"));
+        hijo<QRadioButton>(&v, "RbCodMuySegura")->click();
+        QVERIFY(hijo<QTextEdit>(&v, "RichEdTipoCod")->toPlainText().startsWith("Método 0 (Método Muy Seguro)"));
+        pulsar("btCCsig");
+        QCOMPARE(pagina(), QString("PagCodLitCall_2"));
+        QCOMPARE(hijo<QLabel>(&v, "lbVariantero")->text(), QString(" "));
+        CuadroMensaje::olvidarTextos();
+        pulsar("btCCSig_2");
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Columna código de municipio obligatoria"});
+
+        // El resumen se rehace al entrar y muestra la pestaña de relacionados.
+        v.irAResumen();
+        QCOMPARE(pagina(), QString("pagResumen"));
+        QVERIFY(hijo<QPlainTextEdit>(&v, "edResumen")->toPlainText().endsWith(
+            "Método de codificación seleccionado : 0"));
+        QVERIFY(v.pgSolapas()->isTabVisible(v.pgSolapas()->indexOf(v.pagina("pagRelacionados"))));
+        QVERIFY(!v.accion("MnCompactar")->isEnabled());
+        pulsar("BtAntResumen");
+        QCOMPARE(pagina(), QString("PagInicio"));
+        QVERIFY(v.accion("MnCompactar")->isEnabled());
+    }
+
+    void capturasDeTodasLasPaginas()
+    {
+        if (qEnvironmentVariable("QUELON_CAPTURAS").isEmpty())
+            QSKIP("Solo con QUELON_CAPTURAS");
+        TFormPrincipal v;
+        v.show();
+        QVERIFY(v.abrirProyecto(proyecto));
+        for (int i = 0; i < v.pgSolapas()->count(); ++i) {
+            QWidget *p = v.pgSolapas()->widget(i);
+            v.mostrarPagina(p);
+            QTest::qWait(20);
+            capturar(&v, p->objectName());
+        }
+        v.irAPagina("PagCodLitCall");
+        hijo<QRadioButton>(&v, "RbCod3")->setChecked(true);
+        capturar(&v, "PagCodLitCall_nivel");
+        v.irAPagina("PagCodLitMun");
+        hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("MUNICIPIO");
+        hijo<QCheckBox>(&v, "chColumnasDefectoCodMun")->click();
+        capturar(&v, "PagCodLitMun_lleno");
+        v.param().codigoProceso = "1";
+        v.param().colLitMunicipio = "MUNICIPIO";
+        v.param().colCodMun3 = "NUVA_CMUN3";
+        v.param().crearCodMun4 = "S";
+        v.param().colCodMun4 = "NUVA_CMUN4";
+        v.irAResumen();
+        capturar(&v, "pagResumen_municipio");
+    }
+};
+
+QTEST_MAIN(PruebaAsistente)
+#include "prueba_asistente.moc"
