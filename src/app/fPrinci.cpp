@@ -9,8 +9,8 @@
 #include "location/pagUnEst.h"
 #include "municipality/pagCodLitMun.h"
 #include "municipality/pagNorDirPos.h"
-#include "streets/pagCodLitCall.h"
 #include "services/DlgProbarWebservices.h"
+#include "streets/pagCodLitCall.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -243,7 +243,11 @@ void TFormPrincipal::showEvent(QShowEvent *e)
 
 void TFormPrincipal::crearClientesServicio()
 {
-    clientes = crearClientesPrincipales([this](const QString &aviso) { CuadroMensaje::informar(this, aviso); });
+    // Sin diálogo de inicio (pruebas) tampoco se avisa de las claves que faltan.
+    clientes = crearClientesPrincipales([this](const QString &aviso) {
+        if (!sinDialogoInicio)
+            CuadroMensaje::informar(this, aviso);
+    });
 }
 
 void TFormPrincipal::alMostrarPorPrimeraVez()

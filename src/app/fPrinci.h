@@ -6,8 +6,8 @@
 #include "app/PasaParam.h"
 #include "app/contextoAsistente.h"
 #include "app/cuadroMensaje.h"
-#include "store/errorQuelon.h"
 #include "services/clientesPrincipales.h"
+#include "store/errorQuelon.h"
 
 #include <QMainWindow>
 #include <QPointer>
