@@ -106,6 +106,7 @@ void TFormPrincipal::crearPaginaPosibles()
     lbAvisoPosibles_ = new QLabel(posibles);
     lbAvisoPosibles_->setObjectName(QStringLiteral("LbAvisoPosibles"));
     lbAvisoPosibles_->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lbAvisoPosibles_->setWordWrap(true);
     lbAvisoPosibles_->hide();
     caja->addWidget(lbAvisoPosibles_);
 

@@ -47,7 +47,11 @@ void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas)
         throw;
     }
     interfaz().mostrarProcesando(false, {});
-    datos.crearIndice(QStringLiteral("temporal1"), QStringLiteral("munic_idx"), false, columnas.agrupacion());
+    // En temporal1 el índice lleva solo la columna de entrada, la de la
+    // condición de cada actualización: con las salidas dentro, cada respuesta
+    // escrita movería todas sus filas dentro del índice (2,5 veces más lento
+    // con un millón de registros).
+    datos.crearIndice(QStringLiteral("temporal1"), QStringLiteral("munic_idx"), false, {columnas.entrada});
     datos.crearIndice(QStringLiteral("tempMunis"), QStringLiteral("munic_idx"), false, columnas.agrupacion());
 }
 
@@ -65,20 +69,28 @@ TdmCodmun::TdmCodmun(TDataQuelon &datos, ColumnasMunicipio columnas)
 {
     reloj_.start();
     crearCliente();
-    // Las filas de un literal están repartidas por toda temporal1: con la
-    // caché corta de SQLite cada actualización vuelve a leer sus páginas del
-    // disco. Durante la ejecución se le da una caché amplia (solo se ocupa lo
-    // que se usa) y se devuelve la de antes al terminar.
-    cacheAnterior_ = datos_.motor().valor(QStringLiteral("PRAGMA cache_size")).toLongLong();
-    datos_.motor().ejecutar(QStringLiteral("PRAGMA cache_size=-262144"));
+    // Las filas de un literal están repartidas por toda temporal1 y cada
+    // segundo se confirma lo escrito. Con la caché corta de SQLite y el
+    // volcado del diario cada 1000 páginas, casi todo el tiempo se iría en
+    // releer y reescribir las mismas páginas. Durante la ejecución: caché
+    // amplia (solo se ocupa lo que se usa) y volcado cada 100.000 páginas;
+    // al terminar se vuelca el diario y se devuelven los valores de antes.
+    MotorBD &motor = datos_.motor();
+    cacheAnterior_ = motor.valor(QStringLiteral("PRAGMA cache_size")).toLongLong();
+    volcadoAnterior_ = motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint")).toLongLong();
+    motor.valor(QStringLiteral("PRAGMA cache_size=-262144"));
+    motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint=100000"));
 }
 
 TdmCodmun::~TdmCodmun()
 {
+    // Nada de esto afecta a los datos ya confirmados: un fallo se ignora.
     try {
-        datos_.motor().ejecutar(QStringLiteral("PRAGMA cache_size=%1").arg(cacheAnterior_));
+        MotorBD &motor = datos_.motor();
+        motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(volcadoAnterior_));
+        motor.valor(QStringLiteral("PRAGMA cache_size=%1").arg(cacheAnterior_));
+        motor.valor(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (const ErrorQuelon &) {
-        // La caché de la conexión no afecta a los datos.
     }
 }
 

@@ -39,7 +39,8 @@ inline constexpr int estadoErroneo = 999;
 
 // "select L, [__EstadoMunic], count(*) as _frecuencia ... order by count(*) desc"
 QString sentenciaTempMunis(const ColumnasMunicipio &columnas);
-// Rehace tempMunis y el índice munic_idx de temporal1 y de tempMunis, con la
+// Rehace tempMunis y el índice munic_idx de temporal1 (por la entrada) y de
+// tempMunis (por la entrada y las salidas), con la
 // ventana de espera. Lanza ErrorQuelon.
 void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas);
 
@@ -88,7 +89,7 @@ private:
     QElapsedTimer reloj_;
     Actualizacion actualizarTempMunis_, actualizarTemporal1_;
     bool preparadas_ = false;
-    qint64 cacheAnterior_ = 0;
+    qint64 cacheAnterior_ = 0, volcadoAnterior_ = 1000;
 };
 
 // Entradas del proceso, como las llaman la página de resumen y quelon-lote.

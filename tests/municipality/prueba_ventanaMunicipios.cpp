@@ -10,6 +10,7 @@
 #include "app/interfazVentanas.h"
 #include "comun/serviciosLocales.h"
 #include "import/nuevoProyecto.h"
+#include "municipality/dmCodMunicipio.h"
 #include "store/dmQuelon.h"
 #include "store/exportar.h"
 #include "store/utilQuelon.h"
@@ -334,6 +335,28 @@ private Q_SLOTS:
             }
         }
         QVERIFY(conResuelto > 0);
+    }
+
+    void capturaDelCuadroFinal()
+    {
+        if (qEnvironmentVariable("QUELON_CAPTURAS").isEmpty())
+            QSKIP("Solo con QUELON_CAPTURAS");
+        CuadroMensaje::modoGuion(false);
+        auto v = abrirVentana();
+        ResumenMunicipios r;
+        r.procesados = 42;
+        r.codificados = 37;
+        r.erroneos = 1;
+        r.sinCodificar = 4;
+        r.milisegundos = 5200;
+        QTimer::singleShot(200, this, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *caja = qobject_cast<QMessageBox *>(w); caja && caja->isVisible()) {
+                    capturar(caja, "cuadro-final");
+                    caja->accept();
+                }
+        });
+        CuadroMensaje::informar(v.get(), r.mensajeFinal());
     }
 
     void variosYUnRegistro()
