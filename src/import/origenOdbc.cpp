@@ -40,7 +40,7 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nombre_);
         db.setDatabaseName(cadena);
         if (!db.open()) {
-            const QString error = mensaje(db.lastError());
+            const QString error = quitarPasswordDeMensaje(mensaje(db.lastError()), cadena);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(nombre_);
             throw ErrorQuelon(QStringLiteral("No se puede conectar con la fuente de datos ODBC: %1").arg(error));
@@ -112,7 +112,8 @@ public:
         consulta_.setForwardOnly(true);
         const QString select = QStringLiteral("SELECT * FROM ") + nombreTablaSeguro(conexion_.bd().driver(), tabla);
         if (!consulta_.exec(select))
-            throw ErrorQuelon(QStringLiteral("No se puede leer la tabla %1: %2").arg(tabla, mensaje(consulta_.lastError())));
+            throw ErrorQuelon(QStringLiteral("No se puede leer la tabla %1: %2")
+                                  .arg(tabla, quitarPasswordDeMensaje(mensaje(consulta_.lastError()), cadena)));
         const QSqlRecord r = consulta_.record();
         for (int i = 0; i < r.count(); ++i)
             campos_.append(definicion(r.field(i)));

@@ -28,31 +28,30 @@ QString muestra(const QString &nombre)
     return prueba::datoPrueba(QStringLiteral("importacion/") + nombre);
 }
 
-DescripcionOrigen dbase(const QString &archivo, const QString &codificacion = {})
+DescripcionOrigen origenDe(TipoOrigen tipo, const QString &archivo, const QString &hojaOTabla = {},
+                           const QString &codificacion = {})
 {
     DescripcionOrigen d;
-    d.tipo = TipoOrigen::DBase;
+    d.tipo = tipo;
     d.archivo = archivo;
+    d.hoja = d.tabla = hojaOTabla;
     d.codificacion = codificacion;
     return d;
 }
 
+DescripcionOrigen dbase(const QString &archivo, const QString &codificacion = {})
+{
+    return origenDe(TipoOrigen::DBase, archivo, {}, codificacion);
+}
+
 DescripcionOrigen libro(const QString &archivo, const QString &hoja)
 {
-    DescripcionOrigen d;
-    d.tipo = TipoOrigen::Excel;
-    d.archivo = archivo;
-    d.hoja = hoja;
-    return d;
+    return origenDe(TipoOrigen::Excel, archivo, hoja);
 }
 
 DescripcionOrigen access(const QString &archivo, const QString &tabla)
 {
-    DescripcionOrigen d;
-    d.tipo = TipoOrigen::Access;
-    d.archivo = archivo;
-    d.tabla = tabla;
-    return d;
+    return origenDe(TipoOrigen::Access, archivo, tabla);
 }
 
 const char *const controladorSqliteOdbc = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
@@ -297,6 +296,18 @@ private Q_SLOTS:
         QVERIFY(c.contains(";DBQ=ORCL;UID=usuario;PWD={clave;con}}llave};"));
         QVERIFY(!ocultarPassword(c).contains("clave"));
         QCOMPARE(ocultarPassword("DSN=x;Pwd=secreto;UID=u"), QString("DSN=x;Pwd=****;UID=u"));
+        QCOMPARE(quitarPasswordDeMensaje("fallo con secreto y DSN=x;PWD=secreto", "DSN=x;PWD={secreto};"),
+                 QString("fallo con **** y DSN=x;PWD=****"));
+        try {
+            DescripcionOrigen d;
+            d.tipo = TipoOrigen::Oracle;
+            d.cadenaConexion = "DRIVER=/no/existe/controlador-secreto1234.so;PWD=secreto1234";
+            d.tabla = "T";
+            abrirOrigen(d);
+            QFAIL("no hay tal controlador");
+        } catch (const ErrorQuelon &e) {
+            QVERIFY(!e.mensaje().contains("secreto1234"));
+        }
     }
 
     // Nombre con blanco: un mensaje por columna, el proyecto no se crea y el
