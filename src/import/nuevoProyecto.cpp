@@ -159,6 +159,8 @@ bool rehacerConColumnasDelSistema(MotorBD &motor)
     for (const QString &c : columnasEstado() + QStringList{columnaClave})
         if (existentes.contains(c, Qt::CaseInsensitive))
             return false;
+    if (motor.valor(QStringLiteral("SELECT EXISTS (SELECT 1 FROM temporal1)")).toBool())
+        return false;   // la sentencia del usuario ya trajo filas: no se tocan
     const QString original =
         motor.valor(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"), {tablaTrabajo})
             .toString();

@@ -161,6 +161,8 @@ private Q_SLOTS:
         QVERIFY(datos->motor().tablas().contains("parametros"));
         QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
         QVERIFY(!QFile::exists(proyecto + ".importando"));
+        datos->ejecutarSQL("insert into temporal1 (CALLE) values ('Nueva')");
+        QCOMPARE(datos->consultarEntero("select _clavepri from temporal1 where CALLE = 'Nueva'"), 6);
     }
 
     // Sin elegir, un dBase sin marca se lee como 1252; la marca (LDID o
@@ -345,6 +347,20 @@ private Q_SLOTS:
         m.cerrar();
         QVERIFY(importar(libro(muestra("muestra.xlsx"), "muestra"), proyecto));
         QVERIFY(tipos().contains("CALLE TEXT(255)"));
+    }
+
+    // Una sentencia con restricciones de tabla no admite columnas detrás: las
+    // de estado y la clave se añaden entonces una a una.
+    void sentenciaEditadaConRestriccionDeTabla()
+    {
+        QVERIFY(importar(dbase(muestra("muestra_cp1252.dbf")), ruta("restriccion.qln"),
+                         "CREATE TABLE temporal1 (CALLE TEXT(28), NUM INTEGER, MUNICIPIO TEXT(20), SUPERFICIE DOUBLE, "
+                         "FECHA DATETIME, ACTIVO BIT, UNIQUE (CALLE, NUM))"));
+        QCOMPARE(datos->motor().nombresColumnas("temporal1").mid(6),
+                 (QStringList{"__estadoCalle", "__estadoMunic", "__estadoNorma", "__estadoCoord", "__estadoUnEst", "_clavepri"}));
+        QCOMPARE(datos->consultarEntero("select count(distinct _clavepri) from temporal1 where _clavepri between 1 and 5"), 5);
+        datos->ejecutarSQL("insert into temporal1 (CALLE, NUM) values ('Nueva', 1)");
+        QCOMPARE(datos->consultarEntero("select _clavepri from temporal1 where CALLE = 'Nueva'"), 6);
     }
 
     void ficherosDanados_data()
