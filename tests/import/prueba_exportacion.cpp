@@ -126,6 +126,15 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ErrorQuelon, exportarExcel(motor(), ruta("a.xlsx"), "a/b"));
         QVERIFY(!QFile::exists(ruta("viejo.xls")));
         QVERIFY(!QFile::exists(ruta("a.xlsx")));
+
+        // Un fichero .xlsx que no es un libro no se toca.
+        QFile basura(ruta("basura.xlsx"));
+        QVERIFY(basura.open(QIODevice::WriteOnly));
+        basura.write("no es un zip");
+        basura.close();
+        QVERIFY_THROWS_EXCEPTION(ErrorQuelon, exportarExcel(motor(), ruta("basura.xlsx"), "h"));
+        QVERIFY(basura.open(QIODevice::ReadOnly));
+        QCOMPARE(basura.readAll(), QByteArray("no es un zip"));
     }
 
     void dbaseIV()

@@ -203,6 +203,21 @@ private Q_SLOTS:
         QCOMPARE(origen->campos().at(1).tipo, TipoCampo::Entero16);
     }
 
+    void registrosBorradosNoSeImportan()
+    {
+        const QString copia = ruta("borrado.dbf");
+        QVERIFY(QFile::copy(muestra("muestra_cp1252.dbf"), copia));
+        QFile f(copia);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray cabecera = f.read(12);
+        f.seek(uchar(cabecera[8]) | (uchar(cabecera[9]) << 8));   // primer registro
+        f.write("*", 1);
+        f.close();
+        QVERIFY(importar(dbase(copia), ruta("borrado.qln")));
+        QCOMPARE(filasImportadas(), 4);
+        QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where CALLE = 'Calle Mayor Ñandú'"), 0);
+    }
+
     void sentenciaConLaCorrespondenciaDeTipos()
     {
         const QList<DefinicionCampo> campos{{"CALLE", TipoCampo::TextoVariable, 40},
