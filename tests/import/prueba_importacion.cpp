@@ -203,6 +203,18 @@ private Q_SLOTS:
         QCOMPARE(origen->campos().at(1).tipo, TipoCampo::Entero16);
     }
 
+    void campoMemoDeDbase()
+    {
+        auto origen = abrirOrigen(dbase(muestra("memo.dbf")));
+        QCOMPARE(origen->campos().at(1).tipo, TipoCampo::Memo);
+        QVERIFY(origen->avisos().isEmpty());
+        QVERIFY(nuevoProyecto(ruta("memo.qln"), sentenciaCrearTemporal1(origen->campos()), *origen));
+        const auto f = filas("select CALLE, NOTAS from temporal1 order by _clavepri");
+        const QString larga = "Observación larga de la vía: " + QString("ñandú ").repeated(60);
+        QCOMPARE(f[0][1].toString().trimmed(), larga.trimmed());
+        QCOMPARE(f[1], (QVariantList{"Real", "corta"}));
+    }
+
     void registrosBorradosNoSeImportan()
     {
         const QString copia = ruta("borrado.dbf");
