@@ -1,7 +1,9 @@
 // Rendimiento de quelon-servicios: llamadas sueltas por segundo a
 // codificarViaV2 por una conexión persistente, por varias a la vez, y con el
 // cliente SOAP del programa.
-//   banco-servicios --url http://127.0.0.1:PUERTO [--segundos N] [--conexiones N] [--cmun 054]
+//   banco-servicios --url http://127.0.0.1:PUERTO [--segundos N] [--conexiones N] [--cmun 054] [--pid PID]
+// Con --pid (el proceso de los servicios) imprime además el tiempo de CPU
+// del servidor por llamada, una cifra que no depende de la carga del equipo.
 
 #include "services/codecSoap.h"
 #include "services/contratos.h"
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QUrl>
@@ -65,7 +68,24 @@ bool llamada(QTcpSocket &s, const QByteArray &peticion, QByteArray &pendiente)
     }
 }
 
-double porConexiones(const QUrl &url, const QList<QByteArray> &lista, int conexiones, double segundos)
+// Tiempo de CPU (usuario + sistema) consumido por un proceso, en segundos.
+double cpuProceso(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray linea = f.readAll();
+    const QList<QByteArray> campos = linea.mid(linea.lastIndexOf(')') + 2).split(' ');
+    // Tras el nombre: estado es el campo 3; utime y stime, el 14 y el 15.
+    return campos.size() > 12 ? double(campos[11].toLongLong() + campos[12].toLongLong()) / 100.0 : -1;
+}
+
+struct Medida {
+    double porSegundo = -1;
+    qint64 llamadas = 0;
+};
+
+Medida porConexiones(const QUrl &url, const QList<QByteArray> &lista, int conexiones, double segundos)
 {
     std::atomic<qint64> total{0};
     std::atomic<bool> error{false};
@@ -94,7 +114,7 @@ double porConexiones(const QUrl &url, const QList<QByteArray> &lista, int conexi
         });
     for (auto &h : hilos)
         h.join();
-    return error ? -1 : double(total) / segundos;
+    return error ? Medida{} : Medida{double(total) / segundos, total};
 }
 
 double conCliente(const QUrl &url, const QString &cmun, double segundos)
@@ -112,6 +132,12 @@ double conCliente(const QUrl &url, const QString &cmun, double segundos)
     return double(n) / segundos;
 }
 
+QByteArray cargaMedia()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,18 +147,22 @@ int main(int argc, char **argv)
     double segundos = 3;
     int conexiones = 4;
     QString cmun = QStringLiteral("054");
+    qint64 pid = 0;
     const QStringList a = app.arguments();
     for (int i = 1; i + 1 < a.size(); i += 2) {
         if (a[i] == QLatin1String("--url")) url = QUrl(a[i + 1]);
         else if (a[i] == QLatin1String("--segundos")) segundos = a[i + 1].toDouble();
         else if (a[i] == QLatin1String("--conexiones")) conexiones = a[i + 1].toInt();
         else if (a[i] == QLatin1String("--cmun")) cmun = a[i + 1];
+        else if (a[i] == QLatin1String("--pid")) pid = a[i + 1].toLongLong();
     }
     QTextStream out(stdout);
     const QList<QByteArray> lista = peticiones(url, cmun);
     constexpr double objetivo = 5000;
-    const double una = porConexiones(url, lista, 1, segundos);
-    const double varias = porConexiones(url, lista, conexiones, segundos);
+    const double cpuAntes = cpuProceso(pid);
+    const Medida una = porConexiones(url, lista, 1, segundos);
+    const double cpuDespues = cpuProceso(pid);
+    const Medida varias = porConexiones(url, lista, conexiones, segundos);
     double cliente = -1;
     try {
         cliente = conCliente(url, cmun, segundos);
@@ -140,8 +170,14 @@ int main(int argc, char **argv)
         out << "cliente SOAP: " << e.what() << '\n';
     }
     out << QStringLiteral("codificarViaV2, llamadas sueltas por segundo (referencia: %1 por una conexión)\n").arg(objetivo);
-    out << QStringLiteral("  una conexión persistente : %1 /s  (%2 x referencia)\n").arg(una, 0, 'f', 0).arg(una / objetivo, 0, 'f', 2);
-    out << QStringLiteral("  %1 conexiones a la vez    : %2 /s  (%3 x referencia)\n").arg(conexiones).arg(varias, 0, 'f', 0).arg(varias / objetivo, 0, 'f', 2);
+    out << QStringLiteral("  una conexión persistente : %1 /s  (%2 x referencia)\n").arg(una.porSegundo, 0, 'f', 0).arg(una.porSegundo / objetivo, 0, 'f', 2);
+    out << QStringLiteral("  %1 conexiones a la vez    : %2 /s  (%3 x referencia)\n").arg(conexiones).arg(varias.porSegundo, 0, 'f', 0).arg(varias.porSegundo / objetivo, 0, 'f', 2);
     out << QStringLiteral("  cliente SOAP del programa: %1 /s  (%2 x referencia)\n").arg(cliente, 0, 'f', 0).arg(cliente / objetivo, 0, 'f', 2);
-    return una > 0 && varias > 0 ? 0 : 1;
+    if (cpuAntes >= 0 && una.llamadas > 0) {
+        const double porLlamada = (cpuDespues - cpuAntes) / double(una.llamadas);
+        out << QStringLiteral("  CPU del servidor por llamada: %1 µs, capacidad de un núcleo %2 /s  (%3 x referencia)\n")
+                   .arg(porLlamada * 1e6, 0, 'f', 0).arg(1 / porLlamada, 0, 'f', 0).arg(1 / porLlamada / objetivo, 0, 'f', 2);
+    }
+    out << QStringLiteral("  carga media del equipo al medir: %1\n").arg(QString::fromLatin1(cargaMedia()));
+    return una.porSegundo > 0 && varias.porSegundo > 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "app/controlesAsistente.h"
 
 #include "app/contextoAsistente.h"
+#include "app/cuadroMensaje.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 namespace quelon {
 
@@ -197,6 +199,26 @@ QWidget *barraBotones(QWidget *padre, QPushButton *anterior, QPushButton *siguie
     if (siguiente)
         caja->addWidget(siguiente);
     return barra;
+}
+
+void piePagina(QVBoxLayout *caja, QWidget *pagina, QPushButton *anterior, QPushButton *siguiente, bool nota)
+{
+    auto *fila = new QHBoxLayout;
+    if (nota)
+        fila->addWidget(notaObligatorias(pagina));
+    fila->addWidget(barraBotones(pagina, anterior, siguiente), 1);
+    caja->addStretch(1);
+    caja->addLayout(fila);
+}
+
+bool comprobarObligatorias(QWidget *padre, std::initializer_list<Obligatoria> columnas)
+{
+    for (const Obligatoria &o : columnas)
+        if (o.cuadro->text().isEmpty()) {
+            CuadroMensaje::informar(padre, QString::fromUtf8(o.mensaje));
+            return false;
+        }
+    return true;
 }
 
 } // namespace quelon

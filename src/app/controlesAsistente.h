@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <initializer_list>
 
 class QAbstractButton;
 class QCheckBox;
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace quelon {
@@ -70,5 +72,16 @@ QPushButton *botonSiguiente(QWidget *padre, const char *nombre);
 QCheckBox *casillaColumnasDefecto(QWidget *padre, const char *nombre);
 // Fila inferior con los botones de retroceso y avance (uno de ellos puede faltar).
 QWidget *barraBotones(QWidget *padre, QPushButton *anterior, QPushButton *siguiente);
+// Pie de página: espacio libre, la nota de obligatorias (si se pide) y los botones.
+void piePagina(QVBoxLayout *caja, QWidget *pagina, QPushButton *anterior, QPushButton *siguiente, bool nota = true);
+
+// Columna obligatoria con el mensaje que se muestra cuando falta.
+struct Obligatoria {
+    QLineEdit *cuadro;
+    const char *mensaje;
+};
+// Muestra el mensaje de la primera columna vacía, en orden, y devuelve false;
+// true si están todas.
+bool comprobarObligatorias(QWidget *padre, std::initializer_list<Obligatoria> columnas);
 
 } // namespace quelon

@@ -27,15 +27,17 @@ QString DialogoFichero::abrir(QWidget *padre, const QString &titulo, const QStri
     return elegir(filtro, [&] { return QFileDialog::getOpenFileName(padre, titulo, {}, filtro); });
 }
 
-QString DialogoFichero::guardar(QWidget *padre, const QString &titulo, const QString &filtro)
+QString DialogoFichero::guardar(QWidget *padre, const QString &titulo, const QString &filtro,
+                                bool confirmarSobrescribir)
 {
-    // La confirmación de sobrescribir la hace quien llama, con sus propios textos.
     return elegir(filtro, [&] {
-        return QFileDialog::getSaveFileName(padre, titulo, {}, filtro, nullptr, QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getSaveFileName(padre, titulo, {}, filtro, nullptr,
+                                            confirmarSobrescribir ? QFileDialog::Options()
+                                                                  : QFileDialog::DontConfirmOverwrite);
     });
 }
 
-void DialogoFichero::fijarSiguienteRuta(const QString &ruta)
+void DialogoFichero::fijarSiguienteRespuesta(const QString &ruta)
 {
     rutas.enqueue(ruta);
 }

@@ -104,6 +104,9 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #e4e4e4); }"
         "QTabBar::tab:selected { background: #d6d6d6; border-color: #7a7a7a; font-weight: bold; }"));
     crearPaginas();
+    // Sin proyecto abierto no hay columnas que elegir: el asistente se
+    // habilita al abrir o crear uno.
+    pgSolapas_->setEnabled(false);
     // Sin rejilla (ningún proyecto abierto) el hueco queda arriba; con ella,
     // la rejilla se lleva todo el alto que no usa el asistente.
     caja->addStretch(0);

@@ -22,6 +22,8 @@ class QToolButton;
 namespace quelon {
 
 class TFCampos;
+class TDlgExportaExcel;
+class TDlgExportaAccess;
 
 class TFormPrincipal : public QMainWindow, public ContextoAsistente {
     Q_OBJECT
@@ -115,6 +117,8 @@ private:
     QLabel *labRegistros_ = nullptr;
     TPasaParam pasaParam_;
     TFCampos *fCampos_ = nullptr;
+    TDlgExportaExcel *dlgExportaExcel_ = nullptr;
+    TDlgExportaAccess *dlgExportaAccess_ = nullptr;
     QTableView *dbGridDatos_ = nullptr;
     QSqlQueryModel *modeloDatos_ = nullptr;
     QString tablaRejilla_;

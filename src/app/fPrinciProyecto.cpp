@@ -6,9 +6,14 @@
 #include "app/dialogoFichero.h"
 #include "app/fPrinci.h"
 #include "app/registroActividad.h"
+#include "import/FFuenteDatos.h"
+#include "import/nuevoProyecto.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
+#include "store/dlgexpaccesss.h"
+#include "store/dlgexpexcel.h"
 #include "store/errorQuelon.h"
+#include "store/exportar.h"
 #include "store/ficheroProyecto.h"
 #include "store/utilQuelon.h"
 
@@ -28,6 +33,15 @@ namespace quelon {
 namespace {
 
 const QString filtroProyecto = QStringLiteral("Quelon, qln (*.qln)");
+
+// Las órdenes que trabajan sobre el proyecto avisan si no hay ninguno abierto.
+bool hayProyecto(QWidget *padre)
+{
+    if (TDataQuelon::instancia().motor().abierta())
+        return true;
+    CuadroMensaje::informar(padre, QStringLiteral("No hay ningún proyecto abierto"));
+    return false;
+}
 
 } // namespace
 
@@ -155,11 +169,9 @@ void TFormPrincipal::comandoGuardar()
 void TFormPrincipal::comandoGuardarComo()
 {
     TDataQuelon &datos = TDataQuelon::instancia();
-    if (!datos.motor().abierta()) {
-        CuadroMensaje::informar(this, QStringLiteral("No hay ningún proyecto abierto"));
+    if (!hayProyecto(this))
         return;
-    }
-    QString destino = DialogoFichero::guardar(this, QStringLiteral("Guardar Proyecto Como"), filtroProyecto);
+    QString destino = DialogoFichero::guardar(this, QStringLiteral("Guardar Proyecto Como"), filtroProyecto, false);
     if (destino.trimmed().isEmpty())
         return;
     guardarParametros();
@@ -202,22 +214,84 @@ void TFormPrincipal::comandoReabrir()
 
 void TFormPrincipal::nuevoProyecto()
 {
-    procesoNoDisponible();
+    QString sentencia, ruta;
+    std::unique_ptr<OrigenDatos> origen;
+    if (!pedirFuenteDatos(this, sentencia, ruta, origen))
+        return;   // el proyecto abierto sigue como estaba
+    ruta = QFileInfo(ruta.trimmed()).absoluteFilePath();
+    // La importación cambia de base de trabajo: la rejilla suelta la actual.
+    const QString tabla = tablaRejilla_;
+    cerrarRejilla();
+    const bool creado = quelon::nuevoProyecto(ruta, sentencia, *origen);
+    origen.reset();
+    if (creado && abrirProyecto(ruta)) {
+        mostrarPagina(pagina(QStringLiteral("PagInicio")));
+        activarComandosProyecto(false);
+        return;
+    }
+    if (TDataQuelon::instancia().motor().abierta() && !tabla.isEmpty())
+        abrirRejilla(tabla);
 }
+
+namespace {
+
+// Excel solo se escribe como .xlsx: un nombre sin extensión o con la de los
+// libros antiguos la cambia.
+QString rutaLibroExcel(const QString &texto)
+{
+    QString ruta = rutaConExtension(texto, QStringLiteral("xlsx"));
+    if (QFileInfo(ruta).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
+        ruta += QLatin1Char('x');
+    return ruta;
+}
+
+} // namespace
 
 void TFormPrincipal::exportarExcel()
 {
-    procesoNoDisponible();
+    if (!hayProyecto(this))
+        return;
+    volverAInicio();
+    if (!dlgExportaExcel_)
+        dlgExportaExcel_ = new TDlgExportaExcel(this);
+    if (dlgExportaExcel_->exec() != QDialog::Accepted || dlgExportaExcel_->archivo().trimmed().isEmpty())
+        return;
+    const QString hoja = dlgExportaExcel_->hoja().trimmed();
+    quelon::exportarExcel(TDataQuelon::instancia().motor(), rutaLibroExcel(dlgExportaExcel_->archivo()),
+                          hoja.isEmpty() ? QStringLiteral("hoja1") : hoja);
 }
 
 void TFormPrincipal::exportarAccess()
 {
-    procesoNoDisponible();
+    if (!hayProyecto(this))
+        return;
+    volverAInicio();
+    if (!dlgExportaAccess_)
+        dlgExportaAccess_ = new TDlgExportaAccess(this);
+    if (dlgExportaAccess_->exec() != QDialog::Accepted)
+        return;
+    if (dlgExportaAccess_->archivo().trimmed().isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe seleccionar una base de datos"));
+        return;
+    }
+    if (dlgExportaAccess_->hoja().trimmed().isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe seleccionar una tabla"));
+        return;
+    }
+    exportarSQLite(TDataQuelon::instancia().motor(), rutaExportacionAccess(dlgExportaAccess_->archivo()),
+                   dlgExportaAccess_->hoja().trimmed());
 }
 
 void TFormPrincipal::exportarDbase()
 {
-    procesoNoDisponible();
+    if (!hayProyecto(this))
+        return;
+    volverAInicio();
+    const QString ruta = DialogoFichero::guardar(this, QStringLiteral("Exportación a dBase"),
+                                                 QStringLiteral("Tabla, dbf (*.dbf)"));
+    if (ruta.trimmed().isEmpty())
+        return;
+    quelon::exportarDbase(TDataQuelon::instancia().motor(), rutaConExtension(ruta, QStringLiteral("dbf")));
 }
 
 } // namespace quelon

@@ -59,25 +59,17 @@ QWidget *crearPagCoordenadas(ContextoAsistente &ctx)
 
     QPushButton *anterior = botonAnterior(pagina, "btACAnt");
     QPushButton *siguiente = botonSiguiente(pagina, "btACSig");
-    auto *pie = new QHBoxLayout;
-    pie->addWidget(notaObligatorias(pagina));
-    pie->addWidget(barraBotones(pagina, anterior, siguiente), 1);
-    caja->addStretch(1);
-    caja->addLayout(pie);
+    piePagina(caja, pagina, anterior, siguiente);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, codVia, tipoNum, numero, calif, x, y] {
         ctx.guardarSiConNombre();
-        const std::pair<QLineEdit *, const char *> obligatorias[] = {
+        if (!comprobarObligatorias(pagina, {
             {codVia.cuadro, "Columna código de vía obligatoria"},
             {numero.cuadro, "Columna número de portal obligatoria"},
             {x.cuadro, "Columna Coordenada X obligatoria"},
-            {y.cuadro, "Columna Coordenada Y obligatoria"}};
-        for (const auto &[cuadro, mensaje] : obligatorias)
-            if (cuadro->text().isEmpty()) {
-                CuadroMensaje::informar(pagina, QString::fromUtf8(mensaje));
-                return;
-            }
+            {y.cuadro, "Columna Coordenada Y obligatoria"}}))
+            return;
         TPasaParam &p = ctx.param();
         p.coColCodVia = codVia.cuadro->text();
         p.coColTipoNum = tipoNum.cuadro->text();

@@ -49,24 +49,16 @@ QWidget *crearPagUnEst(ContextoAsistente &ctx)
 
     QPushButton *anterior = botonAnterior(pagina, "btUeAnt_1");
     QPushButton *siguiente = botonSiguiente(pagina, "BtUESigu_1");
-    auto *pie = new QHBoxLayout;
-    pie->addWidget(notaObligatorias(pagina));
-    pie->addWidget(barraBotones(pagina, anterior, siguiente), 1);
-    caja->addStretch(1);
-    caja->addLayout(pie);
+    piePagina(caja, pagina, anterior, siguiente);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, mun, via, num, tipoNum, calif] {
         ctx.guardarSiConNombre();
-        const std::pair<QLineEdit *, const char *> obligatorias[] = {
+        if (!comprobarObligatorias(pagina, {
             {mun.cuadro, "Columna código de municipio obligatoria"},
             {via.cuadro, "Columna código de vía obligatoria"},
-            {num.cuadro, "Columna número obligatoria"}};
-        for (const auto &[cuadro, mensaje] : obligatorias)
-            if (cuadro->text().isEmpty()) {
-                CuadroMensaje::informar(pagina, QString::fromUtf8(mensaje));
-                return;
-            }
+            {num.cuadro, "Columna número obligatoria"}}))
+            return;
         TPasaParam &p = ctx.param();
         p.ueColCodMun = mun.cuadro->text();
         p.ueColCodVia = via.cuadro->text();

@@ -56,11 +56,7 @@ QWidget *crearPagCodLitMun(ContextoAsistente &ctx)
 
     QPushButton *anterior = botonAnterior(pagina, "BtAntCodMun");
     QPushButton *siguiente = botonSiguiente(pagina, "BtSigCodMun");
-    auto *pie = new QHBoxLayout;
-    pie->addWidget(notaObligatorias(pagina));
-    pie->addWidget(barraBotones(pagina, anterior, siguiente), 1);
-    caja->addStretch(1);
-    caja->addLayout(pie);
+    piePagina(caja, pagina, anterior, siguiente);
 
     conectarSelector(ctx, literal.selector, literal.cuadro, "colLitMunicipio");
     conectarSelector(ctx, tres.selector, tres.cuadro, "colCodMun3", QStringLiteral("nuva_cmun3"), 3);
@@ -78,14 +74,9 @@ QWidget *crearPagCodLitMun(ContextoAsistente &ctx)
     QObject::connect(siguiente, &QPushButton::clicked, pagina,
                      [&ctx, pagina, literal, tres, cuatro, normalizado, chCuatro, chLiteral, automaticas, salidas] {
         ctx.guardarSiConNombre();
-        if (literal.cuadro->text().isEmpty()) {
-            CuadroMensaje::informar(pagina, QStringLiteral("Columna literal de municipio obligatoria"));
+        if (!comprobarObligatorias(pagina, {{literal.cuadro, "Columna literal de municipio obligatoria"},
+                                            {tres.cuadro, "Columna código de municipio a 3 dígitos obligatoria"}}))
             return;
-        }
-        if (tres.cuadro->text().isEmpty()) {
-            CuadroMensaje::informar(pagina, QStringLiteral("Columna código de municipio a 3 dígitos obligatoria"));
-            return;
-        }
         auto copiar = [&] {
             TPasaParam &p = ctx.param();
             p.colLitMunicipio = literal.cuadro->text();

@@ -21,17 +21,6 @@ namespace {
 
 const QString titulo = QStringLiteral("Normalizar una dirección postal");
 
-// Pie de página: nota de obligatorias (si se pide) y los dos botones.
-void pie(QVBoxLayout *caja, QWidget *pagina, QPushButton *anterior, QPushButton *siguiente, bool nota)
-{
-    auto *fila = new QHBoxLayout;
-    if (nota)
-        fila->addWidget(notaObligatorias(pagina));
-    fila->addWidget(barraBotones(pagina, anterior, siguiente), 1);
-    caja->addStretch(1);
-    caja->addLayout(fila);
-}
-
 // Fila de columna de entrada: el cuadro copia su texto al parámetro en cuanto cambia.
 FilaColumna entrada(ContextoAsistente &ctx, QGridLayout *rejilla, int fila, const char *item, const char *cuadro,
                     const char *selector, bool obligatorio)
@@ -96,7 +85,7 @@ QWidget *crearPagNorDirPos1(ContextoAsistente &ctx)
     caja->addWidget(grupo);
     QPushButton *anterior = botonAnterior(pagina, "BtAnterior_3");
     QPushButton *siguiente = botonSiguiente(pagina, "BtSiguiente_3");
-    pie(caja, pagina, anterior, siguiente, false);
+    piePagina(caja, pagina, anterior, siguiente, false);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, una, varias] {
@@ -123,15 +112,13 @@ QWidget *crearPagNorDirPos2(ContextoAsistente &ctx)
     caja->addWidget(grupo);
     QPushButton *anterior = botonAnterior(pagina, "SpeedButton1");
     QPushButton *siguiente = botonSiguiente(pagina, "SpeedButton2");
-    pie(caja, pagina, anterior, siguiente, true);
+    piePagina(caja, pagina, anterior, siguiente, true);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("pagNorDirPos1")); });
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, direccion] {
         ctx.guardarSiConNombre();
-        if (direccion.cuadro->text().isEmpty()) {
-            CuadroMensaje::informar(pagina, QStringLiteral("Columna dirección postal obligatoria"));
+        if (!comprobarObligatorias(pagina, {{direccion.cuadro, "Columna dirección postal obligatoria"}}))
             return;
-        }
         ctx.param().dirUnaColumna = QStringLiteral("S");
         ctx.param().dirVariasColumnas = QStringLiteral("N");
         for (int i = 1; i <= 5; ++i)
@@ -161,19 +148,14 @@ QWidget *crearPagNorDirPos3(ContextoAsistente &ctx)
     caja->addWidget(grupo);
     QPushButton *anterior = botonAnterior(pagina, "SpeedButton3");
     QPushButton *siguiente = botonSiguiente(pagina, "SpeedButton4");
-    pie(caja, pagina, anterior, siguiente, true);
+    piePagina(caja, pagina, anterior, siguiente, true);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("pagNorDirPos1")); });
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, cuadros] {
         ctx.guardarSiConNombre();
-        if (cuadros[0]->text().isEmpty()) {
-            CuadroMensaje::informar(pagina, QStringLiteral("Columna tipo de vía obligatoria"));
+        if (!comprobarObligatorias(pagina, {{cuadros[0], "Columna tipo de vía obligatoria"},
+                                            {cuadros[1], "Columna literal de vía obligatoria"}}))
             return;
-        }
-        if (cuadros[1]->text().isEmpty()) {
-            CuadroMensaje::informar(pagina, QStringLiteral("Columna literal de vía obligatoria"));
-            return;
-        }
         ctx.param().dirUnaColumna = QStringLiteral("N");
         ctx.param().dirVariasColumnas = QStringLiteral("S");
         for (int i = 0; i < 5; ++i) {
@@ -232,7 +214,7 @@ QWidget *crearPagNorDirPos4(ContextoAsistente &ctx)
 
     QPushButton *anterior = botonAnterior(pagina, "SpeedButton5");
     QPushButton *siguiente = botonSiguiente(pagina, "BtSiguNor");
-    pie(caja, pagina, anterior, siguiente, true);
+    piePagina(caja, pagina, anterior, siguiente, true);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] {
         if (auto *literal = ctx.control<QLineEdit>(QStringLiteral("edModLit")))
@@ -242,10 +224,8 @@ QWidget *crearPagNorDirPos4(ContextoAsistente &ctx)
     });
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, automaticas, lista] {
         ctx.guardarSiConNombre();
-        if (lista[1].fila.cuadro->text().isEmpty()) {
-            CuadroMensaje::informar(pagina, QStringLiteral("Columna literal de calle obligatoria"));
+        if (!comprobarObligatorias(pagina, {{lista[1].fila.cuadro, "Columna literal de calle obligatoria"}}))
             return;
-        }
         if (automaticas->isChecked()) {
             QList<SalidaDefecto> enOrden;
             for (int i : ordenCreacion)

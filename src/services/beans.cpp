@@ -24,7 +24,7 @@ struct Miembro {
 template <class T>
 const DefTipo &matrizDe();
 
-Valor valorDe(const QString &t) { return Valor(t); }
+Valor valorDe(const QString &t) { return t.isNull() ? Valor() : Valor(t); }
 Valor valorDe(qint32 n) { return Valor(n); }
 Valor valorDe(bool b) { return Valor(b); }
 template <class T>

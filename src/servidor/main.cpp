@@ -106,17 +106,24 @@ int generar(const Argumentos &a)
     o.municipios = int(municipios);
     o.vias = int(vias);
     const Region region = generarRegion(o);
-    const QList<RegistroMuestra> muestra = generarMuestra(region, o.semilla, int(registros));
+    if (const QString e = guardarRegion(region, carpeta); !e.isEmpty()) {
+        err() << e << '\n';
+        return 1;
+    }
+    GeneradorMuestra generador(region, o.semilla);
+    EscritorMuestra escritor;
+    QString e = escritor.abrir(carpeta);
+    for (qint64 i = 0; e.isEmpty() && i < registros; ++i)
+        escritor.escribir(generador.siguiente());
+    if (const QString alCerrar = escritor.cerrar(); e.isEmpty())
+        e = alCerrar;
+    if (!e.isEmpty()) {
+        err() << e << '\n';
+        return 1;
+    }
     const QDir dir(carpeta);
-    for (const QString &e : {guardarRegion(region, carpeta), escribirMuestraDbf(muestra, dir.filePath(QStringLiteral("muestra.dbf"))),
-                             escribirMuestraXlsx(muestra, dir.filePath(QStringLiteral("muestra.xlsx"))),
-                             escribirVerdad(muestra, dir.filePath(QStringLiteral("verdad.csv")))})
-        if (!e.isEmpty()) {
-            err() << e << '\n';
-            return 1;
-        }
     out() << QStringLiteral("Comunidad de Veloria: %1 municipios, %2 vías, %3 portales; %4 registros de muestra en %5\n")
-                 .arg(region.municipios.size()).arg(region.vias.size()).arg(region.portales.size()).arg(muestra.size())
+                 .arg(region.municipios.size()).arg(region.vias.size()).arg(region.portales.size()).arg(registros)
                  .arg(QDir::toNativeSeparators(dir.absolutePath()));
     return 0;
 }

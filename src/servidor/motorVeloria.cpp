@@ -99,8 +99,18 @@ MotorVeloria::MotorVeloria(Region region, QString carpeta) : region_(std::move(r
     }
     for (const Municipio &m : std::as_const(region_.municipios)) {
         palabrasMunicipio_.append(palabrasSignificativas(m.nombre));
-        plegadoMunicipio_.append(plegar(m.nombre));
+        // Exacto es también "ALMUNIA DE VELORIA, LA" y el propio código.
+        const QString plegado = plegar(m.nombre);
+        QStringList formas = {plegado, m.cmun3, m.cmun4};
+        QStringList partes = plegado.split(QLatin1Char(' '));
+        if (partes.size() > 1 && esParticula(partes.first())) {
+            partes.append(partes.takeFirst());
+            formas.append(partes.join(QLatin1Char(' ')));
+        }
+        formasMunicipio_.append(formas);
     }
+    for (const Variante &v : std::as_const(region_.variantes))
+        palabrasVariante_.append(ordenadas(palabrasSignificativas(v.literal)));
 }
 
 QString MotorVeloria::municipioTres(const QString &cmun)
@@ -135,16 +145,9 @@ ResultadoMunicipio MotorVeloria::codificarMunicipio(const QString &literal) cons
         return r;
     }
     QList<int> exactos;
-    for (int i = 0; i < region_.municipios.size(); ++i) {
-        const Municipio &m = region_.municipios[i];
-        // También "ALMUNIA DE VELORIA, LA" y el propio código.
-        const QStringList partes = plegadoMunicipio_[i].split(QLatin1Char(' '));
-        const QString articuloDetras = partes.size() > 1 && esParticula(partes.first())
-                                           ? QStringList(partes.mid(1)).join(QLatin1Char(' ')) + QLatin1Char(' ') + partes.first()
-                                           : QString();
-        if (buscado == plegadoMunicipio_[i] || buscado == articuloDetras || buscado == m.cmun3 || buscado == m.cmun4)
+    for (int i = 0; i < region_.municipios.size(); ++i)
+        if (formasMunicipio_[i].contains(buscado))
             exactos.append(i);
-    }
     if (exactos.size() == 1) {
         const Municipio &m = region_.municipios[exactos.first()];
         r.numero = 1;
@@ -238,6 +241,7 @@ DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
             nombre.append(f);
         ++i;
     }
+    QString pegadoAOtros;
     if (i < fichas.size()) {
         QString escrito;
         if (esSinNumero(i)) {
@@ -254,10 +258,22 @@ DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
                 ++c;
             d.numero = QString::number(escrito.left(c).toLongLong());
             QString pegado = escrito.mid(c);
-            if (d.tipoNumero == QLatin1String("K") && (pegado.startsWith(QLatin1Char('.')) || pegado.startsWith(QLatin1Char(','))))
-                pegado.clear(); // los decimales del kilómetro no cuentan
-            if (!pegado.isEmpty() && !pegado.contains(QChar(u'º')) && !pegado.contains(QChar(u'ª')))
-                d.calificador = plegar(pegado).remove(QLatin1Char(' '));
+            // Los decimales del kilómetro no cuentan: "KM 3.5", "KM 3,5".
+            if (d.tipoNumero == QLatin1String("K") && pegado.startsWith(QLatin1Char('.')))
+                pegado.clear();
+            if (d.tipoNumero == QLatin1String("K") && pegado.isEmpty() && i + 1 < fichas.size() && fichas[i] == QLatin1String(",")
+                && fichas[i + 1].front().isDigit())
+                i += 2;
+            // Letras pegadas al número ("12B", "5BIS"): calificador. Lo demás
+            // ("12-14", "3º") va a otros datos.
+            const QString letras = plegar(pegado);
+            const bool soloLetras = !letras.isEmpty() && std::all_of(letras.begin(), letras.end(), [](QChar ch) {
+                return (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) || ch == QChar(u'Ñ');
+            });
+            if (soloLetras && letras.size() == pegado.size())
+                d.calificador = letras;
+            else if (!pegado.isEmpty())
+                pegadoAOtros = pegado;
         }
         if (d.calificador.isEmpty() && i < fichas.size()) {
             const QString f = plegar(fichas[i]);
@@ -269,6 +285,8 @@ DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
         }
     }
     QStringList otros = entreParentesis;
+    if (!pegadoAOtros.isEmpty())
+        otros.append(pegadoAOtros);
     for (; i < fichas.size(); ++i)
         if (fichas[i] != QLatin1String(","))
             otros.append(fichas[i]);
@@ -319,12 +337,11 @@ MotorVeloria::Consulta MotorVeloria::prepararConsulta(const QString &tipoVia, co
 QList<int> MotorVeloria::buscarVariantes(const QString &cmun3, const Consulta &c, int variantero) const
 {
     QList<int> vias;
-    for (const Variante &v : region_.variantes) {
-        if (v.cmun3 != cmun3 || (v.variantero != 1 && v.variantero != variantero))
+    for (qsizetype i = 0; i < region_.variantes.size(); ++i) {
+        const Variante &v = region_.variantes[i];
+        if (v.cmun3 != cmun3 || (v.variantero != 1 && v.variantero != variantero) || palabrasVariante_[i] != c.palabras)
             continue;
         if (c.tipoEscrito && !v.tipo.isEmpty() && codigoTipoVia(v.tipo) != c.tipo)
-            continue;
-        if (ordenadas(palabrasSignificativas(v.literal)) != c.palabras)
             continue;
         const int via = region_.viaPorCodigo.value(v.codigoVia, -1);
         if (via >= 0 && !vias.contains(via))
@@ -438,11 +455,12 @@ QList<Candidata> MotorVeloria::viasPosibles(const QString &cmun, const QString &
     bool ok = false;
     const int variantero = codVariantero.trimmed().toInt(&ok);
     if (ok && variantero >= 0)
-        for (const Variante &va : region_.variantes) {
+        for (qsizetype i = 0; i < region_.variantes.size(); ++i) {
+            const Variante &va = region_.variantes[i];
             const int v = region_.viaPorCodigo.value(va.codigoVia, -1);
             if (v < 0 || !mejor.contains(v) || (va.variantero != 1 && va.variantero != variantero))
                 continue;
-            const int s = semejanza(c.palabras, ordenadas(palabrasSignificativas(va.literal)));
+            const int s = semejanza(c.palabras, palabrasVariante_[i]);
             mejor[v] = std::max(mejor[v], s);
         }
     for (auto it = mejor.cbegin(); it != mejor.cend(); ++it)
@@ -582,7 +600,7 @@ ResultadoAlta MotorVeloria::altaVariante(const QString &codVariantero, const QSt
     bool ok = false;
     const int variantero = codVariantero.trimmed().toInt(&ok);
     for (const Variantero &v : std::as_const(region_.varianteros))
-        if (ok && v.codigo == variantero && v.clave == clave.trimmed())
+        if (ok && v.codigo == variantero && v.claveCorrecta(clave.trimmed()))
             r.claveCorrecta = true;
     const QString cmun3 = municipioTres(muni3);
     const int via = region_.viaPorCodigo.value(codigoVia.trimmed(), -1);
@@ -590,10 +608,12 @@ ResultadoAlta MotorVeloria::altaVariante(const QString &codVariantero, const QSt
     if (!r.claveCorrecta || !r.viaCodiCorrecto || palabrasSignificativas(literal).isEmpty())
         return r;
     const QStringList forma = ordenadas(palabrasSignificativas(literal));
-    for (const Variante &v : std::as_const(region_.variantes))
+    for (qsizetype i = 0; i < region_.variantes.size(); ++i) {
+        const Variante &v = region_.variantes[i];
         if (v.variantero == variantero && v.cmun3 == cmun3 && v.codigoVia == codigoVia.trimmed()
-            && codigoTipoVia(v.tipo) == codigoTipoVia(tipo) && ordenadas(palabrasSignificativas(v.literal)) == forma)
+            && codigoTipoVia(v.tipo) == codigoTipoVia(tipo) && palabrasVariante_[i] == forma)
             r.existeRegistro = true;
+    }
     if (r.existeRegistro)
         return r;
     const Variante nueva{variantero, cmun3, tipo.trimmed(), literal.trimmed(), codigoVia.trimmed(), usuario.trimmed(),
@@ -601,6 +621,7 @@ ResultadoAlta MotorVeloria::altaVariante(const QString &codVariantero, const QSt
     if (!carpeta_.isEmpty() && !anotarVarianteUsuario(carpeta_, nueva).isEmpty())
         return r;
     region_.variantes.append(nueva);
+    palabrasVariante_.append(forma);
     r.inserccionCorrecta = true;
     return r;
 }

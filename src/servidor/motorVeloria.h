@@ -99,7 +99,8 @@ private:
     QString carpeta_;
     QList<ClaveVia> claves_;
     QList<QStringList> palabrasMunicipio_;
-    QList<QString> plegadoMunicipio_;
+    QList<QStringList> formasMunicipio_;   // plegado, con el artículo detrás, códigos
+    QList<QStringList> palabrasVariante_;  // de cada variante, ordenadas
 };
 
 } // namespace quelon::servidor

@@ -2,6 +2,7 @@
 
 #include "servidor/textoVeloria.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -109,160 +110,194 @@ const QList<DireccionAjena> &direccionesAjenas()
 
 } // namespace
 
-QList<RegistroMuestra> generarMuestra(const Region &region, quint64 semilla, int registros)
+GeneradorMuestra::GeneradorMuestra(const Region &region, quint64 semilla) : region_(region), azar_(semilla ^ 0x5EED5EED5EEDULL)
 {
-    Azar azar(semilla ^ 0x5EED5EED5EEDULL);
-    QList<RegistroMuestra> r;
-    r.reserve(registros);
     // La capital concentra casi la mitad de los registros, como en la realidad.
-    QList<int> portalesCapital, otros;
     for (int i = 0; i < region.portales.size(); ++i)
-        (region.vias[region.portales[i].via].cmun3 == region.municipios.first().cmun3 ? portalesCapital : otros).append(i);
-    if (otros.isEmpty())
-        otros = portalesCapital;
-    for (int id = 1; id <= registros; ++id) {
-        RegistroMuestra m;
-        m.id = id;
-        if (azar.probabilidad(0.01)) {
-            const DireccionAjena &a = direccionesAjenas().at(azar.entero(0, int(direccionesAjenas().size()) - 1));
-            m.municipio = QString::fromUtf8(a.municipio);
-            m.tipoVia = QString::fromUtf8(a.tipo);
-            m.nombreVia = QString::fromUtf8(a.nombre);
-            m.numero = QString::fromUtf8(a.numero);
-            m.direccion = m.tipoVia + QLatin1Char(' ') + m.nombreVia + QStringLiteral(", ") + m.numero;
-            r.append(m);
-            continue;
-        }
-        const QList<int> &origen = azar.probabilidad(0.45) || otros.isEmpty() ? portalesCapital : otros;
-        const Portal &p = region.portales[azar.elegir(origen)];
-        const Via &v = region.vias[p.via];
-        const Municipio &mu = region.municipios[region.municipioPorCodigo.value(v.cmun3)];
-        m.cmun3 = mu.cmun3;
-        m.cmun4 = mu.cmun4;
-        m.codigoVia = v.codigo;
-        m.x = QString::number(p.x, 'f', 2);
-        m.y = QString::number(p.y, 'f', 2);
-
-        m.municipio = comoSeTeclea(azar, mu.nombre);
-        if (azar.probabilidad(0.03)) // solo una palabra del nombre: ambiguo a veces
-            m.municipio = palabrasSignificativas(mu.nombre).last();
-        if (azar.probabilidad(0.02))
-            m.municipio.clear();
-
-        m.tipoVia = azar.probabilidad(0.12) ? QString() : tipoTecleado(azar, v.tipo);
-        QString nombre = v.nombre;
-        if (azar.probabilidad(0.2)) { // sin partículas: "Principe Vergara"
-            QStringList sin;
-            for (const QString &w : nombre.split(QLatin1Char(' ')))
-                if (!esParticula(plegar(w)))
-                    sin.append(w);
-            nombre = sin.join(QLatin1Char(' '));
-        }
-        if (azar.probabilidad(0.04))
-            nombre += azar.probabilidad(0.5) ? QStringLiteral(" ESQUINA") : QStringLiteral(" (CENTRO)");
-        m.nombreVia = comoSeTeclea(azar, nombre);
-
-        QString kilometro;
-        if (p.tipo == QLatin1Char('K')) {
-            m.numero = QString::number(p.numero);
-            kilometro = QStringLiteral("KM ") + m.numero;
-        } else if (azar.probabilidad(0.02)) {
-            m.numero = QStringLiteral("S/N");
-        } else {
-            m.numero = QString::number(p.numero);
-        }
-        m.calificador = p.calificador;
-        QString numeroEscrito = kilometro.isEmpty() ? m.numero : kilometro;
-        if (!m.calificador.isEmpty()) {
-            if (m.calificador.size() == 1 && azar.probabilidad(0.6))
-                numeroEscrito += m.calificador; // "12B"
-            else
-                numeroEscrito += QLatin1Char(' ') + (azar.probabilidad(0.3) ? m.calificador.toLower() : m.calificador);
-        }
-        m.resto = restoTecleado(azar);
-        QString dir = m.tipoVia.isEmpty() ? m.nombreVia : m.tipoVia + QLatin1Char(' ') + m.nombreVia;
-        dir += (azar.probabilidad(0.5) ? QStringLiteral(", ") : QStringLiteral(" ")) + numeroEscrito;
-        if (!m.resto.isEmpty())
-            dir += (azar.probabilidad(0.5) ? QStringLiteral(", ") : QStringLiteral(" ")) + m.resto;
-        m.direccion = dir;
-        if (azar.probabilidad(0.01))
-            m.numero.clear();
-        if (azar.probabilidad(0.005))
-            m.direccion.clear();
-        r.append(m);
-    }
-    return r;
+        (region.vias[region.portales[i].via].cmun3 == region.municipios.first().cmun3 ? portalesCapital_ : otros_).append(i);
+    if (otros_.isEmpty())
+        otros_ = portalesCapital_;
 }
 
-QString escribirMuestraDbf(const QList<RegistroMuestra> &registros, const QString &ruta)
+RegistroMuestra GeneradorMuestra::siguiente()
 {
-    QFile::remove(ruta);
-    // Página de códigos ANSI (Windows-1252), la de los dBase de oficina.
-    DBFHandle dbf = DBFCreateEx(QFile::encodeName(ruta).constData(), "LDID/87");
-    if (!dbf)
-        return QStringLiteral("No se puede crear %1").arg(ruta);
-    // Los nombres de campo de dBase tienen 10 caracteres como mucho.
+    Azar &azar = azar_;
+    const Region &region = region_;
+    RegistroMuestra m;
+    m.id = ++id_;
+    if (azar.probabilidad(0.01)) {
+        const DireccionAjena &a = direccionesAjenas().at(azar.entero(0, int(direccionesAjenas().size()) - 1));
+        m.municipio = QString::fromUtf8(a.municipio);
+        m.tipoVia = QString::fromUtf8(a.tipo);
+        m.nombreVia = QString::fromUtf8(a.nombre);
+        m.numero = QString::fromUtf8(a.numero);
+        m.direccion = m.tipoVia + QLatin1Char(' ') + m.nombreVia + QStringLiteral(", ") + m.numero;
+        return m;
+    }
+    const QList<int> &origen = azar.probabilidad(0.45) ? portalesCapital_ : otros_;
+    const Portal &p = region.portales[azar.elegir(origen)];
+    const Via &v = region.vias[p.via];
+    const Municipio &mu = region.municipios[region.municipioPorCodigo.value(v.cmun3)];
+    m.cmun3 = mu.cmun3;
+    m.cmun4 = mu.cmun4;
+    m.codigoVia = v.codigo;
+    m.x = QString::number(p.x, 'f', 2);
+    m.y = QString::number(p.y, 'f', 2);
+
+    m.municipio = comoSeTeclea(azar, mu.nombre);
+    if (azar.probabilidad(0.03)) // solo una palabra del nombre: ambiguo a veces
+        m.municipio = palabrasSignificativas(mu.nombre).last();
+    if (azar.probabilidad(0.02))
+        m.municipio.clear();
+
+    m.tipoVia = azar.probabilidad(0.12) ? QString() : tipoTecleado(azar, v.tipo);
+    QString nombre = v.nombre;
+    if (azar.probabilidad(0.2)) { // sin partículas: "Principe Vergara"
+        QStringList sin;
+        for (const QString &w : nombre.split(QLatin1Char(' ')))
+            if (!esParticula(plegar(w)))
+                sin.append(w);
+        nombre = sin.join(QLatin1Char(' '));
+    }
+    if (azar.probabilidad(0.04))
+        nombre += azar.probabilidad(0.5) ? QStringLiteral(" ESQUINA") : QStringLiteral(" (CENTRO)");
+    m.nombreVia = comoSeTeclea(azar, nombre);
+
+    QString kilometro;
+    if (p.tipo == QLatin1Char('K')) {
+        m.numero = QString::number(p.numero);
+        kilometro = QStringLiteral("KM ") + m.numero;
+    } else if (azar.probabilidad(0.02)) {
+        m.numero = QStringLiteral("S/N");
+    } else {
+        m.numero = QString::number(p.numero);
+    }
+    m.calificador = p.calificador;
+    QString numeroEscrito = kilometro.isEmpty() ? m.numero : kilometro;
+    if (!m.calificador.isEmpty()) {
+        if (m.calificador.size() == 1 && azar.probabilidad(0.6))
+            numeroEscrito += m.calificador; // "12B"
+        else
+            numeroEscrito += QLatin1Char(' ') + (azar.probabilidad(0.3) ? m.calificador.toLower() : m.calificador);
+    }
+    m.resto = restoTecleado(azar);
+    QString dir = m.tipoVia.isEmpty() ? m.nombreVia : m.tipoVia + QLatin1Char(' ') + m.nombreVia;
+    dir += (azar.probabilidad(0.5) ? QStringLiteral(", ") : QStringLiteral(" ")) + numeroEscrito;
+    if (!m.resto.isEmpty())
+        dir += (azar.probabilidad(0.5) ? QStringLiteral(", ") : QStringLiteral(" ")) + m.resto;
+    m.direccion = dir;
+    if (azar.probabilidad(0.01))
+        m.numero.clear();
+    if (azar.probabilidad(0.005))
+        m.direccion.clear();
+    return m;
+}
+
+
+
+struct EscritorMuestra::Ficheros {
+    DBFHandle dbf = nullptr;
+    lxw_workbook *libro = nullptr;
+    lxw_worksheet *hoja = nullptr;
+    QSaveFile verdad;
+    QByteArray pendiente;
+    QStringEncoder latin1{QStringConverter::Latin1};
+    int fila = 0;
+    bool ok = true;
+};
+
+EscritorMuestra::EscritorMuestra() = default;
+
+EscritorMuestra::~EscritorMuestra()
+{
+    if (f_)
+        cerrar();
+}
+
+QString EscritorMuestra::abrir(const QString &carpeta)
+{
+    f_ = std::make_unique<Ficheros>();
+    const QDir dir(carpeta);
+    const QString rutaDbf = dir.filePath(QStringLiteral("muestra.dbf"));
+    QFile::remove(rutaDbf);
+    // Página de códigos ANSI (Windows-1252), la de los dBase de oficina. Los
+    // nombres de campo de dBase tienen 10 caracteres como mucho.
+    f_->dbf = DBFCreateEx(QFile::encodeName(rutaDbf).constData(), "LDID/87");
+    if (!f_->dbf)
+        return QStringLiteral("No se puede crear %1").arg(rutaDbf);
     struct Campo { const char *nombre; int ancho; };
-    const Campo campos[] = {{"MUNICIPIO", 50}, {"DIRECCION", 120}, {"TIPOVIA", 15}, {"NOMBREVIA", 80},
+    const Campo campos[] = {{"MUNICIPIO", 50}, {"DIRECCION", 100}, {"TIPOVIA", 15}, {"NOMBREVIA", 70},
                             {"NUMERO", 10}, {"CALIFICADO", 10}, {"RESTO", 40}};
-    bool ok = DBFAddField(dbf, "ID", FTInteger, 9, 0) >= 0;
+    bool ok = DBFAddField(f_->dbf, "ID", FTInteger, 9, 0) >= 0;
     for (const Campo &c : campos)
-        ok = ok && DBFAddField(dbf, c.nombre, FTString, c.ancho, 0) >= 0;
-    QStringEncoder latin1(QStringConverter::Latin1);
-    for (int i = 0; ok && i < registros.size(); ++i) {
-        const RegistroMuestra &m = registros[i];
-        ok = DBFWriteIntegerAttribute(dbf, i, 0, m.id);
-        const QString valores[] = {m.municipio, m.direccion, m.tipoVia, m.nombreVia, m.numero, m.calificador, m.resto};
-        for (int c = 0; ok && c < 7; ++c) {
-            if (valores[c].isEmpty())
-                ok = DBFWriteNULLAttribute(dbf, i, c + 1);
-            else
-                ok = DBFWriteStringAttribute(dbf, i, c + 1, QByteArray(latin1(valores[c])).constData());
-        }
-    }
-    DBFClose(dbf);
-    return ok ? QString() : QStringLiteral("No se pudo escribir %1").arg(ruta);
-}
+        ok = ok && DBFAddField(f_->dbf, c.nombre, FTString, c.ancho, 0) >= 0;
+    if (!ok)
+        return QStringLiteral("No se puede crear %1").arg(rutaDbf);
 
-QString escribirMuestraXlsx(const QList<RegistroMuestra> &registros, const QString &ruta)
-{
-    const QByteArray nombre = QFile::encodeName(ruta);
-    lxw_workbook *libro = workbook_new(nombre.constData());
-    if (!libro)
-        return QStringLiteral("No se puede crear %1").arg(ruta);
+    const QByteArray rutaXlsx = QFile::encodeName(dir.filePath(QStringLiteral("muestra.xlsx")));
+    // Cadenas compartidas y no en línea (constant_memory): liorcus 0.17 deja
+    // vacías las celdas con cadenas en línea. Cuesta memoria con un millón de
+    // registros (menos de 1 GB), pero el fichero se lee en todas partes.
+    f_->libro = workbook_new(rutaXlsx.constData());
+    if (!f_->libro)
+        return QStringLiteral("No se puede crear %1").arg(QString::fromLocal8Bit(rutaXlsx));
     // Fecha fija: la misma semilla da el mismo fichero.
-    lxw_doc_properties propiedades = {};
     char titulo[] = "Muestra de direcciones de la Comunidad de Veloria";
+    lxw_doc_properties propiedades = {};
     propiedades.title = titulo;
     propiedades.created = 1704067200; // 2024-01-01
-    workbook_set_properties(libro, &propiedades);
-    lxw_worksheet *hoja = workbook_add_worksheet(libro, "muestra");
+    workbook_set_properties(f_->libro, &propiedades);
+    f_->hoja = workbook_add_worksheet(f_->libro, "muestra");
     const char *cabecera[] = {"ID", "MUNICIPIO", "DIRECCION", "TIPOVIA", "NOMBREVIA", "NUMERO", "CALIFICADOR", "RESTO"};
     for (int c = 0; c < 8; ++c)
-        worksheet_write_string(hoja, 0, lxw_col_t(c), cabecera[c], nullptr);
-    for (int i = 0; i < registros.size(); ++i) {
-        const RegistroMuestra &m = registros[i];
-        const lxw_row_t fila = lxw_row_t(i + 1);
-        worksheet_write_number(hoja, fila, 0, m.id, nullptr);
-        const QString valores[] = {m.municipio, m.direccion, m.tipoVia, m.nombreVia, m.numero, m.calificador, m.resto};
-        for (int c = 0; c < 7; ++c)
-            if (!valores[c].isEmpty())
-                worksheet_write_string(hoja, fila, lxw_col_t(c + 1), valores[c].toUtf8().constData(), nullptr);
-    }
-    const lxw_error e = workbook_close(libro);
-    return e == LXW_NO_ERROR ? QString() : QStringLiteral("No se pudo escribir %1: %2").arg(ruta, QString::fromUtf8(lxw_strerror(e)));
+        worksheet_write_string(f_->hoja, 0, lxw_col_t(c), cabecera[c], nullptr);
+
+    f_->verdad.setFileName(dir.filePath(QStringLiteral("verdad.csv")));
+    if (!f_->verdad.open(QIODevice::WriteOnly))
+        return QStringLiteral("No se puede escribir %1: %2").arg(f_->verdad.fileName(), f_->verdad.errorString());
+    f_->pendiente = "ID,CMUN3,CMUN4,CODVIA,X,Y\n";
+    return {};
 }
 
-QString escribirVerdad(const QList<RegistroMuestra> &registros, const QString &ruta)
+void EscritorMuestra::escribir(const RegistroMuestra &m)
 {
-    QSaveFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly))
-        return QStringLiteral("No se puede escribir %1: %2").arg(ruta, f.errorString());
-    QByteArray datos = "ID,CMUN3,CMUN4,CODVIA,X,Y\n";
-    for (const RegistroMuestra &m : registros)
-        datos += QStringLiteral("%1,%2,%3,%4,%5,%6\n").arg(m.id).arg(m.cmun3, m.cmun4, m.codigoVia, m.x, m.y).toUtf8();
-    f.write(datos);
-    return f.commit() ? QString() : QStringLiteral("No se puede escribir %1: %2").arg(ruta, f.errorString());
+    Ficheros &f = *f_;
+    const QString valores[] = {m.municipio, m.direccion, m.tipoVia, m.nombreVia, m.numero, m.calificador, m.resto};
+    f.ok = f.ok && DBFWriteIntegerAttribute(f.dbf, f.fila, 0, m.id);
+    for (int c = 0; f.ok && c < 7; ++c)
+        f.ok = valores[c].isEmpty() ? DBFWriteNULLAttribute(f.dbf, f.fila, c + 1)
+                                    : DBFWriteStringAttribute(f.dbf, f.fila, c + 1, QByteArray(f.latin1(valores[c])).constData());
+    const lxw_row_t fila = lxw_row_t(f.fila + 1);
+    worksheet_write_number(f.hoja, fila, 0, m.id, nullptr);
+    for (int c = 0; c < 7; ++c)
+        if (!valores[c].isEmpty())
+            worksheet_write_string(f.hoja, fila, lxw_col_t(c + 1), valores[c].toUtf8().constData(), nullptr);
+    f.pendiente += QStringLiteral("%1,%2,%3,%4,%5,%6\n").arg(m.id).arg(m.cmun3, m.cmun4, m.codigoVia, m.x, m.y).toUtf8();
+    if (f.pendiente.size() > (1 << 20)) {
+        f.ok = f.ok && f.verdad.write(f.pendiente) == f.pendiente.size();
+        f.pendiente.clear();
+    }
+    ++f.fila;
+}
+
+QString EscritorMuestra::cerrar()
+{
+    Ficheros &f = *f_;
+    QString error = f.ok ? QString() : QStringLiteral("No se pudieron escribir las tablas de muestra");
+    if (f.dbf)
+        DBFClose(f.dbf);
+    if (f.libro) {
+        const lxw_error e = workbook_close(f.libro);
+        if (e != LXW_NO_ERROR && error.isEmpty())
+            error = QStringLiteral("No se pudo escribir muestra.xlsx: %1").arg(QString::fromUtf8(lxw_strerror(e)));
+    }
+    if (f.verdad.isOpen()) {
+        f.verdad.write(f.pendiente);
+        if (!f.verdad.commit() && error.isEmpty())
+            error = QStringLiteral("No se pudo escribir verdad.csv: %1").arg(f.verdad.errorString());
+    }
+    f_.reset();
+    return error;
 }
 
 } // namespace quelon::servidor

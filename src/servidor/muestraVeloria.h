@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace quelon::servidor {
 
 struct RegistroMuestra {
@@ -20,11 +22,32 @@ struct RegistroMuestra {
     QString x, y;
 };
 
-QList<RegistroMuestra> generarMuestra(const Region &region, quint64 semilla, int registros);
+// Registros de muestra uno a uno, sin tenerlos todos en memoria (hasta un
+// millón para los bancos de pruebas).
+class GeneradorMuestra {
+public:
+    GeneradorMuestra(const Region &region, quint64 semilla);
+    RegistroMuestra siguiente();
 
-// Escriben DIR/muestra.dbf, DIR/muestra.xlsx y DIR/verdad.csv. Vacío o el error.
-QString escribirMuestraDbf(const QList<RegistroMuestra> &registros, const QString &ruta);
-QString escribirMuestraXlsx(const QList<RegistroMuestra> &registros, const QString &ruta);
-QString escribirVerdad(const QList<RegistroMuestra> &registros, const QString &ruta);
+private:
+    const Region &region_;
+    Azar azar_;
+    QList<int> portalesCapital_, otros_;
+    int id_ = 0;
+};
+
+// Escribe a la vez muestra.dbf, muestra.xlsx y verdad.csv de una carpeta.
+class EscritorMuestra {
+public:
+    EscritorMuestra();
+    ~EscritorMuestra();
+    QString abrir(const QString &carpeta); // vacío o el error
+    void escribir(const RegistroMuestra &registro);
+    QString cerrar();                      // vacío o el error
+
+private:
+    struct Ficheros;
+    std::unique_ptr<Ficheros> f_;
+};
 
 } // namespace quelon::servidor

@@ -2,6 +2,7 @@
 
 #include "servidor/textoVeloria.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -173,6 +174,17 @@ QString Via::particula() const
     return partes.join(QLatin1Char(' '));
 }
 
+QString Variantero::resumir(int codigo, const QString &clave)
+{
+    const QByteArray texto = "quelon-variantero:" + QByteArray::number(codigo) + ':' + clave.toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(texto, QCryptographicHash::Sha256).toHex());
+}
+
+bool Variantero::claveCorrecta(const QString &clave) const
+{
+    return !clave.isEmpty() && resumir(codigo, clave) == resumenClave;
+}
+
 void etrs89AEd50(double x, double y, double &xEd50, double &yEd50)
 {
     // Desplazamiento medio entre ambos marcos en el centro peninsular, con
@@ -337,6 +349,8 @@ Region generarRegion(const OpcionesGeneracion &opciones)
             for (int n = 1; n <= numMax; ++n) {
                 if (carretera) {
                     portal(QLatin1Char('K'), n, {}, n * 1000.0, 12);
+                    if (azar.probabilidad(0.15)) // la otra margen, con calificador
+                        portal(QLatin1Char('K'), n, QStringLiteral("I"), n * 1000.0 + 20, -12);
                     continue;
                 }
                 const double distancia = 20 + (n - 1) / 2 * 16.0 + azar.real(0, 3);
@@ -374,11 +388,15 @@ Region generarRegion(const OpcionesGeneracion &opciones)
         r.capas.append(c);
     }
 
-    r.varianteros = {
+    // Claves de prueba de los varianteros, documentadas para los usuarios de
+    // la demostración; en los ficheros solo queda su resumen.
+    const QList<std::tuple<int, QString, QString>> varianteros = {
         {1, QStringLiteral("General"), QStringLiteral("VELORIA-GENERAL")},
         {2, QStringLiteral("Padrón municipal de habitantes"), QStringLiteral("PADRON-53")},
         {3, QStringLiteral("Reparto postal"), QStringLiteral("CORREOS-53")},
     };
+    for (const auto &[codigo, descripcion, clave] : varianteros)
+        r.varianteros.append({codigo, descripcion, Variantero::resumir(codigo, clave)});
     // Variantes de partida: el apellido solo para las calles dedicadas a
     // personas (General) y la forma con una letra perdida (Padrón).
     for (const Via &v : std::as_const(r.vias)) {
@@ -473,9 +491,9 @@ QString guardarRegion(const Region &region, const QString &carpeta)
     for (const Capa &x : region.capas)
         c.append({QString::number(x.codigo), x.anno, x.descripcion, x.nombreCampo, QString::number(x.longitud),
                   QString::number(x.celda), QString::number(x.desfase)});
-    QList<QStringList> d = {{QStringLiteral("codigo"), QStringLiteral("descripcion"), QStringLiteral("clave")}};
+    QList<QStringList> d = {{QStringLiteral("codigo"), QStringLiteral("descripcion"), QStringLiteral("clave_sha256")}};
     for (const Variantero &x : region.varianteros)
-        d.append({QString::number(x.codigo), x.descripcion, x.clave});
+        d.append({QString::number(x.codigo), x.descripcion, x.resumenClave});
     QList<QStringList> va = {cabeceraVariantes};
     for (const Variante &x : region.variantes)
         va.append(filaVariante(x));

@@ -59,7 +59,9 @@ struct Capa {
 struct Variantero {
     int codigo = 0;
     QString descripcion;
-    QString clave;
+    QString resumenClave; // SHA-256 de la clave de altas: la clave no se guarda
+    bool claveCorrecta(const QString &clave) const;
+    static QString resumir(int codigo, const QString &clave);
 };
 
 struct Variante {

@@ -146,7 +146,7 @@ RespuestaHttp ServiciosSoap::atender(const PeticionHttp &p)
         QByteArray lista = "Servicios de la Comunidad de Veloria (Quelon)\n";
         for (const soap::DefServicio &s : soap::servicios())
             lista += "  " + s.ruta().toUtf8() + "\n";
-        return {servicio || p.ruta == "/" ? 200 : 404, "text/plain; charset=utf-8", lista};
+        return {servicio || p.ruta == "/" ? 200 : 404, "text/plain; charset=utf-8", p.metodo == "HEAD" ? QByteArray() : lista};
     }
     if (p.metodo != "POST")
         return {405, "text/plain; charset=utf-8", "Solo se admite POST\n"};

@@ -82,8 +82,15 @@ void ServidorHttp::atender(QTcpSocket *socket)
             enviar(socket, {ok ? 413 : 400, "text/plain", "Content-Length no válido\n"}, false);
             return;
         }
-        if (e.pendiente.size() < finCabeceras + 4 + largo)
-            return; // falta cuerpo
+        if (e.pendiente.size() < finCabeceras + 4 + largo) {
+            // Falta cuerpo; quien lo pide espera el permiso antes de mandarlo.
+            if (!e.continuar && p.cabeceras.value("expect").toLower() == "100-continue") {
+                socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                e.continuar = true;
+            }
+            return;
+        }
+        e.continuar = false;
         p.cuerpo = e.pendiente.mid(finCabeceras + 4, largo);
         e.pendiente.remove(0, finCabeceras + 4 + largo);
 
@@ -121,6 +128,9 @@ void ServidorHttp::enviar(QTcpSocket *socket, const RespuestaHttp &r, bool mante
     salida += mantener ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     salida += r.cuerpo;
     socket->write(salida);
+    // Enviar ya, sin esperar otra vuelta del bucle de eventos: con una sola
+    // conexión cada llamada espera a la anterior.
+    socket->flush();
     if (!mantener) {
         conexiones_[socket].pendiente.clear();
         socket->disconnectFromHost();

@@ -50,6 +50,7 @@ private:
     struct Conexion {
         QByteArray pendiente;
         bool ocupada = false;
+        bool continuar = false; // ya se contestó 100 Continue a la petición en curso
     };
     void leer(QTcpSocket *socket);
     void atender(QTcpSocket *socket);

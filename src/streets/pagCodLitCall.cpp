@@ -273,11 +273,7 @@ QWidget *crearPagCodLitCall_2(ContextoAsistente &ctx)
 
     QPushButton *anterior = botonAnterior(pagina, "BtCCAnt_2");
     QPushButton *siguiente = botonSiguiente(pagina, "btCCSig_2");
-    auto *pie = new QHBoxLayout;
-    pie->addWidget(notaObligatorias(pagina));
-    pie->addWidget(barraBotones(pagina, anterior, siguiente), 1);
-    caja->addStretch(1);
-    caja->addLayout(pie);
+    piePagina(caja, pagina, anterior, siguiente);
 
     QObject::connect(btVariantero, &QToolButton::clicked, pagina, [&ctx] { ctx.procesoNoDisponible(); });
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] {
@@ -287,16 +283,12 @@ QWidget *crearPagCodLitCall_2(ContextoAsistente &ctx)
     QObject::connect(siguiente, &QPushButton::clicked, pagina,
                      [&ctx, pagina, municipio, tipo, literal, tipoSal, literalSal, metodo, codigo] {
         ctx.guardarSiConNombre();
-        const std::pair<QLineEdit *, const char *> obligatorias[] = {
+        if (!comprobarObligatorias(pagina, {
             {municipio.cuadro, "Columna código de municipio obligatoria"},
             {literal.cuadro, "Columna literal de vía obligatoria"},
             {metodo.cuadro, "Columna método de codificación obligatoria"},
-            {codigo.cuadro, "Columna código de vía obligatoria"}};
-        for (const auto &[cuadro, mensaje] : obligatorias)
-            if (cuadro->text().isEmpty()) {
-                CuadroMensaje::informar(pagina, QString::fromUtf8(mensaje));
-                return;
-            }
+            {codigo.cuadro, "Columna código de vía obligatoria"}}))
+            return;
         TPasaParam &p = ctx.param();
         p.colMunicipio = municipio.cuadro->text();
         p.colTipoVia = tipo.cuadro->text();

@@ -6,6 +6,7 @@
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/fPrinci.h"
+#include "comun/ventanasPrueba.h"
 #include "municipality/dlgcampos.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
@@ -28,6 +29,8 @@
 #include <QtTest>
 
 using namespace quelon;
+using prueba::capturar;
+using prueba::hijo;
 
 namespace {
 
@@ -48,15 +51,6 @@ void crearProyecto(const QString &ruta)
     m.ejecutar("UPDATE temporal1 SET _clavepri = rowid");
 }
 
-template <class T>
-T *hijo(QWidget *w, const char *nombre)
-{
-    T *h = w->findChild<T *>(QLatin1String(nombre));
-    if (!h)
-        qFatal("No existe el control %s", nombre);
-    return h;
-}
-
 } // namespace
 
 class PruebaAsistente : public QObject {
@@ -66,19 +60,7 @@ class PruebaAsistente : public QObject {
     std::unique_ptr<TDataQuelon> datos;
 
     // Contesta al selector de columnas en cuanto aparece.
-    void responderSelector(std::function<void(TFCampos *)> accion)
-    {
-        auto *sondeo = new QTimer(this);
-        connect(sondeo, &QTimer::timeout, this, [sondeo, accion] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<TFCampos *>(w); d && d->isVisible()) {
-                    sondeo->stop();
-                    sondeo->deleteLater();
-                    return accion(d);
-                }
-        });
-        sondeo->start(10);
-    }
+    void responderSelector(std::function<void(TFCampos *)> accion) { prueba::responderDialogo<TFCampos>(this, accion); }
 
     static void elegir(TFCampos *d, const QString &columna)
     {
@@ -86,14 +68,6 @@ class PruebaAsistente : public QObject {
         QCOMPARE(items.size(), 1);
         d->lista()->setCurrentItem(items.first());
         hijo<QPushButton>(d, "BtAceptar")->click();
-    }
-
-    // Con QUELON_CAPTURAS, guarda la imagen de la ventana en esa carpeta.
-    static void capturar(QWidget *w, const QString &nombre)
-    {
-        const QString carpeta = qEnvironmentVariable("QUELON_CAPTURAS");
-        if (!carpeta.isEmpty())
-            w->grab().save(carpeta + "/" + nombre + ".png");
     }
 
     QStringList columnasTemporal1() { return TDataQuelon::instancia().motor().nombresColumnas("temporal1"); }
@@ -332,7 +306,7 @@ private Q_SLOTS:
         TFormPrincipal v;
         QVERIFY(v.abrirProyecto(proyecto));
         const QString titulo = v.windowTitle();
-        DialogoFichero::fijarSiguienteRuta(otro);
+        DialogoFichero::fijarSiguienteRespuesta(otro);
         v.accion("MnAbrirProyecto")->trigger();
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
         QVERIFY(CuadroMensaje::textosMostrados().first().contains(otro));
@@ -353,7 +327,7 @@ private Q_SLOTS:
         hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("MUNICIPIO");
 
         // Sin extensión: se añade .qln en la carpeta elegida.
-        DialogoFichero::fijarSiguienteRuta(dir.filePath("proyecto2"));
+        DialogoFichero::fijarSiguienteRespuesta(dir.filePath("proyecto2"));
         v.accion("MnGuardarComo")->trigger();
         const QString copia = dir.filePath("proyecto2.qln");
         QCOMPARE(v.rutaProyecto, copia);
@@ -366,7 +340,7 @@ private Q_SLOTS:
         // Sobre un fichero existente, contestando No: nada cambia.
         CuadroMensaje::olvidarTextos();
         hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("CALLE");
-        DialogoFichero::fijarSiguienteRuta(proyecto);
+        DialogoFichero::fijarSiguienteRespuesta(proyecto);
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::No);
         v.accion("MnGuardarComo")->trigger();
         QCOMPARE(CuadroMensaje::textosMostrados(),
@@ -481,6 +455,20 @@ private Q_SLOTS:
             QTest::qWait(20);
             capturar(&v, p->objectName());
         }
+        v.irAPagina("PagCodLitCall");
+        hijo<QRadioButton>(&v, "RbCod3")->setChecked(true);
+        capturar(&v, "PagCodLitCall_nivel");
+        v.irAPagina("PagCodLitMun");
+        hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("MUNICIPIO");
+        hijo<QCheckBox>(&v, "chColumnasDefectoCodMun")->click();
+        capturar(&v, "PagCodLitMun_lleno");
+        v.param().codigoProceso = "1";
+        v.param().colLitMunicipio = "MUNICIPIO";
+        v.param().colCodMun3 = "NUVA_CMUN3";
+        v.param().crearCodMun4 = "S";
+        v.param().colCodMun4 = "NUVA_CMUN4";
+        v.irAResumen();
+        capturar(&v, "pagResumen_municipio");
     }
 };
 

@@ -5,6 +5,7 @@
 #include "app/dialogoFichero.h"
 #include "app/dlgNuevoAbrir.h"
 #include "app/fPrinci.h"
+#include "import/FFuenteDatos.h"
 #include "store/dmQuelon.h"
 
 #include <QCheckBox>
@@ -64,6 +65,7 @@ private Q_SLOTS:
         QVERIFY(lista.wait(5000));
         QCOMPARE(ventana.windowTitle(), QString("Quelon2 (ETRS89) "));
         QVERIFY(!ventana.pageControlGrid()->isVisible());
+        QVERIFY(!ventana.pgSolapas()->isEnabled());   // sin proyecto no hay nada que elegir
         QCOMPARE(ventana.spinEdLotes()->value(), 10);
         QVERIFY(QFile::exists(config::rutaIni()));   // el diálogo creó el INI
     }
@@ -86,8 +88,22 @@ private Q_SLOTS:
             d->findChild<QRadioButton *>("rbNuevoProyecto")->setChecked(true);
             d->findChild<QPushButton *>("BtAceptar")->click();
         });
+        // "Nuevo Proyecto" lleva al asistente de importación; se cancela.
+        bool asistenteVisto = false;
+        auto *sondeo = new QTimer(&ventana);
+        connect(sondeo, &QTimer::timeout, this, [sondeo, &asistenteVisto] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TFormFuenteDatos *>(w); f && f->isVisible()) {
+                    sondeo->stop();
+                    asistenteVisto = true;
+                    f->findChild<QPushButton *>("btCancelar")->click();
+                }
+        });
+        sondeo->start(20);
         ventana.show();
         QVERIFY(lista.wait(5000));
+        QVERIFY(asistenteVisto);
+        QVERIFY(ventana.rutaProyecto.isEmpty());
         QCOMPARE(ini.leer("log", "hacer"), QString("S"));
         QCOMPARE(ventana.spinEdLotes()->value(), 35);
         QCOMPARE(ventana.windowTitle(), QString("Quelon (ED50) "));

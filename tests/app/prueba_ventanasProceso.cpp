@@ -271,7 +271,7 @@ private Q_SLOTS:
         QTemporaryDir carpeta;
         TFormMostrarErrores v;
         v.ponerLineas(erroresEjemplo);
-        DialogoFichero::fijarSiguienteRuta(carpeta.filePath(elegido));
+        DialogoFichero::fijarSiguienteRespuesta(carpeta.filePath(elegido));
         v.findChild<QPushButton *>("BtGuardar")->click();
         QCOMPARE(QDir(carpeta.path()).entryList(QDir::Files), QStringList{escrito});
         QFile f(carpeta.filePath(escrito));
@@ -290,10 +290,10 @@ private Q_SLOTS:
     {
         TFormMostrarErrores v;
         v.ponerLineas(erroresEjemplo);
-        DialogoFichero::fijarSiguienteRuta(QString());   // cancelar
+        DialogoFichero::fijarSiguienteRespuesta(QString());   // cancelar
         v.guardar();
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
-        DialogoFichero::fijarSiguienteRuta(dir.filePath("no/existe/errores"));
+        DialogoFichero::fijarSiguienteRespuesta(dir.filePath("no/existe/errores"));
         v.guardar();
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
         QVERIFY(CuadroMensaje::textosMostrados().first().contains(dir.filePath("no/existe/errores.rtf")));
@@ -310,7 +310,7 @@ private Q_SLOTS:
         TFormMostrarErrores v;
         v.ponerLineas(erroresEjemplo);
 
-        DialogoFichero::fijarSiguienteRuta(carpeta.filePath("errores"));
+        DialogoFichero::fijarSiguienteRespuesta(carpeta.filePath("errores"));
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::No);
         v.guardar();
         QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"El fichero " + ruta + " ya existe. ¿Desea reemplazarlo?"});
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(previo.readAll(), QByteArray("anterior"));
         previo.close();
 
-        DialogoFichero::fijarSiguienteRuta(carpeta.filePath("errores"));
+        DialogoFichero::fijarSiguienteRespuesta(carpeta.filePath("errores"));
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Yes);
         v.guardar();
         QVERIFY(previo.open(QIODevice::ReadOnly));
@@ -331,7 +331,7 @@ private Q_SLOTS:
             QSKIP("este equipo tiene impresora: no se imprime en papel en una prueba");
         TFormMostrarErrores v;
         v.ponerLineas(erroresEjemplo);
-        DialogoFichero::fijarSiguienteRuta(dir.filePath("errores"));
+        DialogoFichero::fijarSiguienteRespuesta(dir.filePath("errores"));
         v.findChild<QPushButton *>("BtImprimir")->click();
         QFile pdf(dir.filePath("errores.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));

@@ -78,6 +78,15 @@ private Q_SLOTS:
         // Veloria es un municipio, aunque la palabra esté en otros nombres.
         QCOMPARE(motor_->codificarMunicipio(QStringLiteral("VELORIA")).numero, 1);
         QCOMPARE(motor_->codificarMunicipio(QStringLiteral("Almunia de Veloria, La")).numero, 0); // solo hay 8 municipios
+        OpcionesGeneracion catorce;
+        catorce.municipios = 14;
+        catorce.vias = 2;
+        const MotorVeloria grande(generarRegion(catorce), QString());
+        const ResultadoMunicipio almunia = grande.codificarMunicipio(QStringLiteral("Almunia de Veloria, La"));
+        QVERIFY(almunia.correcto);
+        QCOMPARE(almunia.literal, QStringLiteral("LA ALMUNIA DE VELORIA"));
+        QCOMPARE(grande.codificarMunicipio(almunia.codigo.left(3)).codigo, almunia.codigo);
+        QCOMPARE(grande.codificarMunicipio(QStringLiteral("Veloria")).numero, 1);
         QCOMPARE(motor_->codificarMunicipio(QStringLiteral("Torrealba del Rio")).codigo, region_.municipios[5].cmun4);
         // Una errata: no se codifica, pero el municipio sale como posible.
         const ResultadoMunicipio errata = motor_->codificarMunicipio(QStringLiteral("Torrelaba"));
@@ -103,6 +112,9 @@ private Q_SLOTS:
         QTest::newRow("abreviatura del nombre") << "C/ STA ANA 4" << QStringList{"CALLE", "SANTA ANA", "N", "4", "", ""};
         QTest::newRow("paréntesis") << "Glorieta San Roque (centro), 27" << QStringList{"GTA", "SAN ROQUE", "N", "27", "", "(CENTRO)"};
         QTest::newRow("tipo por su código") << "CSTA DEL CARMEN 3" << QStringList{"CSTA", "DEL CARMEN", "N", "3", "", ""};
+        QTest::newRow("intervalo de números") << "Calle Mayor 12-14" << QStringList{"CALLE", "MAYOR", "N", "12", "", "-14"};
+        QTest::newRow("bis pegado") << "Calle Mayor 5bis 2ºA" << QStringList{"CALLE", "MAYOR", "N", "5", "BIS", "2ºA"};
+        QTest::newRow("decimales del kilómetro") << "Ctra de Torrealba km 3,5" << QStringList{"CTRA", "DE TORREALBA", "K", "3", "", ""};
         QTest::newRow("solo nombre") << "Calle Mayor" << QStringList{"CALLE", "MAYOR", "", "", "", ""};
     }
     void normalizacion()

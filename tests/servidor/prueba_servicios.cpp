@@ -2,8 +2,8 @@
 // operación contra los datos de referencia, cada fallo a petición, el
 // protocolo HTTP y el determinismo del generador.
 
+#include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
-#include "servidorPrueba.h"
 #include "servidor/regionVeloria.h"
 #include "services/Variantero_web_service.h"
 #include "services/codecSoap.h"
@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/document.hpp>
+#include <orcus/spreadsheet/factory.hpp>
 #include <shapefil.h>
 
 using namespace quelon;
@@ -29,10 +32,37 @@ using quelon::servidor::Region;
 
 namespace {
 
-QStringList generar(const QString &dir, const QString &semilla, const QString &registros = QStringLiteral("60"))
+// Región pequeña: seis municipios, sesenta registros de muestra.
+QStringList opcionesRegion(const QString &semilla)
 {
-    return {QStringLiteral("--generar"), dir, QStringLiteral("--semilla"), semilla, QStringLiteral("--registros"), registros,
+    return {QStringLiteral("--semilla"), semilla, QStringLiteral("--registros"), QStringLiteral("60"),
             QStringLiteral("--municipios"), QStringLiteral("6"), QStringLiteral("--vias"), QStringLiteral("10")};
+}
+
+QStringList generar(const QString &dir, const QString &semilla)
+{
+    return QStringList{QStringLiteral("--generar"), dir} + opcionesRegion(semilla);
+}
+
+// Ejecuta quelon-servicios con esos argumentos: su código de salida.
+int ejecutarServicios(const QStringList &argumentos, QString *salida = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(ejecutable(QStringLiteral("quelon-servicios")), argumentos);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    if (salida)
+        *salida = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString url(const ServiciosLocales &s, const char *puerto)
+{
+    return s.servidor() + QStringLiteral("/quelon2/services/") + QLatin1String(puerto);
 }
 
 QByteArray leer(const QString &ruta)
@@ -64,9 +94,8 @@ QByteArray intercambio(QTcpSocket &s, const QByteArray &peticion)
 class PruebaServicios : public QObject {
     Q_OBJECT
 
-    QTemporaryDir datos_;
+    ServiciosLocales servidor_;
     Region region_;
-    std::unique_ptr<ServidorPrueba> servidor_;
     QString capital_, vergara_;
 
     const servidor::Portal &primerPortal(const QString &codigoVia) const
@@ -77,16 +106,12 @@ class PruebaServicios : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QString salida;
-        QCOMPARE(ejecutarServicios(generar(datos_.path(), QStringLiteral("3")), &salida), 0);
-        QVERIFY2(salida.contains(QLatin1String("Comunidad de Veloria")), qPrintable(salida));
-        QCOMPARE(servidor::leerRegion(datos_.path(), region_), QString());
+        QVERIFY(servidor_.arrancar({}, opcionesRegion(QStringLiteral("3"))));
+        QCOMPARE(servidor::leerRegion(servidor_.datos(), region_), QString());
         capital_ = region_.municipios.first().cmun3;
         for (const servidor::Via &v : region_.vias)
             if (v.nombre == QStringLiteral("PRÍNCIPE DE VERGARA"))
                 vergara_ = v.codigo;
-        servidor_ = std::make_unique<ServidorPrueba>(datos_.path());
-        QVERIFY2(servidor_->enMarcha(), qPrintable(servidor_->salida()));
     }
 
     void cleanup() { soap::reiniciarTiemposEspera(); }
@@ -112,19 +137,17 @@ private Q_SLOTS:
     // valores que usa la comprobación de servicios del programa.
     void valoresDeDemostracion()
     {
-        QTemporaryDir dir;
-        QCOMPARE(ejecutarServicios({QStringLiteral("--generar"), dir.path(), QStringLiteral("--registros"), QStringLiteral("10")}), 0);
-        ServidorPrueba s(dir.path());
-        QVERIFY2(s.enMarcha(), qPrintable(s.salida()));
-        auto munic = crearProxyCodificadorMunicipio(false, s.url("CodificadorMunicipio"), soap::transporteConvenio());
+        ServiciosLocales s;
+        QVERIFY(s.arrancar({}, {QStringLiteral("--registros"), QStringLiteral("10")}));
+        auto munic = crearProxyCodificadorMunicipio(false, url(s, "CodificadorMunicipio"), soap::transporteConvenio());
         QCOMPARE(munic->codificarMunicipio(QStringLiteral("VELORIA")).codigoMunicipio, QStringLiteral("0549"));
-        auto qlon = crearProxyQlonApp(false, s.url("QlonApp"), soap::transporteConvenio());
+        auto qlon = crearProxyQlonApp(false, url(s, "QlonApp"), soap::transporteConvenio());
         QCOMPARE(qlon->quelonceApp(QStringLiteral("CALLE PRINCIPE DE VERGARA 000001")).literalVia, QStringLiteral("PRINCIPE DE VERGARA"));
-        auto via = crearProxyCodificadorVia(false, s.url("CodificadorVia"), soap::transporteConvenio());
+        auto via = crearProxyCodificadorVia(false, url(s, "CodificadorVia"), soap::transporteConvenio());
         QCOMPARE(via->codificarViaV2("054", "CALLE", "PRINCIPE DE VERGARA", "3", "KOVA_CALLES", "-1").codigoVia, QStringLiteral("05400005"));
-        auto unest = crearProxyAsignarUnidadesTerritoriales(false, s.url("AsignarUnidadesTerritoriales"), soap::transporteConvenio());
+        auto unest = crearProxyAsignarUnidadesTerritoriales(false, url(s, "AsignarUnidadesTerritoriales"), soap::transporteConvenio());
         QCOMPARE(unest->codificarCapas("054", "05400057", "", "2", "", "1,2").resulCodif, QStringLiteral("5305431092,5305431"));
-        auto num = crearProxyCodificadorNumero(false, s.url("CodificadorNumero"), soap::transporteConvenio());
+        auto num = crearProxyCodificadorNumero(false, url(s, "CodificadorNumero"), soap::transporteConvenio());
         QCOMPARE(num->codificarNumero("05400005", "1", "", "N", "etrs89").x, QStringLiteral("442921.26"));
         QCOMPARE(num->codificarNumero("05400057", "2", "", "N").x, QStringLiteral("442406.35"));
     }
@@ -132,7 +155,7 @@ private Q_SLOTS:
     void tablasDeMuestra()
     {
         // dBase legible con sus columnas, y la verdad de cada registro.
-        DBFHandle dbf = DBFOpen(QFile::encodeName(datos_.filePath("muestra.dbf")).constData(), "rb");
+        DBFHandle dbf = DBFOpen(QFile::encodeName(QDir(servidor_.datos()).filePath("muestra.dbf")).constData(), "rb");
         QVERIFY(dbf);
         QCOMPARE(DBFGetRecordCount(dbf), 60);
         QStringList columnas;
@@ -144,9 +167,21 @@ private Q_SLOTS:
         // dBase admite nombres de 10 caracteres: CALIFICADOR queda en CALIFICADO.
         QCOMPARE(columnas, (QStringList{"ID", "MUNICIPIO", "DIRECCION", "TIPOVIA", "NOMBREVIA", "NUMERO", "CALIFICADO", "RESTO"}));
         QCOMPARE(DBFReadIntegerAttribute(dbf, 59, 0), 60);
+        const QString direccion = QString::fromLatin1(DBFReadStringAttribute(dbf, 0, 2));
         DBFClose(dbf);
-        QVERIFY(leer(datos_.filePath("muestra.xlsx")).startsWith("PK"));
-        const QList<QByteArray> verdad = leer(datos_.filePath("verdad.csv")).trimmed().split('\n');
+        // El libro Excel se lee con la misma biblioteca que la importación y
+        // tiene los mismos registros.
+        orcus::spreadsheet::document libro{orcus::spreadsheet::range_size_t{1048576, 16384}};
+        orcus::spreadsheet::import_factory fabrica{libro};
+        orcus::orcus_xlsx lector(&fabrica);
+        lector.read_file(QFile::encodeName(QDir(servidor_.datos()).filePath("muestra.xlsx")).toStdString());
+        QTemporaryDir volcado;
+        libro.dump(orcus::dump_format_t::csv, QFile::encodeName(volcado.path()).toStdString());
+        const QList<QByteArray> filas = leer(volcado.filePath("muestra.csv")).trimmed().split('\n');
+        QCOMPARE(filas.size(), 61);
+        QCOMPARE(filas.first(), QByteArray("ID,MUNICIPIO,DIRECCION,TIPOVIA,NOMBREVIA,NUMERO,CALIFICADOR,RESTO"));
+        QVERIFY2(QString::fromUtf8(filas[1]).contains(direccion), filas[1].constData());
+        const QList<QByteArray> verdad = leer(QDir(servidor_.datos()).filePath("verdad.csv")).trimmed().split('\n');
         QCOMPARE(verdad.first(), QByteArray("ID,CMUN3,CMUN4,CODVIA,X,Y"));
         QCOMPARE(verdad.size(), 61);
         for (const QByteArray &l : verdad.mid(1)) {
@@ -172,7 +207,7 @@ private Q_SLOTS:
 
     void normalizacion()
     {
-        auto c = crearProxyQlonApp(false, servidor_->url("QlonApp"), soap::transporteConvenio());
+        auto c = crearProxyQlonApp(false, url(servidor_, "QlonApp"), soap::transporteConvenio());
         const ResNormalizacion r = c->quelonceApp(QStringLiteral("CALLE VILLAMALEA 000001"));
         QCOMPARE(r.tipoVia, QStringLiteral("CALLE"));
         QCOMPARE(r.literalVia, QStringLiteral("VILLAMALEA"));
@@ -195,7 +230,7 @@ private Q_SLOTS:
 
     void municipios()
     {
-        auto c = crearProxyCodificadorMunicipio(false, servidor_->url("CodificadorMunicipio"), soap::transporteConvenio());
+        auto c = crearProxyCodificadorMunicipio(false, url(servidor_, "CodificadorMunicipio"), soap::transporteConvenio());
         const ResCodificarMunicipio v = c->codificarMunicipio(QStringLiteral("VELORÍA"));
         QCOMPARE(v.numeroCodigosDevueltos, 1);
         QVERIFY(v.correcto);
@@ -210,7 +245,7 @@ private Q_SLOTS:
 
     void vias()
     {
-        auto c = crearProxyCodificadorVia(false, servidor_->url("CodificadorVia"), soap::transporteConvenio());
+        auto c = crearProxyCodificadorVia(false, url(servidor_, "CodificadorVia"), soap::transporteConvenio());
         const ResCodificarVia v = c->codificarViaV2(capital_, "CALLE", "Principe Vergara", "3", "KOVA_CALLES", "-1");
         QCOMPARE(v.codigoVia, vergara_);
         QCOMPARE(v.tipoCodif, QStringLiteral("0"));
@@ -261,7 +296,7 @@ private Q_SLOTS:
 
     void coordenadas()
     {
-        auto c = crearProxyCodificadorNumero(false, servidor_->url("CodificadorNumero"), soap::transporteConvenio());
+        auto c = crearProxyCodificadorNumero(false, url(servidor_, "CodificadorNumero"), soap::transporteConvenio());
         const servidor::Portal &p = primerPortal(vergara_);
         const ResCodificarNumero e = c->codificarNumero(vergara_, QString::number(p.numero), p.calificador, "N", "ETRS89");
         QCOMPARE(e.mensajeError, QStringLiteral("Codificación correcta"));
@@ -302,7 +337,7 @@ private Q_SLOTS:
 
     void unidades()
     {
-        auto c = crearProxyAsignarUnidadesTerritoriales(false, servidor_->url("AsignarUnidadesTerritoriales"), soap::transporteConvenio());
+        auto c = crearProxyAsignarUnidadesTerritoriales(false, url(servidor_, "AsignarUnidadesTerritoriales"), soap::transporteConvenio());
         const ListaCapasBean todas = c->listaCapas(QString());
         QCOMPARE(todas.listaCapas.size(), region_.capas.size());
         const ListaCapasBean de2007 = c->listaCapas(QStringLiteral("2007"));
@@ -335,7 +370,7 @@ private Q_SLOTS:
 
     void varianteros()
     {
-        auto c = crearProxyVariantero(false, servidor_->url("Variantero"), soap::transporteConvenio());
+        auto c = crearProxyVariantero(false, url(servidor_, "Variantero"), soap::transporteConvenio());
         const ResListaVarianteros l = c->listarVarianteros();
         QCOMPARE(l.listaVarianteros.size(), region_.varianteros.size());
         QCOMPARE(l.listaVarianteros.first()->descVariantero, QStringLiteral("General"));
@@ -350,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(alta.viaLite, QStringLiteral("Vergarilla"));
         QCOMPARE(alta.viaCodi, vergara_);
         // La forma nueva codifica con ese variantero y no sin él.
-        auto via = crearProxyCodificadorVia(false, servidor_->url("CodificadorVia"), soap::transporteConvenio());
+        auto via = crearProxyCodificadorVia(false, url(servidor_, "CodificadorVia"), soap::transporteConvenio());
         QCOMPARE(via->codificarViaV2(capital_, "CALLE", "Vergarilla", "0", "KOVA_CALLES", "3").tipoCodif, QStringLiteral("V"));
         QCOMPARE(via->codificarViaV2(capital_, "CALLE", "Vergarilla", "0", "KOVA_CALLES", "-1").tipoCodif, QStringLiteral("N"));
     }
@@ -358,7 +393,7 @@ private Q_SLOTS:
     void protocolo()
     {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, quint16(servidor_->puerto()));
+        s.connectToHost(QHostAddress::LocalHost, quint16(servidor_.puerto()));
         QVERIFY(s.waitForConnected(5000));
         // Cualquier espacio de nombres en la operación; dos peticiones por la misma conexión.
         const QByteArray sobre =
@@ -373,6 +408,12 @@ private Q_SLOTS:
             QVERIFY(r.contains(region_.municipios.first().cmun4.toLatin1()));
             QVERIFY(r.contains("multiRef"));
         }
+        // Cuerpo enviado tras el permiso del servidor (Expect: 100-continue).
+        s.write("POST /quelon2/services/CodificadorMunicipio HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                QByteArray::number(sobre.size()) + "\r\n\r\n");
+        QVERIFY(s.waitForReadyRead(5000));
+        QVERIFY(s.readAll().startsWith("HTTP/1.1 100 Continue"));
+        QVERIFY(intercambio(s, sobre).startsWith("HTTP/1.1 200"));
         // Petición SOAP ilegible: Fault con HTTP 500.
         const QByteArray roto = "<no es xml";
         QVERIFY(intercambio(s, "POST /quelon2/services/CodificadorVia HTTP/1.1\r\nContent-Length: " + QByteArray::number(roto.size()) +
@@ -397,10 +438,10 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, opciones);
         QFETCH(int, clase);
-        ServidorPrueba s(datos_.path(), opciones);
-        QVERIFY2(s.enMarcha(), qPrintable(s.salida()));
+        ServiciosLocales s;
+        QVERIFY(s.arrancar(opciones, opcionesRegion(QStringLiteral("3"))));
         soap::fijarTiemposEspera({1000, 1000, 1000});
-        auto c = crearProxyCodificadorMunicipio(false, s.url("CodificadorMunicipio"), soap::transporteConvenio());
+        auto c = crearProxyCodificadorMunicipio(false, url(s, "CodificadorMunicipio"), soap::transporteConvenio());
         QElapsedTimer reloj;
         reloj.start();
         try {
@@ -418,16 +459,16 @@ private Q_SLOTS:
 
     void respuestasCortasYTipoE()
     {
-        ServidorPrueba s(datos_.path(), {"--cortas", "100", "--tipo-e", "100"});
-        QVERIFY2(s.enMarcha(), qPrintable(s.salida()));
-        auto n = crearProxyCodificadorNumero(false, s.url("CodificadorNumero"), soap::transporteConvenio());
+        ServiciosLocales s;
+        QVERIFY(s.arrancar({"--cortas", "100", "--tipo-e", "100"}, opcionesRegion(QStringLiteral("3"))));
+        auto n = crearProxyCodificadorNumero(false, url(s, "CodificadorNumero"), soap::transporteConvenio());
         ListaNumerosBean lista;
         NumeroBean a;
         a.codigoVia = vergara_;
         a.numero = QStringLiteral("1");
         lista.listaNumeros = {a, a, a, a};
         QCOMPARE(n->codificarListaNumeros(lista).size(), 2);
-        auto v = crearProxyCodificadorVia(false, s.url("CodificadorVia"), soap::transporteConvenio());
+        auto v = crearProxyCodificadorVia(false, url(s, "CodificadorVia"), soap::transporteConvenio());
         const ResCodificarVia r = v->codificarViaV2(capital_, "CALLE", "Principe Vergara", "0", "KOVA_CALLES", "-1");
         QCOMPARE(r.tipoCodif, QStringLiteral("E"));
         QVERIFY(r.codigoVia.isEmpty());

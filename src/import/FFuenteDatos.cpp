@@ -1,0 +1,470 @@
+#include "import/FFuenteDatos.h"
+
+#include "app/cuadroMensaje.h"
+#include "app/dialogoFichero.h"
+#include "import/nuevoProyecto.h"
+#include "store/errorQuelon.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quelon {
+
+namespace {
+
+enum Pagina { PagTipo, PagDbase, PagExcel, PagAccess, PagOracle, PagFinal };
+
+QString recortado(const QLineEdit *e)
+{
+    return e->text().trimmed();
+}
+
+QLabel *titulo(const QString &texto, QWidget *padre)
+{
+    auto *l = new QLabel(texto, padre);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    l->setFont(f);
+    return l;
+}
+
+QToolButton *botonCarpeta(const char *nombre, QWidget *padre)
+{
+    auto *b = new QToolButton(padre);
+    b->setObjectName(QLatin1String(nombre));
+    b->setText(QStringLiteral("..."));
+    b->setToolTip(QStringLiteral("Buscar"));
+    return b;
+}
+
+QPushButton *boton(const QString &texto, const char *nombre, QWidget *padre)
+{
+    auto *b = new QPushButton(texto, padre);
+    b->setObjectName(QLatin1String(nombre));
+    return b;
+}
+
+// Página con título, contenido y la fila de botones de abajo.
+QWidget *pagina(const QString &texto, QLayout *contenido, const QList<QPushButton *> &botones)
+{
+    auto *p = new QWidget;
+    auto *caja = new QVBoxLayout(p);
+    caja->addWidget(titulo(texto, p));
+    caja->addSpacing(8);
+    caja->addLayout(contenido);
+    caja->addStretch(1);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch(1);
+    for (QPushButton *b : botones) {
+        b->setParent(p);
+        fila->addWidget(b);
+    }
+    caja->addLayout(fila);
+    return p;
+}
+
+// Cuadro de fichero con su botón de buscar, en una fila.
+QHBoxLayout *filaFichero(QLineEdit *cuadro, QToolButton *buscar)
+{
+    auto *fila = new QHBoxLayout;
+    fila->addWidget(cuadro, 1);
+    fila->addWidget(buscar);
+    return fila;
+}
+
+QComboBox *listaEditable(const char *nombre)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(QLatin1String(nombre));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+} // namespace
+
+QString completarPassword(const QString &cadena, const QString &password)
+{
+    static const QRegularExpression tapada(QStringLiteral("((?:^|;)\\s*(?:PWD|PASSWORD)\\s*=\\s*)\\*\\*\\*\\*(?=;|$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString r = cadena;
+    const QRegularExpressionMatch m = tapada.match(r);
+    if (m.hasMatch())
+        r.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + valorOdbc(password.trimmed()));
+    return r;
+}
+
+TFormFuenteDatos::TFormFuenteDatos(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormFuenteDatos"));
+    setWindowTitle(QStringLiteral("Fuente de datos"));
+    resize(560, 380);
+    auto *caja = new QVBoxLayout(this);
+    paginas_ = new QStackedWidget(this);
+    paginas_->setObjectName(QStringLiteral("PageControl1"));
+    caja->addWidget(paginas_);
+    paginas_->addWidget(crearPaginaTipo());
+    paginas_->addWidget(crearPaginaDbase());
+    paginas_->addWidget(crearPaginaExcel());
+    paginas_->addWidget(crearPaginaAccess());
+    paginas_->addWidget(crearPaginaOracle());
+    paginas_->addWidget(crearPaginaFinal());
+    paginas_->setCurrentIndex(PagTipo);
+}
+
+TFormFuenteDatos::~TFormFuenteDatos() = default;
+
+QWidget *TFormFuenteDatos::crearPaginaTipo()
+{
+    auto *contenido = new QVBoxLayout;
+    contenido->addWidget(new QLabel(QStringLiteral("Nombre del nuevo Proyecto")));
+    edAbrir_ = new QLineEdit;
+    edAbrir_->setObjectName(QStringLiteral("EdAbrir"));
+    QToolButton *buscar = botonCarpeta("BtAbrir", this);
+    contenido->addLayout(filaFichero(edAbrir_, buscar));
+    contenido->addSpacing(8);
+    auto *grupo = new QGroupBox(QStringLiteral("Tipo de fuente de datos"));
+    grupo->setObjectName(QStringLiteral("rgTipo"));
+    auto *cajaGrupo = new QVBoxLayout(grupo);
+    auto *exclusivos = new QButtonGroup(this);
+    const QString nombres[] = {QStringLiteral("dBase"), QStringLiteral("Excel"), QStringLiteral("Access"),
+                               QStringLiteral("Oracle")};
+    for (int i = 0; i < 4; ++i) {
+        auto *rb = new QRadioButton(nombres[i], grupo);
+        rb->setObjectName(QStringLiteral("rbTipo") + nombres[i]);
+        exclusivos->addButton(rb, i);
+        cajaGrupo->addWidget(rb);
+        tipos_ << rb;
+    }
+    contenido->addWidget(grupo);
+
+    QPushButton *cancelar = boton(QStringLiteral("Cancelar"), "btCancelar", this);
+    QPushButton *siguiente = boton(QStringLiteral("Siguiente >"), "btSigTipo", this);
+    connect(buscar, &QToolButton::clicked, this, &TFormFuenteDatos::elegirProyecto);
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(siguiente, &QPushButton::clicked, this, &TFormFuenteDatos::siguienteTipo);
+    return pagina(QStringLiteral("Nombre y Tipo de Fuente de Datos"), contenido, {cancelar, siguiente});
+}
+
+QWidget *TFormFuenteDatos::crearPaginaDbase()
+{
+    auto *form = new QFormLayout;
+    edArchivoDbase_ = new QLineEdit;
+    edArchivoDbase_->setObjectName(QStringLiteral("EdArchivoDbase"));
+    QToolButton *buscar = botonCarpeta("BtAbrirDbase", this);
+    form->addRow(QStringLiteral("Archivo :"), filaFichero(edArchivoDbase_, buscar));
+    cbCodificacion_ = new QComboBox;
+    cbCodificacion_->setObjectName(QStringLiteral("CbCodificacion"));
+    cbCodificacion_->addItems(codificacionesDbase());
+    cbCodificacion_->setCurrentText(QLatin1String(codificacionDbasePorDefecto));
+    cbCodificacion_->setToolTip(QStringLiteral("Se usa solo si el fichero no indica su página de códigos"));
+    form->addRow(QStringLiteral("Codificación si el fichero no la indica :"), cbCodificacion_);
+
+    QPushButton *anterior = boton(QStringLiteral("< Anterior"), "btAntDbase", this);
+    QPushButton *siguiente = boton(QStringLiteral("Siguiente >"), "btSigDbase", this);
+    connect(buscar, &QToolButton::clicked, this, [this] {
+        const QString f = DialogoFichero::abrir(this, QStringLiteral("Archivo dBase"), QStringLiteral("dBase (*.dbf)"));
+        if (!f.isEmpty())
+            edArchivoDbase_->setText(f);
+    });
+    connect(anterior, &QPushButton::clicked, this, [this] { paginas_->setCurrentIndex(PagTipo); });
+    connect(siguiente, &QPushButton::clicked, this, &TFormFuenteDatos::siguienteDbase);
+    return pagina(QStringLiteral("Configuración dBase"), form, {anterior, siguiente});
+}
+
+QWidget *TFormFuenteDatos::crearPaginaExcel()
+{
+    auto *form = new QFormLayout;
+    edArchivoExcel_ = new QLineEdit;
+    edArchivoExcel_->setObjectName(QStringLiteral("EdArchivoExcel"));
+    QToolButton *buscar = botonCarpeta("BtAbrirExcel", this);
+    form->addRow(QStringLiteral("Archivo :"), filaFichero(edArchivoExcel_, buscar));
+    edHoja_ = listaEditable("EdHoja");
+    edHoja_->setCurrentText(QStringLiteral("Hoja1"));
+    form->addRow(QStringLiteral("Hoja :"), edHoja_);
+
+    QPushButton *anterior = boton(QStringLiteral("< Anterior"), "btAntExcel", this);
+    QPushButton *siguiente = boton(QStringLiteral("Siguiente >"), "btSigExcel", this);
+    connect(buscar, &QToolButton::clicked, this, [this] {
+        const QString f = DialogoFichero::abrir(this, QStringLiteral("Archivo Excel"),
+                                                QStringLiteral("Excel (*.xls *.xlsx *.ods)"));
+        if (f.isEmpty())
+            return;
+        edArchivoExcel_->setText(f);
+        // Las hojas del libro, para elegir en vez de escribir.
+        try {
+            const QStringList hojas = listarHojas(f);
+            const QString actual = edHoja_->currentText();
+            edHoja_->clear();
+            edHoja_->addItems(hojas);
+            edHoja_->setCurrentText(hojas.contains(actual) || hojas.isEmpty() ? actual : hojas.first());
+        } catch (const ErrorQuelon &) {
+            // El fichero se vuelve a comprobar (y se explica el fallo) al avanzar.
+        }
+    });
+    connect(anterior, &QPushButton::clicked, this, [this] { paginas_->setCurrentIndex(PagTipo); });
+    connect(siguiente, &QPushButton::clicked, this, &TFormFuenteDatos::siguienteExcel);
+    return pagina(QStringLiteral("Configuración Excel"), form, {anterior, siguiente});
+}
+
+QWidget *TFormFuenteDatos::crearPaginaAccess()
+{
+    auto *form = new QFormLayout;
+    edArchivoAccess_ = new QLineEdit;
+    edArchivoAccess_->setObjectName(QStringLiteral("edArchivoAccess"));
+    QToolButton *buscar = botonCarpeta("BtAbrirAccess", this);
+    form->addRow(QStringLiteral("Archivo :"), filaFichero(edArchivoAccess_, buscar));
+    edTablaAccess_ = listaEditable("edTablaAccess");
+    form->addRow(QStringLiteral("Tabla :"), edTablaAccess_);
+
+    QPushButton *anterior = boton(QStringLiteral("< Anterior"), "btAntAccess", this);
+    QPushButton *siguiente = boton(QStringLiteral("Siguiente >"), "btSiguienteAccess", this);
+    connect(buscar, &QToolButton::clicked, this, [this] {
+        const QString f = DialogoFichero::abrir(this, QStringLiteral("Archivo Access"),
+                                                QStringLiteral("Access (*.mdb *.accdb)"));
+        if (f.isEmpty())
+            return;
+        edArchivoAccess_->setText(f);
+        try {
+            const QString actual = edTablaAccess_->currentText();
+            edTablaAccess_->clear();
+            edTablaAccess_->addItems(listarTablasAccess(f));
+            edTablaAccess_->setCurrentText(actual);
+        } catch (const ErrorQuelon &) {
+            // Se explica al avanzar.
+        }
+    });
+    connect(anterior, &QPushButton::clicked, this, [this] { paginas_->setCurrentIndex(PagTipo); });
+    connect(siguiente, &QPushButton::clicked, this, &TFormFuenteDatos::siguienteAccess);
+    return pagina(QStringLiteral("Configuración Access"), form, {anterior, siguiente});
+}
+
+QWidget *TFormFuenteDatos::crearPaginaOracle()
+{
+    auto *form = new QFormLayout;
+    auto nuevo = [](const char *nombre) {
+        auto *e = new QLineEdit;
+        e->setObjectName(QLatin1String(nombre));
+        return e;
+    };
+    edBDOracle_ = nuevo("edBDOracle");
+    edUsuOracle_ = nuevo("edUsuOracle");
+    edPasOracle_ = nuevo("edPasOracle");
+    edPasOracle_->setEchoMode(QLineEdit::Password);
+    edTablaOracle_ = nuevo("edTablaOracle");
+    edCadenaCon_ = nuevo("EdCadenaCon");
+    form->addRow(QStringLiteral("Base de Datos :"), edBDOracle_);
+    form->addRow(QStringLiteral("Usuario :"), edUsuOracle_);
+    form->addRow(QStringLiteral("Password :"), edPasOracle_);
+    form->addRow(QStringLiteral("Tabla :"), edTablaOracle_);
+    auto *ver = new QToolButton;
+    ver->setObjectName(QStringLiteral("SpeedButton2"));
+    ver->setText(QStringLiteral("..."));
+    ver->setToolTip(QStringLiteral("Ver y modificar la cadena de conexión"));
+    form->addRow(QStringLiteral("Cadena de conexión"), filaFichero(edCadenaCon_, ver));
+    auto *nota = new QLabel(QStringLiteral("Se conecta por ODBC con el controlador \"%1\"; la contraseña nunca se "
+                                           "muestra ni se guarda.").arg(controladorOdbcOracle()));
+    nota->setWordWrap(true);
+    form->addRow(nota);
+
+    QPushButton *anterior = boton(QStringLiteral("< Anterior"), "btAntOracle", this);
+    QPushButton *siguiente = boton(QStringLiteral("Siguiente >"), "btSiguienteOracle", this);
+    connect(ver, &QToolButton::clicked, this, &TFormFuenteDatos::verCadenaConexion);
+    connect(anterior, &QPushButton::clicked, this, [this] { paginas_->setCurrentIndex(PagTipo); });
+    connect(siguiente, &QPushButton::clicked, this, &TFormFuenteDatos::siguienteOracle);
+    return pagina(QStringLiteral("Configuración Oracle"), form, {anterior, siguiente});
+}
+
+QWidget *TFormFuenteDatos::crearPaginaFinal()
+{
+    auto *contenido = new QVBoxLayout;
+    contenido->addWidget(new QLabel(QStringLiteral("Sentencia")));
+    memoSelect_ = new QPlainTextEdit;
+    memoSelect_->setObjectName(QStringLiteral("MemoSelect"));
+    memoSelect_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    contenido->addWidget(memoSelect_, 1);
+    QPushButton *anterior = boton(QStringLiteral("< Anterior"), "btAnteriorFinal", this);
+    QPushButton *terminar = boton(QStringLiteral("Terminar"), "btTerminar", this);
+    connect(anterior, &QPushButton::clicked, this, &TFormFuenteDatos::siguienteTipo);
+    connect(terminar, &QPushButton::clicked, this, &QDialog::accept);
+    QWidget *p = pagina(QStringLiteral("Final"), contenido, {anterior, terminar});
+    static_cast<QVBoxLayout *>(p->layout())->setStretch(2, 1);
+    return p;
+}
+
+void TFormFuenteDatos::elegirProyecto()
+{
+    const QString ruta = DialogoFichero::guardar(this, QStringLiteral("Nombre del nuevo Proyecto"),
+                                                 QStringLiteral("Quelon (*.qln)"), false);
+    if (ruta.isEmpty())
+        return;
+    edAbrir_->setText(ruta);
+    if (QFileInfo::exists(ruta) &&
+        !CuadroMensaje::preguntar(this, QStringLiteral("El fichero ") + ruta + QStringLiteral(" ya existe, ¿sobrescribir?")))
+        edAbrir_->clear();
+}
+
+void TFormFuenteDatos::siguienteTipo()
+{
+    if (edAbrir_->text().trimmed().isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe especificar un nombre de proyecto para continuar"));
+        paginas_->setCurrentIndex(PagTipo);
+        return;
+    }
+    edAbrir_->setText(rutaProyectoConExtension(edAbrir_->text()));
+    for (int i = 0; i < tipos_.size(); ++i)
+        if (tipos_[i]->isChecked()) {
+            paginas_->setCurrentIndex(PagDbase + i);
+            return;
+        }
+    CuadroMensaje::informar(this, QStringLiteral("Debe especificar un tipo de archivo para continuar"));
+    paginas_->setCurrentIndex(PagTipo);
+}
+
+void TFormFuenteDatos::siguienteDbase()
+{
+    if (recortado(edArchivoDbase_).isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe especificar un archivo dBase para continuar"));
+        return;
+    }
+    DescripcionOrigen d;
+    d.tipo = TipoOrigen::DBase;
+    d.archivo = recortado(edArchivoDbase_);
+    d.codificacion = cbCodificacion_->currentText();
+    prepararFinal(d);
+}
+
+void TFormFuenteDatos::siguienteExcel()
+{
+    if (recortado(edArchivoExcel_).isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe especificar un archivo Excel para continuar"));
+        return;
+    }
+    QString hoja = edHoja_->currentText();
+    if (hoja.endsWith(QLatin1Char('$')))
+        hoja.chop(1);
+    if (hoja.isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe especificar una hoja Excel para continuar"));
+        return;
+    }
+    DescripcionOrigen d;
+    d.tipo = TipoOrigen::Excel;
+    d.archivo = recortado(edArchivoExcel_);
+    d.hoja = hoja;
+    prepararFinal(d);
+}
+
+void TFormFuenteDatos::siguienteAccess()
+{
+    if (edArchivoAccess_->text().isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe especificar un archivo Access para continuar"));
+        return;
+    }
+    if (edTablaAccess_->currentText().isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe especificar una tabla Access para continuar"));
+        return;
+    }
+    DescripcionOrigen d;
+    d.tipo = TipoOrigen::Access;
+    d.archivo = edArchivoAccess_->text();
+    d.tabla = edTablaAccess_->currentText();
+    prepararFinal(d);
+}
+
+void TFormFuenteDatos::siguienteOracle()
+{
+    // Con una cadena de conexión completa, la base de datos y el usuario
+    // van en ella.
+    const bool conCadena = !recortado(edCadenaCon_).isEmpty();
+    if (!conCadena && recortado(edBDOracle_).isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe especificar una base de datos para continuar"));
+        return;
+    }
+    if (!conCadena && recortado(edUsuOracle_).isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe especificar un usuario para continuar"));
+        return;
+    }
+    if (recortado(edTablaOracle_).isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe especificar una tabla para continuar"));
+        return;
+    }
+    DescripcionOrigen d;
+    d.tipo = TipoOrigen::Oracle;
+    d.tabla = edTablaOracle_->text();
+    d.cadenaConexion = cadenaConexion();
+    prepararFinal(d);
+}
+
+QString TFormFuenteDatos::cadenaConexion() const
+{
+    const QString escrita = recortado(edCadenaCon_);
+    if (escrita.isEmpty())
+        return cadenaConexionOracle(edBDOracle_->text(), edUsuOracle_->text(), edPasOracle_->text());
+    return completarPassword(escrita, edPasOracle_->text());
+}
+
+void TFormFuenteDatos::verCadenaConexion()
+{
+    // La contraseña queda tapada; se pone al conectar.
+    edCadenaCon_->setText(
+        ocultarPassword(cadenaConexionOracle(edBDOracle_->text(), edUsuOracle_->text(), QStringLiteral("x"))));
+}
+
+void TFormFuenteDatos::prepararFinal(const DescripcionOrigen &descripcion)
+{
+    try {
+        setCursor(Qt::WaitCursor);
+        origen_.reset();
+        origen_ = abrirOrigen(descripcion);
+        unsetCursor();
+    } catch (const ErrorQuelon &e) {
+        unsetCursor();
+        CuadroMensaje::error(this, e.mensaje());
+        return;
+    }
+    memoSelect_->setPlainText(sentenciaCrearTemporal1(origen_->campos()));
+    paginas_->setCurrentIndex(PagFinal);
+}
+
+QString TFormFuenteDatos::sentencia() const
+{
+    return memoSelect_->toPlainText();
+}
+
+QString TFormFuenteDatos::rutaProyecto() const
+{
+    return edAbrir_->text();
+}
+
+std::unique_ptr<OrigenDatos> TFormFuenteDatos::tomarOrigen()
+{
+    return std::move(origen_);
+}
+
+bool pedirFuenteDatos(QWidget *padre, QString &sentencia, QString &rutaProyecto, std::unique_ptr<OrigenDatos> &origen)
+{
+    TFormFuenteDatos asistente(padre);
+    if (asistente.exec() != QDialog::Accepted)
+        return false;
+    sentencia = asistente.sentencia();
+    rutaProyecto = asistente.rutaProyecto();
+    origen = asistente.tomarOrigen();
+    return origen != nullptr;
+}
+
+} // namespace quelon

@@ -1,0 +1,78 @@
+#pragma once
+
+// Asistente de importación: el fichero del proyecto nuevo, el origen de
+// datos (dBase, Excel, Access u "Oracle", es decir, cualquier fuente ODBC) y
+// la sentencia, modificable, que crea temporal1.
+
+#include "import/origenDatos.h"
+
+#include <QDialog>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QStackedWidget;
+
+namespace quelon {
+
+class TFormFuenteDatos : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormFuenteDatos(QWidget *parent = nullptr);
+    ~TFormFuenteDatos() override;
+
+    QString sentencia() const;
+    QString rutaProyecto() const;
+    // El origen abierto al pasar a la página final (se entrega una vez).
+    std::unique_ptr<OrigenDatos> tomarOrigen();
+
+    QStackedWidget *paginas() const { return paginas_; }
+
+private:
+    QWidget *crearPaginaTipo();
+    QWidget *crearPaginaDbase();
+    QWidget *crearPaginaExcel();
+    QWidget *crearPaginaAccess();
+    QWidget *crearPaginaOracle();
+    QWidget *crearPaginaFinal();
+
+    void elegirProyecto();
+    void siguienteTipo();
+    void siguienteDbase();
+    void siguienteExcel();
+    void siguienteAccess();
+    void siguienteOracle();
+    void verCadenaConexion();
+    // Abre el origen, escribe su CREATE TABLE y pasa a la página final.
+    void prepararFinal(const DescripcionOrigen &descripcion);
+    QString cadenaConexion() const;
+
+    QStackedWidget *paginas_ = nullptr;
+    QLineEdit *edAbrir_ = nullptr;
+    QList<QRadioButton *> tipos_;
+    QLineEdit *edArchivoDbase_ = nullptr;
+    QComboBox *cbCodificacion_ = nullptr;
+    QLineEdit *edArchivoExcel_ = nullptr;
+    QComboBox *edHoja_ = nullptr;
+    QLineEdit *edArchivoAccess_ = nullptr;
+    QComboBox *edTablaAccess_ = nullptr;
+    QLineEdit *edBDOracle_ = nullptr;
+    QLineEdit *edUsuOracle_ = nullptr;
+    QLineEdit *edPasOracle_ = nullptr;
+    QLineEdit *edTablaOracle_ = nullptr;
+    QLineEdit *edCadenaCon_ = nullptr;
+    QPlainTextEdit *memoSelect_ = nullptr;
+    std::unique_ptr<OrigenDatos> origen_;
+};
+
+// Muestra el asistente. true solo si se terminó con "Terminar"; entonces
+// deja la sentencia, la ruta del proyecto y el origen abierto.
+bool pedirFuenteDatos(QWidget *padre, QString &sentencia, QString &rutaProyecto, std::unique_ptr<OrigenDatos> &origen);
+
+// "PWD=****" en una cadena de conexión es la contraseña del campo
+// Password, que nunca se muestra: se pone aquí, justo antes de conectar.
+QString completarPassword(const QString &cadena, const QString &password);
+
+} // namespace quelon

@@ -1,0 +1,259 @@
+// Asistente de importación y diálogos de exportación desde la ventana
+// principal, de verdad y sin pantalla.
+
+#include "app/configQuelon.h"
+#include "app/cuadroMensaje.h"
+#include "app/dialogoFichero.h"
+#include "app/fPrinci.h"
+#include "comun/ventanasPrueba.h"
+#include "comun/interfazPrueba.h"
+#include "comun/utilPrueba.h"
+#include "import/FFuenteDatos.h"
+#include "store/dlgexpaccesss.h"
+#include "store/dlgexpexcel.h"
+#include "store/dmQuelon.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace quelon;
+using prueba::capturar;
+using prueba::hijo;
+
+namespace {
+
+QString paginaActual(TFormFuenteDatos *d)
+{
+    QWidget *p = d->paginas()->currentWidget();
+    return p->findChild<QLabel *>()->text();   // el título va primero
+}
+
+} // namespace
+
+class PruebaImportarVentana : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<TDataQuelon> datos;
+    std::unique_ptr<prueba::InterfazPrueba> ui;
+
+    template <class T>
+    void responder(std::function<void(T *)> accion)
+    {
+        prueba::responderDialogo<T>(this, accion);
+    }
+
+    // Importa el dBase de muestra en un proyecto nuevo por el asistente.
+    void importarMuestra(TFormPrincipal &v, const QString &proyecto)
+    {
+        responder<TFormFuenteDatos>([proyecto](TFormFuenteDatos *d) {
+            QCOMPARE(d->windowTitle(), QString("Fuente de datos"));
+            hijo<QPushButton>(d, "btSigTipo")->click();
+            hijo<QLineEdit>(d, "EdAbrir")->setText(proyecto);
+            hijo<QPushButton>(d, "btSigTipo")->click();
+            QCOMPARE(hijo<QLineEdit>(d, "EdAbrir")->text(), proyecto + ".qln");
+            hijo<QRadioButton>(d, "rbTipodBase")->setChecked(true);
+            hijo<QPushButton>(d, "btSigTipo")->click();
+            QCOMPARE(paginaActual(d), QString("Configuración dBase"));
+            hijo<QPushButton>(d, "btSigDbase")->click();
+            DialogoFichero::fijarSiguienteRespuesta(prueba::datoPrueba("importacion/muestra_cp1252.dbf"));
+            hijo<QToolButton>(d, "BtAbrirDbase")->click();
+            hijo<QPushButton>(d, "btSigDbase")->click();
+            QCOMPARE(paginaActual(d), QString("Final"));
+            auto *memo = hijo<QPlainTextEdit>(d, "MemoSelect");
+            QVERIFY(memo->toPlainText().startsWith("CREATE TABLE temporal1 ("));
+            QVERIFY(memo->toPlainText().contains("MUNICIPIO"));
+            capturar(d, "FFuenteDatos_Final");
+            // Atrás vuelve a la página del tipo elegido con lo escrito.
+            hijo<QPushButton>(d, "btAnteriorFinal")->click();
+            QCOMPARE(paginaActual(d), QString("Configuración dBase"));
+            QVERIFY(hijo<QLineEdit>(d, "EdArchivoDbase")->text().endsWith("muestra_cp1252.dbf"));
+            capturar(d, "FFuenteDatos_dBase");
+            hijo<QPushButton>(d, "btSigDbase")->click();
+            hijo<QPushButton>(d, "btTerminar")->click();
+        });
+        v.accion("MnImportarTabla")->trigger();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        config::fijarRutaIni(dir.filePath("quelon.ini"));
+        TFormPrincipal::omitirDialogoInicio(true);
+        datos = std::make_unique<TDataQuelon>();
+        ui = std::make_unique<prueba::InterfazPrueba>();
+    }
+
+    void init()
+    {
+        CuadroMensaje::modoGuion(true);
+        CuadroMensaje::olvidarTextos();
+        DialogoFichero::modoGuion(true);
+        ui->mensajes.clear();
+    }
+
+    void cleanup()
+    {
+        CuadroMensaje::modoGuion(false);
+        DialogoFichero::modoGuion(false);
+    }
+
+    void importarDbasePorElAsistente()
+    {
+        TFormPrincipal v;
+        v.show();
+        const QString proyecto = dir.filePath("nuevo");
+        importarMuestra(v, proyecto);
+        QCOMPARE(CuadroMensaje::textosMostrados(),
+                 (QStringList{"Debe especificar un nombre de proyecto para continuar",
+                              "Debe especificar un tipo de archivo para continuar",
+                              "Debe especificar un archivo dBase para continuar"}));
+        QCOMPARE(v.rutaProyecto, proyecto + ".qln");
+        QVERIFY(v.proyectoConNombre);
+        QCOMPARE(hijo<QLabel>(&v, "LabRegistros")->text(), QString("5"));
+        QCOMPARE(v.modeloDatos()->rowCount(), 5);
+        QCOMPARE(TDataQuelon::instancia().motor().valor("select MUNICIPIO from temporal1 where NUM=12").toString(),
+                 QString("Alcalá de Henares"));
+        QVERIFY(v.pgSolapas()->isVisible());
+        QCOMPARE(v.pgSolapas()->currentWidget()->objectName(), QString("PagInicio"));
+        capturar(&v, "Principal_importado");
+    }
+
+    void cancelarElAsistenteNoCambiaNada()
+    {
+        TFormPrincipal v;
+        const QString proyecto = dir.filePath("base");
+        importarMuestra(v, proyecto);
+        QCOMPARE(v.rutaProyecto, proyecto + ".qln");
+        responder<TFormFuenteDatos>([](TFormFuenteDatos *d) {
+            hijo<QLineEdit>(d, "EdAbrir")->setText("otro");
+            hijo<QPushButton>(d, "btCancelar")->click();
+        });
+        v.accion("MnImportarTabla")->trigger();
+        QCOMPARE(v.rutaProyecto, proyecto + ".qln");
+        QCOMPARE(TDataQuelon::instancia().motor().ruta(), proyecto + ".qln");
+        QCOMPARE(v.modeloDatos()->rowCount(), 5);
+    }
+
+    // Las páginas de Excel y Access ofrecen las hojas y tablas del fichero
+    // elegido y llevan a la sentencia final; un fichero dañado se explica y
+    // deja al usuario en la página.
+    void paginasExcelYAccess()
+    {
+        TFormFuenteDatos d;
+        hijo<QLineEdit>(&d, "EdAbrir")->setText(dir.filePath("hojas.qln"));
+        hijo<QRadioButton>(&d, "rbTipoExcel")->setChecked(true);
+        hijo<QPushButton>(&d, "btSigTipo")->click();
+        QCOMPARE(paginaActual(&d), QString("Configuración Excel"));
+        auto *hoja = hijo<QComboBox>(&d, "EdHoja");
+        QCOMPARE(hoja->currentText(), QString("Hoja1"));
+        DialogoFichero::fijarSiguienteRespuesta(prueba::datoPrueba("importacion/muestra.xlsx"));
+        hijo<QToolButton>(&d, "BtAbrirExcel")->click();
+        QVERIFY(hoja->count() > 0);
+        QCOMPARE(DialogoFichero::filtrosPedidos().last(), QString("Excel (*.xls *.xlsx *.ods)"));
+        hijo<QPushButton>(&d, "btSigExcel")->click();
+        QCOMPARE(paginaActual(&d), QString("Final"));
+        QVERIFY(d.sentencia().contains("[MUNICIPIO]"));
+
+        hijo<QPushButton>(&d, "btAnteriorFinal")->click();
+        hijo<QPushButton>(&d, "btAntExcel")->click();
+        hijo<QRadioButton>(&d, "rbTipoAccess")->setChecked(true);
+        hijo<QPushButton>(&d, "btSigTipo")->click();
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        DialogoFichero::fijarSiguienteRespuesta(prueba::fixture("mdb/fruit.mdb"));
+        hijo<QToolButton>(&d, "BtAbrirAccess")->click();
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        auto *tabla = hijo<QComboBox>(&d, "edTablaAccess");
+        QVERIFY(tabla->findText("Fruit") >= 0);
+        tabla->setCurrentText("Fruit");
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        QCOMPARE(paginaActual(&d), QString("Final"));
+        QVERIFY(d.sentencia().startsWith("CREATE TABLE temporal1 ("));
+
+        hijo<QPushButton>(&d, "btAnteriorFinal")->click();
+        hijo<QLineEdit>(&d, "edArchivoAccess")->setText(prueba::datoPrueba("importacion/muestra.csv"));
+        hijo<QPushButton>(&d, "btSiguienteAccess")->click();
+        QCOMPARE(paginaActual(&d), QString("Configuración Access"));
+        QCOMPARE(CuadroMensaje::textosMostrados().mid(0, 2),
+                 (QStringList{"Debe especificar un archivo Access para continuar",
+                              "Debe especificar una tabla Access para continuar"}));
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);   // el fallo al abrir, explicado
+    }
+
+    void paginaOracle()
+    {
+        TFormFuenteDatos d;
+        hijo<QLineEdit>(&d, "edBDOracle")->setText("ORCL");
+        hijo<QLineEdit>(&d, "edUsuOracle")->setText("juan");
+        auto *password = hijo<QLineEdit>(&d, "edPasOracle");
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        password->setText("se;creta");
+        hijo<QToolButton>(&d, "SpeedButton2")->click();
+        const QString cadena = hijo<QLineEdit>(&d, "EdCadenaCon")->text();
+        QVERIFY(!cadena.contains("creta"));   // nunca a la vista
+        QVERIFY(cadena.contains("DBQ=ORCL") && cadena.contains("UID=juan") && cadena.contains("PWD=****"));
+        QVERIFY(completarPassword(cadena, "se;creta").contains("PWD={se;creta}"));
+        QCOMPARE(completarPassword("DSN=x;PWD=****", ""), QString("DSN=x;PWD="));
+        QCOMPARE(completarPassword("DSN=x;PWD=propia", "otra"), QString("DSN=x;PWD=propia"));
+        hijo<QPushButton>(&d, "btSiguienteOracle")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Debe especificar una tabla para continuar"});
+    }
+
+    void exportaciones()
+    {
+        TFormPrincipal v;
+        importarMuestra(v, dir.filePath("exportar"));
+
+        responder<TDlgExportaExcel>([this](TDlgExportaExcel *d) {
+            QCOMPARE(d->windowTitle(), QString("Exportar a Excel"));
+            QVERIFY(hijo<QLabel>(d, "LbNota")->text().contains(".xlsx"));
+            capturar(d, "DlgExportaExcel");
+            d->fijar(dir.filePath("salida.xls"), "");
+            hijo<QPushButton>(d, "BtOK")->click();
+        });
+        v.accion("MnExportarExcel")->trigger();
+        QVERIFY(QFile::exists(dir.filePath("salida.xlsx")));
+        QVERIFY(!QFile::exists(dir.filePath("salida.xls")));
+
+        responder<TDlgExportaAccess>([this](TDlgExportaAccess *d) {
+            QVERIFY(hijo<QLabel>(d, "LbNota")->text().contains("SQLite"));
+            d->fijar(dir.filePath("salida.mdb"), "");
+            hijo<QPushButton>(d, "BtOK")->click();
+        });
+        v.accion("MnExportarAccess")->trigger();
+        QCOMPARE(CuadroMensaje::textosMostrados().last(), QString("Debe seleccionar una tabla"));
+        responder<TDlgExportaAccess>([this](TDlgExportaAccess *d) {
+            d->fijar(dir.filePath("salida.mdb"), "Direcciones");
+            hijo<QPushButton>(d, "BtOK")->click();
+        });
+        v.accion("MnExportarAccess")->trigger();
+        QVERIFY(QFile::exists(dir.filePath("salida.sqlite")));
+        {
+            MotorBD m("leerExportado");
+            m.abrir(dir.filePath("salida.sqlite"));
+            QCOMPARE(m.valor("select count(*) from Direcciones").toInt(), 5);
+        }
+
+        DialogoFichero::fijarSiguienteRespuesta(dir.filePath("salida"));
+        v.accion("MnExportarDbase")->trigger();
+        QVERIFY(QFile::exists(dir.filePath("salida.dbf")));
+        QCOMPARE(DialogoFichero::filtrosPedidos().last(), QString("Tabla, dbf (*.dbf)"));
+        // Cancelar el diálogo de fichero no exporta nada.
+        QFile::remove(dir.filePath("salida.dbf"));
+        v.accion("MnExportarDbase")->trigger();
+        QVERIFY(!QFile::exists(dir.filePath("salida.dbf")));
+        QVERIFY(ui->mensajes.contains("Exportación finalizada"));
+    }
+};
+
+QTEST_MAIN(PruebaImportarVentana)
+#include "prueba_importarVentana.moc"
