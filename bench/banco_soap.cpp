@@ -1,7 +1,7 @@
 // Coste del cliente SOAP por llamada frente a un viaje HTTP desnudo con los
 // mismos bytes por la misma conexión persistente (referencia: el cliente
 // añade como mucho un 25 %, cociente <= 1,25).
-//   banco-soap --url http://127.0.0.1:PUERTO [--llamadas N] [--rondas N] [--cmun 054] [--via C] [--numero N]
+//   banco-soap --url http://127.0.0.1:PUERTO [--llamadas N] [--cmun 054] [--via C] [--numero N]
 
 #include "services/codecSoap.h"
 #include "services/contratos.h"
@@ -20,21 +20,20 @@ using namespace quelon;
 
 namespace {
 
-// Microsegundos por llamada de un bloque de n llamadas.
-double porLlamada(int n, const std::function<void()> &llamar)
+// Microsegundos de una llamada.
+double medir(const std::function<void()> &llamar)
 {
     QElapsedTimer reloj;
     reloj.start();
-    for (int i = 0; i < n; ++i)
-        llamar();
-    return double(reloj.nsecsElapsed()) / 1000.0 / n;
+    llamar();
+    return double(reloj.nsecsElapsed()) / 1000.0;
 }
 
-// El mejor bloque: el que menos interferencias de otros procesos sufrió.
-double mejor(QList<double> v)
+// La mediana: las llamadas que otro proceso interrumpió no la mueven.
+double mediana(QList<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.first();
+    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 struct Caso {
@@ -50,9 +49,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.addOptions({{QStringLiteral("url"), QStringLiteral("Servidor"), QStringLiteral("url")},
-                  {QStringLiteral("llamadas"), QStringLiteral("Llamadas por bloque"), QStringLiteral("n"),
-                   QStringLiteral("300")},
-                  {QStringLiteral("rondas"), QStringLiteral("Rondas alternas"), QStringLiteral("n"), QStringLiteral("7")},
+                  {QStringLiteral("llamadas"), QStringLiteral("Llamadas de cada lado"), QStringLiteral("n"),
+                   QStringLiteral("2000")},
                   {QStringLiteral("cmun"), QStringLiteral("Municipio de las vías"), QStringLiteral("c"),
                    QStringLiteral("054")},
                   {QStringLiteral("via"), QStringLiteral("Código de vía para las coordenadas"), QStringLiteral("c"),
@@ -62,7 +60,6 @@ int main(int argc, char *argv[])
     p.process(app);
     const QString servidor = p.value(QStringLiteral("url"));
     const int n = p.value(QStringLiteral("llamadas")).toInt();
-    const int rondas = p.value(QStringLiteral("rondas")).toInt();
     const QString cmun = p.value(QStringLiteral("cmun"));
     QTextStream out(stdout);
 
@@ -121,8 +118,8 @@ int main(int argc, char *argv[])
     };
 
     out << "Cliente SOAP frente a HTTP desnudo (mismos bytes, misma conexión persistente)\n"
-        << "Servidor: " << servidor << "   bloques de " << n << " llamadas, " << rondas
-        << " rondas alternas; se toma el mejor bloque de cada lado\n\n";
+        << "Servidor: " << servidor << "   " << n
+        << " llamadas alternas de cada lado (un décimo con el lote); mediana por llamada\n\n";
     out << QStringLiteral("%1 %2 %3 %4  %5\n")
                .arg(QStringLiteral("operación"), -36)
                .arg(QStringLiteral("HTTP µs"), 10)
@@ -132,15 +129,18 @@ int main(int argc, char *argv[])
     out.flush();
     bool dentro = true;
     for (const Caso &c : casos) {
-        const int bloque = c.nombre.contains(QLatin1String("lote")) ? std::max(1, n / 20) : n;
+        const int llamadas = c.nombre.contains(QLatin1String("lote")) ? std::max(1, n / 10) : n;
         try {
-            porLlamada(bloque / 4 + 1, c.cliente);   // calentar la conexión
+            for (int i = 0; i < llamadas / 10 + 1; ++i)   // calentar la conexión
+                c.cliente();
+            // Una y una, alternando: los cambios de carga de la máquina afectan
+            // a los dos lados por igual.
             QList<double> tCliente, tDesnuda;
-            for (int r = 0; r < rondas; ++r) {
-                tDesnuda << porLlamada(bloque, c.desnuda);
-                tCliente << porLlamada(bloque, c.cliente);
+            for (int i = 0; i < llamadas; ++i) {
+                tDesnuda << medir(c.desnuda);
+                tCliente << medir(c.cliente);
             }
-            const double h = mejor(tDesnuda), s = mejor(tCliente);
+            const double h = mediana(tDesnuda), s = mediana(tCliente);
             dentro = dentro && s / h <= 1.25;
             out << QStringLiteral("%1 %2 %3 %4  <= 1,25\n")
                        .arg(c.nombre, -36)

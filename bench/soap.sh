@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Coste del cliente SOAP por llamada frente al viaje HTTP desnudo, contra
 # quelon-servicios con los datos de demostración en un puerto libre.
-#   bench/soap.sh [llamadas por bloque] [rondas]
+#   bench/soap.sh [llamadas de cada lado]
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${QUELON_BUILD:-$raiz/build}/bin"
@@ -17,4 +17,4 @@ for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$puerto") 2>/dev/null && break
   sleep 0.1
 done
-"$bin/banco-soap" --url "http://127.0.0.1:$puerto" --llamadas "${1:-300}" --rondas "${2:-7}"
+"$bin/banco-soap" --url "http://127.0.0.1:$puerto" --llamadas "${1:-2000}"

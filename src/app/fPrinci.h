@@ -6,8 +6,8 @@
 #include "app/PasaParam.h"
 #include "app/contextoAsistente.h"
 #include "app/cuadroMensaje.h"
-#include "store/errorQuelon.h"
 #include "services/clientesPrincipales.h"
+#include "store/errorQuelon.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,6 +28,7 @@ namespace quelon {
 class TFCampos;
 class TDlgExportaExcel;
 class TDlgExportaAccess;
+class CodificadorMunicipio;
 
 class TFormPrincipal : public QMainWindow, public ContextoAsistente {
     Q_OBJECT
@@ -145,7 +146,6 @@ private:
     // Ejecuta una orden del usuario mostrando sus errores en vez de dejarlos escapar.
     template <class F>
     void protegido(F orden);
-    void crearClientesServicio();
 
     bool sistemaETRS89_ = true;
     QString palabraSistema_;

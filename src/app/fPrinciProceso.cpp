@@ -116,9 +116,9 @@ void TFormPrincipal::crearPaginaPosibles()
         relacionados->setModel(modeloRelacionados_);
 }
 
-// Sin mostrarse la ventana (pruebas) no hay clientes: se crean entonces.
 std::shared_ptr<CodificadorMunicipio> TFormPrincipal::clienteMunicipio()
 {
+    // Si el diálogo de inicio no llegó a crearlos (pruebas), se crean ahora.
     if (!clientes.munic)
         crearClientesServicio();
     return clientes.munic;

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <limits>
 #include <sqlite3.h>
 
@@ -32,8 +33,10 @@ void borrarFicheroBase(const QString &ruta)
         QFile::remove(ruta + QLatin1String(sufijo));
 }
 
-// Enlaza un valor de la fila al parámetro i (desde 1) de la inserción. El
-// QVariant vive hasta después del sqlite3_step, así que el texto no se copia.
+// Enlaza un valor de la fila al parámetro i (desde 1) de la inserción. Los
+// textos se pasan a UTF-8 en el búfer de la columna, que se reutiliza fila
+// tras fila y vive hasta después del sqlite3_step: ni reservas de memoria
+// por valor ni conversión dentro de SQLite.
 int enlazar(sqlite3_stmt *st, int i, const QVariant &v, QByteArray &auxiliar)
 {
     if (v.isNull())
@@ -41,7 +44,12 @@ int enlazar(sqlite3_stmt *st, int i, const QVariant &v, QByteArray &auxiliar)
     switch (v.metaType().id()) {
     case QMetaType::QString: {
         const QString &s = *static_cast<const QString *>(v.constData());
-        return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_STATIC);
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        const qsizetype necesario = utf8.requiredSpace(s.size());
+        if (auxiliar.size() < necesario)
+            auxiliar.resize(necesario);
+        char *fin = utf8.appendToBuffer(auxiliar.data(), s);
+        return sqlite3_bind_text(st, i, auxiliar.constData(), int(fin - auxiliar.constData()), SQLITE_STATIC);
     }
     case QMetaType::LongLong:
     case QMetaType::Int:
@@ -151,6 +159,8 @@ bool rehacerConColumnasDelSistema(MotorBD &motor)
     for (const QString &c : columnasEstado() + QStringList{columnaClave})
         if (existentes.contains(c, Qt::CaseInsensitive))
             return false;
+    if (motor.valor(QStringLiteral("SELECT EXISTS (SELECT 1 FROM temporal1)")).toBool())
+        return false;   // la sentencia del usuario ya trajo filas: no se tocan
     const QString original =
         motor.valor(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"), {tablaTrabajo})
             .toString();

@@ -63,13 +63,35 @@ QString cadenaConexionOracle(const QString &baseDatos, const QString &usuario, c
              valorOdbc(password.trimmed()));
 }
 
-QString ocultarPassword(const QString &cadenaConexion)
+namespace {
+
+const QRegularExpression &patronPassword()
 {
     static const QRegularExpression clave(QStringLiteral("((?:^|;)\\s*(?:PWD|PASSWORD)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
                                           QRegularExpression::CaseInsensitiveOption);
+    return clave;
+}
+
+} // namespace
+
+QString ocultarPassword(const QString &cadenaConexion)
+{
     QString r = cadenaConexion;
-    r.replace(clave, QStringLiteral("\\1****"));
+    r.replace(patronPassword(), QStringLiteral("\\1****"));
     return r;
+}
+
+QString quitarPasswordDeMensaje(const QString &mensaje, const QString &cadenaConexion)
+{
+    QString r = mensaje;
+    for (auto it = patronPassword().globalMatch(cadenaConexion); it.hasNext();) {
+        QString valor = it.next().captured(2);
+        if (valor.startsWith(QLatin1Char('{')) && valor.endsWith(QLatin1Char('}')))
+            valor = valor.mid(1, valor.size() - 2).replace(QLatin1String("}}"), QLatin1String("}"));
+        if (!valor.trimmed().isEmpty())
+            r.replace(valor, QStringLiteral("****"));
+    }
+    return ocultarPassword(r);
 }
 
 } // namespace quelon

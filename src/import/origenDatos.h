@@ -88,5 +88,7 @@ QString controladorOdbcOracle();
 QString valorOdbc(const QString &valor);
 // La cadena con el valor de PWD/Password tapado, para mostrarla o registrarla.
 QString ocultarPassword(const QString &cadenaConexion);
+// Un mensaje del controlador sin la contraseña de la cadena (por si la repite).
+QString quitarPasswordDeMensaje(const QString &mensaje, const QString &cadenaConexion);
 
 } // namespace quelon

@@ -44,9 +44,71 @@ int leerLdid(const QString &archivo)
     return cabecera.size() == 32 ? uchar(cabecera.at(29)) : 0;
 }
 
+// Textos de los campos memo, en el fichero .dbt (dBase III y IV) o .fpt
+// (FoxPro) que acompaña a la tabla.
+class FicheroMemo {
+public:
+    explicit FicheroMemo(const QString &archivoDbf)
+    {
+        const QFileInfo fi(archivoDbf);
+        for (const char *ext : {".dbt", ".DBT", ".fpt", ".FPT"}) {
+            fichero_.setFileName(fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1String(ext));
+            if (fichero_.open(QIODevice::ReadOnly))
+                break;
+        }
+        if (!fichero_.isOpen())
+            return;
+        foxPro_ = fichero_.fileName().endsWith(QLatin1String("fpt"), Qt::CaseInsensitive);
+        const QByteArray cabecera = fichero_.read(32);
+        if (cabecera.size() < 22)
+            return;
+        if (foxPro_)
+            bloque_ = (uchar(cabecera[6]) << 8) | uchar(cabecera[7]);
+        else   // dBase IV guarda el tamaño del bloque; dBase III deja ceros (512)
+            bloque_ = uchar(cabecera[20]) | (uchar(cabecera[21]) << 8);
+        if (bloque_ <= 0)
+            bloque_ = 512;
+    }
+    bool existe() const { return fichero_.isOpen(); }
+
+    // Bytes del memo del bloque dado (vacío si no hay).
+    QByteArray leer(qint64 numeroBloque)
+    {
+        if (!existe() || numeroBloque <= 0 || !fichero_.seek(numeroBloque * bloque_))
+            return {};
+        if (foxPro_) {
+            const QByteArray c = fichero_.read(8);
+            if (c.size() < 8)
+                return {};
+            const quint32 n = (uchar(c[4]) << 24) | (uchar(c[5]) << 16) | (uchar(c[6]) << 8) | uchar(c[7]);
+            return fichero_.read(n);
+        }
+        const QByteArray c = fichero_.peek(8);
+        if (c.size() == 8 && uchar(c[0]) == 0xFF && uchar(c[1]) == 0xFF && c[2] == 0x08 && c[3] == 0x00) {
+            const quint32 n = uchar(c[4]) | (uchar(c[5]) << 8) | (uchar(c[6]) << 16) | (quint32(uchar(c[7])) << 24);
+            fichero_.skip(8);
+            return fichero_.read(n > 8 ? n - 8 : 0);
+        }
+        // dBase III: hasta el primer 0x1A.
+        QByteArray texto;
+        for (;;) {
+            const QByteArray trozo = fichero_.read(bloque_);
+            const qsizetype fin = trozo.indexOf('\x1A');
+            texto += fin >= 0 ? trozo.left(fin) : trozo;
+            if (fin >= 0 || trozo.size() < bloque_)
+                return texto;
+        }
+    }
+
+private:
+    QFile fichero_;
+    bool foxPro_ = false;
+    int bloque_ = 512;
+};
+
 class OrigenDbase : public OrigenDatos {
 public:
-    OrigenDbase(const QString &archivo, const QString &codificacionElegida)
+    OrigenDbase(const QString &archivo, const QString &codificacionElegida) : memo_(archivo)
     {
         h_ = DBFOpen(QFile::encodeName(archivo).constData(), "rb");
         if (!h_)
@@ -71,8 +133,8 @@ public:
             d.longitud = ancho;
             d.decimales = decimales;
             d.tipo = tipoDe(tipo, ancho, decimales);
-            if (tipo == 'M')
-                avisos_ << QStringLiteral("El campo %1 es de tipo memo: su contenido está en otro fichero y no se importa.")
+            if (tipo == 'M' && !memo_.existe())
+                avisos_ << QStringLiteral("El campo %1 es de tipo memo y falta su fichero .dbt: su contenido no se importa.")
                                .arg(d.nombre);
             campos_.append(d);
             internos_.push_back({tipo, desplazamiento, ancho, decimales});
@@ -147,7 +209,7 @@ private:
         }
     }
 
-    QVariant valor(const CampoDbase &c, const char *registro) const
+    QVariant valor(const CampoDbase &c, const char *registro)
     {
         const char *p = registro + c.desplazamiento;
         int n = c.ancho;
@@ -186,8 +248,19 @@ private:
             const QDate f(partes[0], partes[1], partes[2]);
             return f.isValid() ? QVariant(f) : QVariant();
         }
-        case 'M':
-            return {};
+        case 'M': {
+            // Número de bloque: en texto, o binario de 4 bytes en Visual FoxPro.
+            qint64 numero = 0;
+            if (n == 4) {
+                numero = uchar(p[0]) | (uchar(p[1]) << 8) | (uchar(p[2]) << 16) | (qint64(uchar(p[3])) << 24);
+            } else {
+                while (n > 0 && *p == ' ') { ++p; --n; }
+                while (n > 0 && p[n - 1] == ' ') --n;
+                std::from_chars(p, p + n, numero);
+            }
+            const QByteArray texto = memo_.leer(numero);
+            return texto.isEmpty() ? QVariant() : QVariant(pagina_->decodificar(texto.constData(), texto.size()));
+        }
         default:
             // Los dBase rellenan los textos con blancos a la derecha.
             while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
@@ -197,6 +270,7 @@ private:
     }
 
     DBFHandle h_ = nullptr;
+    FicheroMemo memo_;
     std::unique_ptr<PaginaCodigos> pagina_;
     QList<DefinicionCampo> campos_;
     std::vector<CampoDbase> internos_;

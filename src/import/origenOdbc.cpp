@@ -40,7 +40,7 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nombre_);
         db.setDatabaseName(cadena);
         if (!db.open()) {
-            const QString error = mensaje(db.lastError());
+            const QString error = quitarPasswordDeMensaje(mensaje(db.lastError()), cadena);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(nombre_);
             throw ErrorQuelon(QStringLiteral("No se puede conectar con la fuente de datos ODBC: %1").arg(error));
@@ -73,11 +73,23 @@ QString nombreTablaSeguro(const QSqlDriver *driver, const QString &tabla)
     return partes.join(QLatin1Char('.'));
 }
 
+// Tipos SQL de ODBC de los números exactos (NUMBER de Oracle), que QODBC
+// entrega como texto o como doble.
+bool esNumeroExacto(const QSqlField &f)
+{
+    constexpr int sqlNumeric = 2, sqlDecimal = 3;
+    return f.typeID() == sqlNumeric || f.typeID() == sqlDecimal;
+}
+
 DefinicionCampo definicion(const QSqlField &f)
 {
     DefinicionCampo d;
     d.nombre = f.name();
     d.decimales = qMax(0, f.precision());
+    if (esNumeroExacto(f)) {
+        d.tipo = f.precision() == 0 && f.length() > 0 && f.length() <= 18 ? TipoCampo::Entero64 : TipoCampo::Decimal;
+        return d;
+    }
     switch (f.metaType().id()) {
     case QMetaType::Bool: d.tipo = TipoCampo::Logico; break;
     case QMetaType::Short:
@@ -112,7 +124,8 @@ public:
         consulta_.setForwardOnly(true);
         const QString select = QStringLiteral("SELECT * FROM ") + nombreTablaSeguro(conexion_.bd().driver(), tabla);
         if (!consulta_.exec(select))
-            throw ErrorQuelon(QStringLiteral("No se puede leer la tabla %1: %2").arg(tabla, mensaje(consulta_.lastError())));
+            throw ErrorQuelon(QStringLiteral("No se puede leer la tabla %1: %2")
+                                  .arg(tabla, quitarPasswordDeMensaje(mensaje(consulta_.lastError()), cadena)));
         const QSqlRecord r = consulta_.record();
         for (int i = 0; i < r.count(); ++i)
             campos_.append(definicion(r.field(i)));
@@ -130,13 +143,29 @@ public:
         }
         fila.resize(campos_.size());
         for (int i = 0; i < campos_.size(); ++i) {
-            QVariant v = consulta_.value(i);
-            fila[i] = v.isNull() ? QVariant() : v;
+            const QVariant v = consulta_.value(i);
+            fila[i] = v.isNull() ? QVariant() : numeroSiHaceFalta(campos_.at(i).tipo, v);
         }
         return true;
     }
 
 private:
+    // Los números exactos llegan como texto: se pasan a número si se puede.
+    static QVariant numeroSiHaceFalta(TipoCampo tipo, const QVariant &v)
+    {
+        if (v.metaType().id() != QMetaType::QString || (tipo != TipoCampo::Entero64 && tipo != TipoCampo::Decimal))
+            return v;
+        bool ok = false;
+        const QString t = v.toString().trimmed();
+        if (tipo == TipoCampo::Entero64) {
+            const qint64 n = t.toLongLong(&ok);
+            if (ok)
+                return n;
+        }
+        const double d = t.toDouble(&ok);
+        return ok ? QVariant(d) : v;
+    }
+
     ConexionOdbc conexion_;
     QSqlQuery consulta_;
     QList<DefinicionCampo> campos_;

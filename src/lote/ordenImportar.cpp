@@ -17,6 +17,17 @@ DescripcionOrigen describirOrigen(const QString &origen, const Opciones &op)
     if (origen.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive)) {
         d.tipo = TipoOrigen::Oracle;
         d.cadenaConexion = origen.mid(5);
+        // La contraseña puede venir de una variable de entorno para que no
+        // quede en la línea de órdenes (visible con ps) ni en el historial.
+        const QString variable = op.valor(QStringLiteral("--password-entorno"));
+        if (!variable.isEmpty()) {
+            if (!qEnvironmentVariableIsSet(variable.toLocal8Bit().constData()))
+                throw ErrorQuelon(QStringLiteral("La variable de entorno %1 no existe").arg(variable));
+            if (!d.cadenaConexion.isEmpty() && !d.cadenaConexion.endsWith(QLatin1Char(';')))
+                d.cadenaConexion += QLatin1Char(';');
+            d.cadenaConexion += QStringLiteral("PWD=") + valorOdbc(qEnvironmentVariable(variable.toLocal8Bit().constData())) +
+                                QLatin1Char(';');
+        }
         if (d.tabla.isEmpty())
             throw ErrorQuelon(QStringLiteral("Un origen ODBC necesita la opción --tabla. Tablas de la fuente: %1")
                                   .arg(listarTablasOdbc(d.cadenaConexion).join(QLatin1String(", "))));
@@ -47,11 +58,13 @@ DescripcionOrigen describirOrigen(const QString &origen, const Opciones &op)
 
 int importar(const QStringList &argumentos)
 {
-    const Opciones op(argumentos, {QStringLiteral("--hoja"), QStringLiteral("--tabla"), QStringLiteral("--codificacion")},
+    const Opciones op(argumentos,
+                      {QStringLiteral("--hoja"), QStringLiteral("--tabla"), QStringLiteral("--codificacion"),
+                       QStringLiteral("--password-entorno")},
                       {QStringLiteral("--mostrar-sentencia")});
     if (!op.valido() || op.posicionales().size() != 2) {
         escribirError(op.valido() ? QStringLiteral("Uso: quelon-lote importar ORIGEN PROYECTO.qln [--hoja H] [--tabla T] "
-                                                   "[--codificacion CP]")
+                                                   "[--codificacion CP] [--password-entorno VARIABLE]")
                                   : op.error());
         return 2;
     }
@@ -68,9 +81,10 @@ int importar(const QStringList &argumentos)
 
 const RegistroOrden registro({QStringLiteral("importar"),
                               QStringLiteral("importar ORIGEN PROYECTO.qln [--hoja H] [--tabla T] [--codificacion CP] "
-                                             "[--mostrar-sentencia]"),
+                                             "[--password-entorno VARIABLE] [--mostrar-sentencia]"),
                               QStringLiteral("Crea un proyecto nuevo con la tabla de ORIGEN (.dbf, .xls, .xlsx, .ods, .mdb, "
-                                             ".accdb u odbc:CADENA con --tabla)."),
+                                             ".accdb u odbc:CADENA con --tabla; la contraseña ODBC puede ir en una "
+                                             "variable de entorno)."),
                               importar});
 
 } // namespace

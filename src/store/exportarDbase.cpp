@@ -63,8 +63,15 @@ QList<CampoDbase> definirCampos(const QList<ColumnaExportada> &columnas, const Q
         switch (c.clase) {
         case ClaseColumna::Texto:
         case ClaseColumna::Binario:
-            f.ancho = (c.longitud > 0 && c.longitud <= anchoMaximoTexto) ? c.longitud
-                                                                         : std::clamp(maximos.at(i), 1, anchoMaximoTexto);
+            if (c.longitud > 0 && c.longitud <= anchoMaximoTexto) {
+                f.ancho = c.longitud;
+            } else if (maximos.at(i) <= anchoMaximoTexto) {
+                f.ancho = std::max(maximos.at(i), 1);
+            } else {
+                // Textos sin límite que no caben en un campo de carácter: memo.
+                f.tipo = 'M';
+                f.ancho = 10;
+            }
             break;
         case ClaseColumna::Entero:
             f.tipo = 'N';
@@ -86,6 +93,61 @@ QList<CampoDbase> definirCampos(const QList<ColumnaExportada> &columnas, const Q
 QByteArray alinearDerecha(const QByteArray &v, int ancho)
 {
     return v.size() >= ancho ? v : QByteArray(ancho - v.size(), ' ') + v;
+}
+
+// Fichero .dbt de dBase IV: bloques de 512 bytes; cada memo empieza con
+// FF FF 08 00 y su longitud (incluidos esos 8 bytes).
+class EscritorMemo {
+public:
+    static constexpr int bloque = 512;
+
+    explicit EscritorMemo(const QString &ruta) : fichero_(ruta)
+    {
+        if (!fichero_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw ErrorQuelon(QStringLiteral("No se puede crear el fichero memo %1").arg(ruta));
+        QByteArray cabecera(bloque, '\0');
+        cabecera[20] = char(bloque & 0xFF);
+        cabecera[21] = char(bloque >> 8);
+        escribirOFallar(cabecera);
+    }
+
+    // Devuelve el número de bloque donde queda el texto.
+    quint32 anadir(const QByteArray &texto)
+    {
+        const quint32 numero = siguiente_;
+        const quint32 n = quint32(texto.size()) + 8;
+        QByteArray b("\xFF\xFF\x08\x00", 4);
+        b.append(char(n & 0xFF)).append(char((n >> 8) & 0xFF)).append(char((n >> 16) & 0xFF)).append(char(n >> 24));
+        b += texto;
+        b.append((bloque - b.size() % bloque) % bloque, '\0');
+        escribirOFallar(b);
+        siguiente_ += quint32(b.size() / bloque);
+        return numero;
+    }
+
+    void terminar()
+    {
+        const char siguiente[4] = {char(siguiente_ & 0xFF), char((siguiente_ >> 8) & 0xFF), char((siguiente_ >> 16) & 0xFF),
+                                   char(siguiente_ >> 24)};
+        if (!fichero_.seek(0) || fichero_.write(siguiente, 4) != 4 || !fichero_.flush())
+            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero memo %1").arg(fichero_.fileName()));
+        fichero_.close();
+    }
+
+private:
+    void escribirOFallar(const QByteArray &b)
+    {
+        if (fichero_.write(b) != b.size())
+            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero memo %1").arg(fichero_.fileName()));
+    }
+    QFile fichero_;
+    quint32 siguiente_ = 1;
+};
+
+QString rutaMemo(const QString &archivoDbf)
+{
+    const QFileInfo fi(archivoDbf);
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".dbt");
 }
 
 // shapelib escribe la cabecera; los registros van por bloques, porque
@@ -115,6 +177,12 @@ public:
         if (!fichero_.open(QIODevice::ReadWrite) || !fichero_.seek(cabecera_))
             throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1").arg(archivo));
         registro_.resize(longitud_);
+        if (std::any_of(campos.begin(), campos.end(), [](const CampoDbase &c) { return c.tipo == 'M'; })) {
+            memo_ = std::make_unique<EscritorMemo>(rutaMemo(archivo));
+            const char version = char(0x8B);   // dBase IV con memo
+            if (!fichero_.seek(0) || fichero_.write(&version, 1) != 1 || !fichero_.seek(cabecera_))
+                throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1").arg(archivo));
+        }
     }
 
     void escribir(const LecturaTabla &fila)
@@ -143,6 +211,8 @@ public:
             fichero_.write(cuenta, 4) != 4 || !fichero_.flush())
             throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1").arg(archivo_));
         fichero_.close();
+        if (memo_)
+            memo_->terminar();
     }
 
     QStringList problemas;
@@ -170,6 +240,8 @@ private:
             QByteArray b = pagina_.codificar(t, &completo);
             if (!completo)
                 problema(c, t, QStringLiteral("tiene caracteres que no existen en la página de códigos 1252"));
+            else if (c.tipo == 'M')
+                return b.isEmpty() ? QByteArray() : alinearDerecha(QByteArray::number(memo_->anadir(b)), c.ancho);
             else if (b.size() > c.ancho)
                 problema(c, t, QStringLiteral("no cabe en un campo de %1 caracteres").arg(c.ancho));
             b.replace('\0', ' ');
@@ -246,6 +318,7 @@ private:
     int longitud_ = 0;
     QByteArray registro_;
     QByteArray bloque_;
+    std::unique_ptr<EscritorMemo> memo_;
 };
 
 void borrarDbase(const QString &archivo)
@@ -253,6 +326,7 @@ void borrarDbase(const QString &archivo)
     QFile::remove(archivo);
     const QFileInfo fi(archivo);
     QFile::remove(fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".cpg"));
+    QFile::remove(rutaMemo(archivo));
 }
 
 } // namespace
@@ -344,7 +418,8 @@ void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &
                               .arg(totalProblemas));
     }
     borrarDbase(archivo);
-    if (!QFile::rename(temporal, archivo)) {
+    if ((QFile::exists(rutaMemo(temporal)) && !QFile::rename(rutaMemo(temporal), rutaMemo(archivo))) ||
+        !QFile::rename(temporal, archivo)) {
         borrarDbase(temporal);
         throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
     }

@@ -126,6 +126,15 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ErrorQuelon, exportarExcel(motor(), ruta("a.xlsx"), "a/b"));
         QVERIFY(!QFile::exists(ruta("viejo.xls")));
         QVERIFY(!QFile::exists(ruta("a.xlsx")));
+
+        // Un fichero .xlsx que no es un libro no se toca.
+        QFile basura(ruta("basura.xlsx"));
+        QVERIFY(basura.open(QIODevice::WriteOnly));
+        basura.write("no es un zip");
+        basura.close();
+        QVERIFY_THROWS_EXCEPTION(ErrorQuelon, exportarExcel(motor(), ruta("basura.xlsx"), "h"));
+        QVERIFY(basura.open(QIODevice::ReadOnly));
+        QCOMPARE(basura.readAll(), QByteArray("no es un zip"));
     }
 
     void dbaseIV()
@@ -155,6 +164,32 @@ private Q_SLOTS:
         QCOMPARE(f0[6].toString().trimmed(), QString("Peñíscola €"));
         QCOMPARE(filas[1].toArray()[5].toString(), QString("F"));
         QCOMPARE(filas[4].toArray()[4].toString(), QString("        "));
+    }
+
+    // Un texto sin longitud con valores de más de 254 caracteres va a un
+    // campo memo (.dbt de dBase IV), que se vuelve a leer entero.
+    void dbaseConMemo()
+    {
+        const QString larga = QString("Observación ñ€ ").repeated(30);
+        datos->ejecutarSQL("alter table temporal1 add NOTAS TEXT COLLATE NOCASE");
+        datos->ejecutarSQL("update temporal1 set NOTAS = ? where NUM = 12", {larga});
+        datos->ejecutarSQL("update temporal1 set NOTAS = 'corta' where NUM = 7");
+        exportarDbase(motor(), ruta("memo.dbf"));
+        QVERIFY(QFile::exists(ruta("memo.dbt")));
+        QVERIFY(!QFile::exists(ruta("memo.dbf.exportando.dbt")));
+        const QJsonObject r = leer({"dbf", ruta("memo.dbf")});
+        QCOMPARE(r["version"].toInt(), 0x8B);
+        QCOMPARE(r["campos"].toArray().last().toArray(), (QJsonArray{"NOTAS", "M", 10, 0}));
+
+        DescripcionOrigen d;
+        d.tipo = TipoOrigen::DBase;
+        d.archivo = ruta("memo.dbf");
+        auto origen = abrirOrigen(d);
+        QStringList notas;
+        QVariantList fila;
+        while (origen->siguiente(fila))
+            notas << fila.last().toString();
+        QCOMPARE(notas, (QStringList{larga, "corta", "", "", ""}));
     }
 
     void nombresDeCamposDbase()

@@ -28,31 +28,30 @@ QString muestra(const QString &nombre)
     return prueba::datoPrueba(QStringLiteral("importacion/") + nombre);
 }
 
-DescripcionOrigen dbase(const QString &archivo, const QString &codificacion = {})
+DescripcionOrigen origenDe(TipoOrigen tipo, const QString &archivo, const QString &hojaOTabla = {},
+                           const QString &codificacion = {})
 {
     DescripcionOrigen d;
-    d.tipo = TipoOrigen::DBase;
+    d.tipo = tipo;
     d.archivo = archivo;
+    d.hoja = d.tabla = hojaOTabla;
     d.codificacion = codificacion;
     return d;
 }
 
+DescripcionOrigen dbase(const QString &archivo, const QString &codificacion = {})
+{
+    return origenDe(TipoOrigen::DBase, archivo, {}, codificacion);
+}
+
 DescripcionOrigen libro(const QString &archivo, const QString &hoja)
 {
-    DescripcionOrigen d;
-    d.tipo = TipoOrigen::Excel;
-    d.archivo = archivo;
-    d.hoja = hoja;
-    return d;
+    return origenDe(TipoOrigen::Excel, archivo, hoja);
 }
 
 DescripcionOrigen access(const QString &archivo, const QString &tabla)
 {
-    DescripcionOrigen d;
-    d.tipo = TipoOrigen::Access;
-    d.archivo = archivo;
-    d.tabla = tabla;
-    return d;
+    return origenDe(TipoOrigen::Access, archivo, tabla);
 }
 
 const char *const controladorSqliteOdbc = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
@@ -162,6 +161,8 @@ private Q_SLOTS:
         QVERIFY(datos->motor().tablas().contains("parametros"));
         QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
         QVERIFY(!QFile::exists(proyecto + ".importando"));
+        datos->ejecutarSQL("insert into temporal1 (CALLE) values ('Nueva')");
+        QCOMPARE(datos->consultarEntero("select _clavepri from temporal1 where CALLE = 'Nueva'"), 6);
     }
 
     // Sin elegir, un dBase sin marca se lee como 1252; la marca (LDID o
@@ -200,6 +201,33 @@ private Q_SLOTS:
         QCOMPARE(fila.at(2).toString(), QString("Alcalá de Henares"));
         QCOMPARE(origen->campos().at(0).tipo, TipoCampo::TextoFijo);
         QCOMPARE(origen->campos().at(1).tipo, TipoCampo::Entero16);
+    }
+
+    void campoMemoDeDbase()
+    {
+        auto origen = abrirOrigen(dbase(muestra("memo.dbf")));
+        QCOMPARE(origen->campos().at(1).tipo, TipoCampo::Memo);
+        QVERIFY(origen->avisos().isEmpty());
+        QVERIFY(nuevoProyecto(ruta("memo.qln"), sentenciaCrearTemporal1(origen->campos()), *origen));
+        const auto f = filas("select CALLE, NOTAS from temporal1 order by _clavepri");
+        const QString larga = "Observación larga de la vía: " + QString("ñandú ").repeated(60);
+        QCOMPARE(f[0][1].toString().trimmed(), larga.trimmed());
+        QCOMPARE(f[1], (QVariantList{"Real", "corta"}));
+    }
+
+    void registrosBorradosNoSeImportan()
+    {
+        const QString copia = ruta("borrado.dbf");
+        QVERIFY(QFile::copy(muestra("muestra_cp1252.dbf"), copia));
+        QFile f(copia);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray cabecera = f.read(12);
+        f.seek(uchar(cabecera[8]) | (uchar(cabecera[9]) << 8));   // primer registro
+        f.write("*", 1);
+        f.close();
+        QVERIFY(importar(dbase(copia), ruta("borrado.qln")));
+        QCOMPARE(filasImportadas(), 4);
+        QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where CALLE = 'Calle Mayor Ñandú'"), 0);
     }
 
     void sentenciaConLaCorrespondenciaDeTipos()
@@ -297,6 +325,18 @@ private Q_SLOTS:
         QVERIFY(c.contains(";DBQ=ORCL;UID=usuario;PWD={clave;con}}llave};"));
         QVERIFY(!ocultarPassword(c).contains("clave"));
         QCOMPARE(ocultarPassword("DSN=x;Pwd=secreto;UID=u"), QString("DSN=x;Pwd=****;UID=u"));
+        QCOMPARE(quitarPasswordDeMensaje("fallo con secreto y DSN=x;PWD=secreto", "DSN=x;PWD={secreto};"),
+                 QString("fallo con **** y DSN=x;PWD=****"));
+        try {
+            DescripcionOrigen d;
+            d.tipo = TipoOrigen::Oracle;
+            d.cadenaConexion = "DRIVER=/no/existe/controlador-secreto1234.so;PWD=secreto1234";
+            d.tabla = "T";
+            abrirOrigen(d);
+            QFAIL("no hay tal controlador");
+        } catch (const ErrorQuelon &e) {
+            QVERIFY(!e.mensaje().contains("secreto1234"));
+        }
     }
 
     // Nombre con blanco: un mensaje por columna, el proyecto no se crea y el
@@ -334,6 +374,20 @@ private Q_SLOTS:
         m.cerrar();
         QVERIFY(importar(libro(muestra("muestra.xlsx"), "muestra"), proyecto));
         QVERIFY(tipos().contains("CALLE TEXT(255)"));
+    }
+
+    // Una sentencia con restricciones de tabla no admite columnas detrás: las
+    // de estado y la clave se añaden entonces una a una.
+    void sentenciaEditadaConRestriccionDeTabla()
+    {
+        QVERIFY(importar(dbase(muestra("muestra_cp1252.dbf")), ruta("restriccion.qln"),
+                         "CREATE TABLE temporal1 (CALLE TEXT(28), NUM INTEGER, MUNICIPIO TEXT(20), SUPERFICIE DOUBLE, "
+                         "FECHA DATETIME, ACTIVO BIT, UNIQUE (CALLE, NUM))"));
+        QCOMPARE(datos->motor().nombresColumnas("temporal1").mid(6),
+                 (QStringList{"__estadoCalle", "__estadoMunic", "__estadoNorma", "__estadoCoord", "__estadoUnEst", "_clavepri"}));
+        QCOMPARE(datos->consultarEntero("select count(distinct _clavepri) from temporal1 where _clavepri between 1 and 5"), 5);
+        datos->ejecutarSQL("insert into temporal1 (CALLE, NUM) values ('Nueva', 1)");
+        QCOMPARE(datos->consultarEntero("select _clavepri from temporal1 where CALLE = 'Nueva'"), 6);
     }
 
     void ficherosDanados_data()

@@ -18,9 +18,10 @@ class PruebaLoteImportacion : public QObject {
         QString errores;
     };
 
-    Salida lote(const QStringList &argumentos)
+    Salida lote(const QStringList &argumentos, const QProcessEnvironment &entorno = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
+        p.setProcessEnvironment(entorno);
         p.setWorkingDirectory(dir.path());
         p.start(quelon::prueba::ejecutable("quelon-lote"), QStringList{"--ini", dir.filePath("quelon.ini")} + argumentos);
         p.waitForFinished(120000);
@@ -58,6 +59,26 @@ private Q_SLOTS:
         QCOMPARE(s.estado, 0);
         s = lote({"info", "vuelta.qln"});
         QVERIFY(s.salida.contains("Tabla temporal1: 5 registros"));
+    }
+
+    void odbcConPasswordDeEntorno()
+    {
+        const QString controlador = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+        if (!QFile::exists(controlador))
+            QSKIP("Sin el controlador ODBC de SQLite");
+        const QString base = dir.filePath("fuente.db");
+        QCOMPARE(QProcess::execute("sqlite3", {base, "create table t (nombre varchar(30)); insert into t values ('Peñíscola');"}), 0);
+        const QString origen = QStringLiteral("odbc:DRIVER=%1;Database=%2").arg(controlador, base);
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("QUELON_PRUEBA_PWD", "secreto;raro}");
+        Salida s = lote({"importar", origen, "odbc.qln", "--tabla", "t", "--password-entorno", "QUELON_PRUEBA_PWD"}, entorno);
+        QCOMPARE(s.estado, 0);
+        QVERIFY(s.salida.contains("1 registros importados"));
+        QVERIFY(!s.salida.contains("secreto") && !s.errores.contains("secreto"));
+
+        s = lote({"importar", origen, "odbc2.qln", "--tabla", "t", "--password-entorno", "NO_EXISTE_QUELON"});
+        QCOMPARE(s.estado, 1);
+        QVERIFY(s.errores.contains("NO_EXISTE_QUELON"));
     }
 
     void erroresConEstadoDistintoDeCero()
