@@ -129,6 +129,7 @@ private:
     // Tabla de trabajo y candidatos (fPrinciProceso.cpp)
     void crearPanelCodificar(QWidget *general);
     void crearPaginaPosibles();
+    void crearClientesServicio();
     void alCambiarFilaRejilla();
     void alCambiarPestanaRejilla(int indice);
     void alCambiarPaginaRelacionados(bool entrando);
