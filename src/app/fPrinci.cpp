@@ -243,11 +243,7 @@ void TFormPrincipal::showEvent(QShowEvent *e)
 
 void TFormPrincipal::crearClientesServicio()
 {
-    // Sin diálogo de inicio (pruebas) tampoco se avisa de las claves que faltan.
-    clientes = crearClientesPrincipales([this](const QString &aviso) {
-        if (!sinDialogoInicio)
-            CuadroMensaje::informar(this, aviso);
-    });
+    clientes = crearClientesPrincipales([this](const QString &aviso) { CuadroMensaje::informar(this, aviso); });
 }
 
 void TFormPrincipal::alMostrarPorPrimeraVez()
