@@ -101,7 +101,7 @@ void TdmCodmun::crearCliente()
     if (direccion.isEmpty())
         interfaz().mostrarMensaje(QStringLiteral("Falta la variable \"caminowsdl_munic\" de la sección "
                                                  "\"caminowsdl\" en el fichero INI"));
-    cliente_ = crearProxyCodificadorMunicipio(false, direccion);
+    cliente_ = crearProxyCodificadorMunicipio(false, direccion, soap::transporteConvenio());
 }
 
 void TdmCodmun::recorrer(const QStringList &literales, qint64 maximo)

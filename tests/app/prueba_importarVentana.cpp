@@ -88,6 +88,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         config::fijarRutaIni(dir.filePath("quelon.ini"));
+        // El INI que el diálogo de inicio habría creado (con las direcciones
+        // de los servicios, cuya falta se avisaría al mostrarse la ventana).
+        QVERIFY(config::crearIniPorDefecto());
         TFormPrincipal::omitirDialogoInicio(true);
         datos = std::make_unique<TDataQuelon>();
         ui = std::make_unique<prueba::InterfazPrueba>();
