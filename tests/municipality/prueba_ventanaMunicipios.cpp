@@ -429,16 +429,20 @@ private Q_SLOTS:
         QVERIFY(CuadroMensaje::textosMostrados().first().contains("todavía no está disponible"));
     }
 
-    void servicioDeMunicipiosCaido()
+    void servicioDeMunicipiosCaidoYClaveQueFalta()
     {
         // La ventana crea su cliente de municipios con una dirección donde no
         // escucha nadie; el motor, que lee el INI en cada ejecución, con la buena.
+        // Sin la dirección del servicio de números: aviso al mostrarse.
         FicheroIni ini = config::ini();
         const QString municipios = ini.leer("caminowsdl", "caminowsdl_munic");
+        ini.escribir("caminowsdl", "caminowsdl_numero", "");
         ini.escribir("caminowsdl", "caminowsdl_munic",
                      QString("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
         auto v = abrirVentana();
-        ini.escribir("caminowsdl", "caminowsdl_munic", municipios);
+        servicios.configurarIni();
+        QCOMPARE(CuadroMensaje::textosMostrados(),
+                 QStringList{"Falta la variable \"caminowsdl_numero\" en la sección \"caminowsdl\" del fichero ini"});
 
         prepararTabla(*v);
         v->pageControlGrid()->setCurrentIndex(1);
