@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
             literales << q.value(0).toString();
         q.finish();
         motor.cerrar();
-        auto cliente = crearProxyCodificadorMunicipio(false, a.at(2));
+        auto cliente = crearProxyCodificadorMunicipio(false, a.at(2), soap::transporteConvenio());
         qint64 llamadas = 0, codificados = 0;
         for (const QString &literal : literales) {
             const QString limpio = limpiarTexto(literal.trimmed());
