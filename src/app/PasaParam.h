@@ -11,6 +11,12 @@
 
 namespace quelon {
 
+// Valor "S"/"N" de una elección sí/no, como se guarda en los parámetros.
+inline QString siNo(bool marcado)
+{
+    return marcado ? QStringLiteral("S") : QStringLiteral("N");
+}
+
 class TPasaParam {
 public:
     QString codigoProceso;

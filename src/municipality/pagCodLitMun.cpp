@@ -15,15 +15,6 @@
 
 namespace quelon {
 
-namespace {
-
-QString siNo(bool b)
-{
-    return b ? QStringLiteral("S") : QStringLiteral("N");
-}
-
-} // namespace
-
 QWidget *crearPagCodLitMun(ContextoAsistente &ctx)
 {
     auto *pagina = new QWidget;

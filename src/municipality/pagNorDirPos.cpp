@@ -93,8 +93,8 @@ QWidget *crearPagNorDirPos1(ContextoAsistente &ctx)
         vaciarResumen(ctx);
         if (!una->isChecked() && !varias->isChecked())
             return;
-        ctx.param().dirUnaColumna = una->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
-        ctx.param().dirVariasColumnas = varias->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
+        ctx.param().dirUnaColumna = siNo(una->isChecked());
+        ctx.param().dirVariasColumnas = siNo(varias->isChecked());
         ctx.irAPagina(una->isChecked() ? QStringLiteral("pagNorDirPos2") : QStringLiteral("pagNorDirPos3"));
     });
     return pagina;
