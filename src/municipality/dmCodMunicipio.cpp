@@ -130,10 +130,14 @@ ResumenMunicipios TdmCodmun::codificarTodos()
 {
     const qint64 total = datos_.consultarEntero(QStringLiteral("Select count(*) from TempMunis"));
     // Se leen antes los literales: las escrituras no deben cruzarse con un
-    // cursor abierto sobre la misma tabla.
+    // cursor abierto sobre la misma tabla. El orden de la tabla es el de
+    // frecuencia descendente; sin "order by rowid" SQLite leería del índice
+    // munic_idx, que cubre la columna, en orden alfabético, y los literales
+    // frecuentes quedarían repartidos por toda la ejecución.
     QStringList literales;
     literales.reserve(total);
-    QSqlQuery q = datos_.motor().consultar(QStringLiteral("SELECT tempMunis.%1 from tempMunis").arg(sql::id(columnas_.entrada)));
+    QSqlQuery q = datos_.motor().consultar(
+        QStringLiteral("SELECT tempMunis.%1 from tempMunis order by rowid").arg(sql::id(columnas_.entrada)));
     while (q.next())
         literales << q.value(0).toString();
     q.finish();

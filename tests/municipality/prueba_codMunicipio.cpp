@@ -56,6 +56,35 @@ QList<Resultado> resultados(TDataQuelon &datos)
     return r;
 }
 
+// Servicio de municipios guionizado: contesta lo que diga la función y queda
+// configurado en el INI mientras escucha.
+class ServicioFalso {
+public:
+    explicit ServicioFalso(std::function<ResCodificarMunicipio(const QString &)> contestar)
+        : servidor_([contestar](const servidor::PeticionHttp &p) {
+              const auto *servicio = soap::servicio(QStringLiteral("CodificadorMunicipio"));
+              const auto peticion = soap::decodificarPeticion(*servicio, p.cuerpo);
+              servidor::RespuestaHttp respuesta;
+              respuesta.cuerpo = soap::codificarRespuesta(*peticion.operacion,
+                                                          aValor(contestar(peticion.argumentos.at(0).texto())));
+              return respuesta;
+          })
+    {
+    }
+    bool escuchar()
+    {
+        if (!servidor_.listen(QHostAddress::LocalHost))
+            return false;
+        config::ini().escribir("caminowsdl", "caminowsdl_munic",
+                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio")
+                                   .arg(servidor_.serverPort()));
+        return true;
+    }
+
+private:
+    servidor::ServidorHttp servidor_;
+};
+
 } // namespace
 
 class PruebaCodMunicipio : public QObject {
@@ -160,20 +189,14 @@ private Q_SLOTS:
     void codigoVacioEsEstadoDos()
     {
         // Un servidor que contesta un solo municipio pero sin código.
-        const auto *servicio = soap::servicio(QStringLiteral("CodificadorMunicipio"));
-        servidor::ServidorHttp falso([servicio](const servidor::PeticionHttp &p) {
-            const auto peticion = soap::decodificarPeticion(*servicio, p.cuerpo);
+        ServicioFalso falso([](const QString &) {
             ResCodificarMunicipio r;
             r.numeroCodigosDevueltos = 1;
             r.correcto = true;
             r.literalCodificado = QStringLiteral("Algo");
-            servidor::RespuestaHttp respuesta;
-            respuesta.cuerpo = soap::codificarRespuesta(*peticion.operacion, aValor(r));
-            return respuesta;
+            return r;
         });
-        QVERIFY(falso.listen(QHostAddress::LocalHost));
-        config::ini().escribir("caminowsdl", "caminowsdl_munic",
-                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(falso.serverPort()));
+        QVERIFY(falso.escuchar());
         crearProyecto(*datos, dir.filePath("vacio.qln"), {{"Veloria", "x"}});
         construirTempMunis(*datos, todas);
         const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
@@ -181,6 +204,23 @@ private Q_SLOTS:
         QCOMPARE(r.sinCodificar, 1);
         QCOMPARE(resultados(*datos)[0].estado.toInt(), estadoSinCodificar);
         QCOMPARE(resultados(*datos)[0].c3, QString(""));
+    }
+
+    void losLiteralesVanDelMasFrecuenteAlMenos()
+    {
+        // El orden alfabético sería Alfa, Beta, Gamma.
+        QStringList recibidos;
+        ServicioFalso falso([&recibidos](const QString &literal) {
+            recibidos << literal;
+            return ResCodificarMunicipio{};
+        });
+        QVERIFY(falso.escuchar());
+        crearProyecto(*datos, dir.filePath("orden.qln"),
+                      {{"Beta", "x"}, {"Gamma", "x"}, {"Alfa", "x"}, {"Gamma", "x"}, {"Alfa", "x"}, {"Alfa", "x"}});
+        construirTempMunis(*datos, todas);
+        codificarMunicipiosTodos(*datos, todas);
+        servicios.configurarIni();
+        QCOMPARE(recibidos, QStringList({"Alfa", "Gamma", "Beta"}));
     }
 
     void servicioCaidoEsNovecientosNoventaYNueve()
