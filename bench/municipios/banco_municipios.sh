@@ -1,19 +1,21 @@
 #!/bin/sh
 # Banco de la codificación de municipios de todos los registros.
 #
-# Genera dos muestras (100.000 y 1.000.000 de registros, con muchos nombres
-# distintos), las importa con quelon-lote y compara el tiempo de
+# Genera dos muestras (100.000 y 1.000.000 de registros, con decenas de miles
+# de nombres distintos a fuerza de erratas), las importa con quelon-lote y
+# compara el tiempo de
 #   quelon-lote codificar-municipios PROYECTO --crear-columnas
 # contra un cliente desnudo que manda los mismos literales distintos con el
 # mismo cliente SOAP y no escribe nada. Objetivos: proceso/cliente <= 1,3 y
 # que el coste crezca con los literales distintos, no con los registros.
 #
-#   bench/municipios/banco_municipios.sh [CARPETA_BUILD] [MUNICIPIOS]
+#   bench/municipios/banco_municipios.sh [CARPETA_BUILD] [MUNICIPIOS] [ERRATAS_%]
 set -eu
 
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$raiz/build}
 municipios=${2:-999}
+erratas=${3:-20}
 bin=$build/bin
 trabajo=${BANCO_TRABAJO:-$(mktemp -d /tmp/banco-municipios.XXXXXX)}
 mkdir -p "$trabajo"
@@ -27,15 +29,16 @@ trap terminar EXIT INT TERM
 
 # Región y muestras: la misma semilla y los mismos municipios dan la misma región.
 for n in 100000 1000000; do
-  if [ ! -f "$trabajo/d$n/muestra.dbf" ]; then
-    "$bin/quelon-servicios" --generar "$trabajo/d$n" --registros $n --municipios "$municipios" >/dev/null
+  d=$trabajo/d$n-m$municipios-e$erratas
+  if [ ! -f "$d/muestra.dbf" ]; then
+    "$bin/quelon-servicios" --generar "$d" --registros $n --municipios "$municipios" --erratas "$erratas" >/dev/null
   fi
-  if [ ! -f "$trabajo/base$n.qln" ]; then
-    "$bin/quelon-lote" importar "$trabajo/d$n/muestra.dbf" "$trabajo/base$n.qln" >/dev/null
+  if [ ! -f "$d/base.qln" ]; then
+    "$bin/quelon-lote" importar "$d/muestra.dbf" "$d/base.qln" >/dev/null 2>&1
   fi
 done
 
-"$bin/quelon-servicios" --datos "$trabajo/d1000000" --puerto "$puerto" >/dev/null 2>&1 &
+"$bin/quelon-servicios" --datos "$trabajo/d1000000-m$municipios-e$erratas" --puerto "$puerto" >/dev/null 2>&1 &
 servidor=$!
 for i in $(seq 100); do
   python3 -c "import socket; socket.create_connection(('127.0.0.1',$puerto),0.2)" 2>/dev/null && break
@@ -52,22 +55,37 @@ FIN
 
 segundos() { python3 -c "import time; print(time.monotonic())"; }
 
-medir() {  # $1 registros -> variables t_proceso_$1, t_cliente_$1, distintos_$1
-  n=$1
-  distintos=$(sqlite3 "$trabajo/base$n.qln" "select count(*) from (select 1 from temporal1 group by MUNICIPIO)")
-  salida=$("$bin/banco-municipios" "$trabajo/base$n.qln" "$url/quelon2/services/CodificadorMunicipio")
+# Una vuelta: cliente desnudo y proceso, uno tras otro.
+vuelta() {  # $1 registros -> cliente, proceso, codificados
+  base=$trabajo/d$1-m$municipios-e$erratas/base.qln
+  p=$trabajo/p$1.qln
+  salida=$("$bin/banco-municipios" "$base" "$url/quelon2/services/CodificadorMunicipio")
   cliente=$(echo "$salida" | sed 's/.*segundos=//')
-  cp "$trabajo/base$n.qln" "$trabajo/p$n.qln"
-  rm -f "$trabajo/p$n.qln-wal" "$trabajo/p$n.qln-shm"
+  cp "$base" "$p"
+  rm -f "$p-wal" "$p-shm"
   t0=$(segundos)
-  "$bin/quelon-lote" --ini "$ini" codificar-municipios "$trabajo/p$n.qln" --entrada MUNICIPIO --crear-columnas \
-    > "$trabajo/salida$n.txt"
+  "$bin/quelon-lote" --ini "$ini" codificar-municipios "$p" --entrada MUNICIPIO --crear-columnas \
+    > "$trabajo/salida$1.txt" 2>/dev/null
   t1=$(segundos)
   proceso=$(python3 -c "print(f'{$t1-$t0:.2f}')")
-  codificados=$(sqlite3 "$trabajo/p$n.qln" "select count(*) from temporal1 where __EstadoMunic=1")
-  eval "t_proceso_$n=$proceso t_cliente_$n=$cliente distintos_$n=$distintos"
+  codificados=$(sqlite3 "$p" "select count(*) from temporal1 where __EstadoMunic=1")
+}
+
+# La máquina se comparte: de VUELTAS vueltas se queda el mejor tiempo de cada uno.
+medir() {  # $1 registros -> variables t_proceso_$1, t_cliente_$1, distintos_$1
+  n=$1
+  distintos=$(sqlite3 "$trabajo/d$n-m$municipios-e$erratas/base.qln" \
+    "select count(*) from (select 1 from temporal1 group by MUNICIPIO)")
+  mejor_cliente=""
+  mejor_proceso=""
+  for i in $(seq "${VUELTAS:-2}"); do
+    vuelta "$n"
+    mejor_cliente=$(python3 -c "print(min(x for x in [$cliente, ${mejor_cliente:-$cliente}]))")
+    mejor_proceso=$(python3 -c "print(min(x for x in [$proceso, ${mejor_proceso:-$proceso}]))")
+  done
+  eval "t_proceso_$n=$mejor_proceso t_cliente_$n=$mejor_cliente distintos_$n=$distintos"
   printf '%9s registros  %6s literales distintos  proceso %8.2f s  cliente desnudo %8.2f s  proceso/cliente %5.2f (objetivo <= 1,30)  codificados %s\n' \
-    "$n" "$distintos" "$proceso" "$cliente" "$(python3 -c "print($proceso/$cliente)")" "$codificados"
+    "$n" "$distintos" "$mejor_proceso" "$mejor_cliente" "$(python3 -c "print($mejor_proceso/$mejor_cliente)")" "$codificados"
 }
 
 medir 100000

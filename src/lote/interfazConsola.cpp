@@ -18,6 +18,25 @@ void instalarParadaOrdenada()
     std::signal(SIGTERM, alRecibirSenal);
 }
 
+void AvanceConsola::escribir(const QString &linea)
+{
+    if (ultima_.isValid() && ultima_.elapsed() < 1000) {
+        pendiente_ = linea;
+        return;
+    }
+    escribirError(linea);
+    pendiente_.clear();
+    ultima_.start();
+}
+
+void AvanceConsola::terminar()
+{
+    if (!pendiente_.isEmpty())
+        escribirError(pendiente_);
+    pendiente_.clear();
+    ultima_.invalidate();
+}
+
 void ContadorConsola::iniciarContador(qint64 n)
 {
     calculo_.iniciar(n);
@@ -27,9 +46,8 @@ void ContadorConsola::iniciarContador(qint64 n)
 void ContadorConsola::avanzar(qint64 n)
 {
     QCoreApplication::processEvents();
-    if (calculo_.avanzar(n, reloj_.elapsed()) && calculo_.cuenta() <= calculo_.total() &&
-        (calculo_.cuenta() == calculo_.total() || calculo_.cuenta() % 1000 == 0 || n >= 2))
-        escribirError(QStringLiteral("%1: %2  restante %3  %4 registros/minuto")
+    if (calculo_.avanzar(n, reloj_.elapsed()) && calculo_.cuenta() <= calculo_.total())
+        avance_.escribir(QStringLiteral("%1: %2  restante %3  %4 registros/minuto")
                           .arg(mensaje_, calculo_.registros(), calculo_.tiempoEstimado(), calculo_.registrosMinuto()));
 }
 
@@ -41,7 +59,9 @@ bool ContadorConsola::cancelado()
 void InterfazConsola::mostrarProcesando(bool mostrar, const QString &texto)
 {
     if (mostrar)
-        escribirError(texto);
+        procesando_.escribir(texto);
+    else
+        procesando_.terminar();
 }
 
 void InterfazConsola::mostrarMensaje(const QString &texto)

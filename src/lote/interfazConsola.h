@@ -2,7 +2,8 @@
 
 // La interfaz de usuario de quelon-lote: mensajes y errores por la salida de
 // errores, preguntas respondidas según la opción --responder, y el progreso
-// como una línea cada vez que la ventana se refrescaría.
+// como mucho una línea por segundo (una importación o una codificación larga
+// no debe llenar la terminal de líneas), más la última al terminar.
 
 #include "app/calculoContador.h"
 #include "app/interfazUsuario.h"
@@ -10,6 +11,18 @@
 #include <QElapsedTimer>
 
 namespace quelon::lote {
+
+// Líneas de avance por la salida de errores: una al empezar y después como
+// mucho una por segundo; la última que se calló se escribe al terminar.
+class AvanceConsola {
+public:
+    void escribir(const QString &linea);
+    void terminar();
+
+private:
+    QElapsedTimer ultima_;
+    QString pendiente_;
+};
 
 class ContadorConsola : public Contador {
 public:
@@ -19,13 +32,14 @@ public:
     void mostrarContador() override {}
     void avanzar(qint64 n) override;
     bool cancelado() override;
-    void ocultarContador() override {}
+    void ocultarContador() override { avance_.terminar(); }
     void fijarIntervalo(qint64 n) override { calculo_.fijarIntervalo(n); }
 
 private:
     CalculoContador calculo_;
     QElapsedTimer reloj_;
     QString mensaje_;
+    AvanceConsola avance_;
 };
 
 class InterfazConsola : public InterfazUsuario {
@@ -39,6 +53,7 @@ public:
 
 private:
     ContadorConsola contador_;
+    AvanceConsola procesando_;
     bool respuesta_;
 };
 

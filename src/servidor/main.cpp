@@ -1,5 +1,5 @@
 // quelon-servicios: los seis servicios web sobre la región de prueba.
-//   quelon-servicios --generar DIR [--semilla N] [--registros N] [--municipios N] [--vias N]
+//   quelon-servicios --generar DIR [--semilla N] [--registros N] [--municipios N] [--vias N] [--erratas P]
 //   quelon-servicios --datos DIR [--puerto N] [opciones de fallos]
 
 #include "app/configQuelon.h"
@@ -33,8 +33,10 @@ QTextStream &out()
 const char *ayuda =
     "Uso:\n"
     "  quelon-servicios --generar DIR [--semilla N] [--registros N] [--municipios N] [--vias N]\n"
+    "                   [--erratas P]\n"
     "      Escribe en DIR los datos de referencia de la Comunidad de Veloria y las tablas\n"
     "      de muestra muestra.dbf y muestra.xlsx (5000 registros por defecto) con verdad.csv.\n"
+    "      --erratas: porcentaje de municipios de la muestra tecleados con una errata (6).\n"
     "  quelon-servicios --datos DIR [--puerto N] [fallos]\n"
     "      Sirve los seis servicios en 127.0.0.1 (puerto 8180 por defecto) hasta que se detiene.\n"
     "      Fallos a petición (porcentajes de 0 a 100):\n"
@@ -58,7 +60,8 @@ Argumentos leerArgumentos(const QStringList &lista)
         QStringLiteral("--generar"), QStringLiteral("--semilla"), QStringLiteral("--registros"), QStringLiteral("--municipios"),
         QStringLiteral("--vias"), QStringLiteral("--datos"), QStringLiteral("--puerto"), QStringLiteral("--latencia"),
         QStringLiteral("--variacion"), QStringLiteral("--fallos"), QStringLiteral("--cortes"), QStringLiteral("--cortas"),
-        QStringLiteral("--tipo-e"), QStringLiteral("--lentas"), QStringLiteral("--lentitud"), QStringLiteral("--semilla-fallos")};
+        QStringLiteral("--tipo-e"), QStringLiteral("--lentas"), QStringLiteral("--lentitud"), QStringLiteral("--semilla-fallos"),
+        QStringLiteral("--erratas")};
     Argumentos a;
     for (int i = 1; i < lista.size(); ++i) {
         if (!conValor.contains(lista[i])) {
@@ -92,9 +95,10 @@ bool entero(const Argumentos &a, const char *opcion, qint64 minimo, qint64 maxim
 
 int generar(const Argumentos &a)
 {
-    qint64 semilla = 1, registros = 5000, municipios = 14, vias = 30;
+    qint64 semilla = 1, registros = 5000, municipios = 14, vias = 30, erratas = qRound64(erratasPorDefecto * 100);
     if (!entero(a, "--semilla", 0, std::numeric_limits<qint64>::max(), semilla) || !entero(a, "--registros", 0, 1000000, registros)
-        || !entero(a, "--municipios", 1, 999, municipios) || !entero(a, "--vias", 2, 2000, vias))
+        || !entero(a, "--municipios", 1, 999, municipios) || !entero(a, "--vias", 2, 2000, vias)
+        || !entero(a, "--erratas", 0, 100, erratas))
         return 2;
     const QString carpeta = a.valores.value(QStringLiteral("--generar"));
     if (!QDir().mkpath(carpeta)) {
@@ -110,7 +114,7 @@ int generar(const Argumentos &a)
         err() << e << '\n';
         return 1;
     }
-    GeneradorMuestra generador(region, o.semilla);
+    GeneradorMuestra generador(region, o.semilla, erratas / 100.0);
     EscritorMuestra escritor;
     QString e = escritor.abrir(carpeta);
     for (qint64 i = 0; e.isEmpty() && i < registros; ++i)

@@ -54,8 +54,9 @@ QString errata(Azar &azar, const QString &t)
     return r;
 }
 
-// Cómo escribe la gente un texto: mayúsculas, minúsculas, sin acentos.
-QString comoSeTeclea(Azar &azar, const QString &t)
+// Cómo escribe la gente un texto: mayúsculas, minúsculas, sin acentos y,
+// con esa probabilidad, una errata.
+QString comoSeTeclea(Azar &azar, const QString &t, double erratas = erratasPorDefecto)
 {
     QString r = t;
     const int forma = azar.entero(0, 9);
@@ -65,7 +66,7 @@ QString comoSeTeclea(Azar &azar, const QString &t)
         r = r.toLower();
     if (azar.probabilidad(0.35))
         r = sinAcentos(r);
-    if (azar.probabilidad(0.06))
+    if (azar.probabilidad(erratas))
         r = errata(azar, r);
     return r;
 }
@@ -110,7 +111,8 @@ const QList<DireccionAjena> &direccionesAjenas()
 
 } // namespace
 
-GeneradorMuestra::GeneradorMuestra(const Region &region, quint64 semilla) : region_(region), azar_(semilla ^ 0x5EED5EED5EEDULL)
+GeneradorMuestra::GeneradorMuestra(const Region &region, quint64 semilla, double erratasMunicipio)
+    : region_(region), azar_(semilla ^ 0x5EED5EED5EEDULL), erratasMunicipio_(erratasMunicipio)
 {
     // La capital concentra casi la mitad de los registros, como en la realidad.
     for (int i = 0; i < region.portales.size(); ++i)
@@ -144,7 +146,7 @@ RegistroMuestra GeneradorMuestra::siguiente()
     m.x = QString::number(p.x, 'f', 2);
     m.y = QString::number(p.y, 'f', 2);
 
-    m.municipio = comoSeTeclea(azar, mu.nombre);
+    m.municipio = comoSeTeclea(azar, mu.nombre, erratasMunicipio_);
     if (azar.probabilidad(0.03)) // solo una palabra del nombre: ambiguo a veces
         m.municipio = palabrasSignificativas(mu.nombre).last();
     if (azar.probabilidad(0.02))

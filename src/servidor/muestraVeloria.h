@@ -24,14 +24,20 @@ struct RegistroMuestra {
 
 // Registros de muestra uno a uno, sin tenerlos todos en memoria (hasta un
 // millón para los bancos de pruebas).
+// Parte de los textos de la muestra que lleva una errata.
+inline constexpr double erratasPorDefecto = 0.06;
+
 class GeneradorMuestra {
 public:
-    GeneradorMuestra(const Region &region, quint64 semilla);
+    // erratasMunicipio: parte de los municipios tecleados con una errata; con
+    // más erratas hay más literales distintos (bancos de pruebas).
+    GeneradorMuestra(const Region &region, quint64 semilla, double erratasMunicipio = erratasPorDefecto);
     RegistroMuestra siguiente();
 
 private:
     const Region &region_;
     Azar azar_;
+    double erratasMunicipio_;
     QList<int> portalesCapital_, otros_;
     int id_ = 0;
 };
