@@ -329,6 +329,14 @@ void TFormPrincipal::procesarVariasFilas()
 
 void TFormPrincipal::procesarTodasFilas()
 {
+    // Mientras dura no se puede lanzar otra ejecución, cambiar de página ni
+    // abrir otro proyecto: el motor escribe en el abierto. Cerrar la ventana
+    // sigue siendo posible y cancela la ejecución.
+    struct Rehabilitar {
+        TFormPrincipal *ventana;
+        ~Rehabilitar() { ventana->habilitarDuranteProceso(true); }
+    } rehabilitar{this};
+    habilitarDuranteProceso(false);
     protegido([this] {
         if (pasaParam_.codigoProceso == QLatin1String("1"))
             procesarTodasMunicipios();

@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QMenuBar>
 #include <QtTest>
 
 using namespace quelon;
@@ -203,13 +204,16 @@ private Q_SLOTS:
         QCOMPARE(v->modeloRelacionados()->rowCount(), 0);
         capturar(v.get(), "resumen");
 
-        // Todos: la ventana de progreso de verdad, con su mensaje.
+        // Todos: la ventana de progreso de verdad, con su mensaje; la principal
+        // no admite otra ejecución ni otro proyecto mientras tanto.
         QString mensajeContador;
-        bool capturado = false;
+        bool capturado = false, principalBloqueada = false;
         QTimer sondeo;
         connect(&sondeo, &QTimer::timeout, this, [&] {
             auto &contador = static_cast<TFormContador &>(ventanas->contador());
             if (contador.isVisible() && !capturado && contador.calculo().cuenta() > 5) {
+                principalBloqueada = !v->menuBar()->isEnabled() &&
+                                     !hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->isEnabled();
                 mensajeContador = contador.findChild<QLabel *>("lbMensaje")->text();
                 capturar(&contador, "progreso");
                 capturado = true;
@@ -220,6 +224,8 @@ private Q_SLOTS:
         hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
         sondeo.stop();
         QCOMPARE(mensajeContador, QString("Codificando municipios"));
+        QVERIFY(principalBloqueada);
+        QVERIFY(v->menuBar()->isEnabled() && hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->isEnabled());
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
         QVERIFY(CuadroMensaje::textosMostrados().first().startsWith(
             QString("Fin de la codificación de municipios\r\rRegistros procesados: %1 ").arg(filas)));
