@@ -59,6 +59,8 @@ QPushButton *boton(const QString &texto, const char *nombre, QWidget *padre)
     return b;
 }
 
+const char *const propiedadAvanzar = "botonAvanzar";
+
 // Página con título, contenido y la fila de botones de abajo.
 QWidget *pagina(const QString &texto, QLayout *contenido, const QList<QPushButton *> &botones)
 {
@@ -75,7 +77,15 @@ QWidget *pagina(const QString &texto, QLayout *contenido, const QList<QPushButto
         fila->addWidget(b);
     }
     caja->addLayout(fila);
+    // Intro en los cuadros de la página avanza (el último botón), no cancela.
+    p->setProperty(propiedadAvanzar, QVariant::fromValue<QObject *>(botones.last()));
     return p;
+}
+
+void hacerPorDefectoElAvance(QWidget *pagina)
+{
+    if (auto *avanzar = qobject_cast<QPushButton *>(pagina->property(propiedadAvanzar).value<QObject *>()))
+        avanzar->setDefault(true);
 }
 
 // Cuadro de fichero con su botón de buscar, en una fila.
@@ -124,7 +134,10 @@ TFormFuenteDatos::TFormFuenteDatos(QWidget *parent) : QDialog(parent)
     paginas_->addWidget(crearPaginaAccess());
     paginas_->addWidget(crearPaginaOracle());
     paginas_->addWidget(crearPaginaFinal());
+    connect(paginas_, &QStackedWidget::currentChanged, this,
+            [this](int i) { hacerPorDefectoElAvance(paginas_->widget(i)); });
     paginas_->setCurrentIndex(PagTipo);
+    hacerPorDefectoElAvance(paginas_->currentWidget());
 }
 
 TFormFuenteDatos::~TFormFuenteDatos() = default;

@@ -192,6 +192,25 @@ private Q_SLOTS:
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);   // el fallo al abrir, explicado
     }
 
+    // Intro en un cuadro de texto avanza de página; nunca cierra el asistente.
+    void introAvanzaSinCancelar()
+    {
+        TFormFuenteDatos d;
+        d.show();
+        QSignalSpy rechazado(&d, &QDialog::rejected);
+        auto *nombre = hijo<QLineEdit>(&d, "EdAbrir");
+        nombre->setText(dir.filePath("intro"));
+        hijo<QRadioButton>(&d, "rbTipodBase")->setChecked(true);
+        QTest::keyClick(nombre, Qt::Key_Return);
+        QCOMPARE(paginaActual(&d), QString("Configuración dBase"));
+        auto *archivo = hijo<QLineEdit>(&d, "EdArchivoDbase");
+        archivo->setText(prueba::datoPrueba("importacion/muestra_cp1252.dbf"));
+        QTest::keyClick(archivo, Qt::Key_Return);
+        QCOMPARE(paginaActual(&d), QString("Final"));
+        QVERIFY(d.isVisible());
+        QCOMPARE(rechazado.count(), 0);
+    }
+
     void paginaOracle()
     {
         TFormFuenteDatos d;
