@@ -37,4 +37,23 @@ public:
 InterfazUsuario &interfaz();
 void fijarInterfaz(InterfazUsuario *i);
 
+// Ventana de espera mientras vive el objeto. cerrar() la quita antes, para
+// que no quede detrás del mensaje con que acaba la operación.
+class EsperaVisible {
+public:
+    explicit EsperaVisible(const QString &texto) { interfaz().mostrarProcesando(true, texto); }
+    ~EsperaVisible() { cerrar(); }
+    EsperaVisible(const EsperaVisible &) = delete;
+    EsperaVisible &operator=(const EsperaVisible &) = delete;
+    void cerrar()
+    {
+        if (abierta_)
+            interfaz().mostrarProcesando(false, {});
+        abierta_ = false;
+    }
+
+private:
+    bool abierta_ = true;
+};
+
 } // namespace quelon

@@ -38,10 +38,7 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
     if (QFileInfo(archivo).absoluteFilePath() == QFileInfo(motor.ruta()).absoluteFilePath())
         throw ErrorQuelon(QStringLiteral("No se puede exportar sobre el propio proyecto"));
     comprobarTablaExportable(motor, tabla);
-    interfaz().mostrarProcesando(true, QStringLiteral("Exportando registros a %1").arg(archivo));
-    struct Cerrar {
-        ~Cerrar() { interfaz().mostrarProcesando(false, {}); }
-    } cerrarEspera;
+    EsperaVisible espera(QStringLiteral("Exportando registros a %1").arg(archivo));
 
     const QString temporal = archivo + QStringLiteral(".exportando");
     QFile::remove(temporal);
@@ -82,6 +79,7 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
         QFile::remove(temporal);
         throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
     }
+    espera.cerrar();
     interfaz().mostrarMensaje(textoExportacionFinalizada());
 }
 

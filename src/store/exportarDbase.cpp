@@ -362,10 +362,7 @@ void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &
 {
     const QString archivo = rutaConExtension(archivoPedido, QStringLiteral("dbf"));
     const QString texto = QStringLiteral("Exportando registros de dBase");
-    interfaz().mostrarProcesando(true, texto);
-    struct Cerrar {
-        ~Cerrar() { interfaz().mostrarProcesando(false, {}); }
-    } cerrarEspera;
+    EsperaVisible espera(texto);
 
     comprobarTablaExportable(motor, tabla);
     const QList<ColumnaExportada> todas = columnasDeTabla(motor, tabla);
@@ -412,6 +409,7 @@ void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &
     }
     if (totalProblemas > 0) {
         borrarDbase(temporal);
+        espera.cerrar();
         interfaz().mostrarErrores(problemas);
         throw ErrorQuelon(QStringLiteral("No se ha exportado la tabla: %1 valores no caben en sus campos dBase "
                                          "y no se recortan. Los primeros están en la lista de errores.")
@@ -423,6 +421,7 @@ void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &
         borrarDbase(temporal);
         throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
     }
+    espera.cerrar();
     for (const QString &a : avisos)
         interfaz().mostrarMensaje(a);
     interfaz().mostrarMensaje(textoExportacionFinalizada());

@@ -466,10 +466,7 @@ void exportarExcel(MotorBD &motor, const QString &archivoPedido, const QString &
                               .arg(filas)
                               .arg(filasMaximasExcel));
 
-    interfaz().mostrarProcesando(true, QStringLiteral("Exportando registros a Excel"));
-    struct Cerrar {
-        ~Cerrar() { interfaz().mostrarProcesando(false, {}); }
-    } cerrarEspera;
+    EsperaVisible espera(QStringLiteral("Exportando registros a Excel"));
     if (QFileInfo::exists(archivo)) {
         anadirHoja(motor, archivo, hoja, tabla);
     } else {
@@ -489,6 +486,7 @@ void exportarExcel(MotorBD &motor, const QString &archivoPedido, const QString &
             throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
         }
     }
+    espera.cerrar();
     interfaz().mostrarMensaje(textoExportacionFinalizada());
 }
 

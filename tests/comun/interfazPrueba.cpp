@@ -21,8 +21,16 @@ InterfazPrueba::~InterfazPrueba()
 
 void InterfazPrueba::mostrarProcesando(bool mostrar, const QString &texto)
 {
+    esperaVisible = mostrar;
     if (mostrar)
         textosProcesando << texto;
+}
+
+void InterfazPrueba::mostrarMensaje(const QString &texto)
+{
+    mensajes << texto;
+    if (esperaVisible)
+        mensajesConEspera << texto;
 }
 
 bool InterfazPrueba::confirmar(const QString &pregunta)

@@ -33,7 +33,7 @@ public:
     ~InterfazPrueba() override;
     Contador &contador() override { return contador_; }
     void mostrarProcesando(bool mostrar, const QString &texto) override;
-    void mostrarMensaje(const QString &texto) override { mensajes << texto; }
+    void mostrarMensaje(const QString &texto) override;
     bool confirmar(const QString &pregunta) override;
     void mostrarErrores(const QStringList &lista) override { errores << lista; }
 
@@ -42,6 +42,9 @@ public:
     QStringList preguntas;
     QStringList errores;
     QStringList textosProcesando;
+    bool esperaVisible = false;
+    // Mensajes mostrados con la ventana de espera todavía abierta.
+    QStringList mensajesConEspera;
     QQueue<bool> respuestas;   // vacías: No
 };
 

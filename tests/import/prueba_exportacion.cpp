@@ -75,6 +75,7 @@ private Q_SLOTS:
     {
         exportarExcel(motor(), ruta("nuevo"), "");
         QCOMPARE(ui->mensajes, QStringList{"Exportación finalizada"});
+        QVERIFY(ui->mensajesConEspera.isEmpty());
         const QJsonObject r = leer({"xlsx", ruta("nuevo.xlsx"), "hoja1"});
         QCOMPARE(r["hojas"].toArray(), QJsonArray{"hoja1"});
         const QJsonArray filas = r["filas"].toArray();
@@ -144,6 +145,7 @@ private Q_SLOTS:
         datos->ejecutarSQL("update temporal1 set MUNICIPIO_LITERAL = 'Peñíscola €', MUNICIPIO_LITERAL_NORM = 'PEÑÍSCOLA'");
         exportarDbase(motor(), ruta("salida"));
         QCOMPARE(ui->mensajes, QStringList{"Exportación finalizada"});
+        QVERIFY(ui->mensajesConEspera.isEmpty());
         const QJsonObject r = leer({"dbf", ruta("salida.dbf")});
         QCOMPARE(r["ldid"].toInt(), 0x57);
         QCOMPARE(r["version"].toInt(), 3);
@@ -230,6 +232,7 @@ private Q_SLOTS:
         viejo.write("no es una base");
         viejo.close();
         exportarSQLite(motor(), ruta("datos.mdb"), "Direcciones");
+        QVERIFY(ui->mensajesConEspera.isEmpty());
         const QJsonObject r = leer({"sqlite", ruta("datos.sqlite"), "Direcciones"});
         QCOMPARE(r["integridad"].toString(), QString("ok"));
         QCOMPARE(r["columnas"].toArray()[0].toArray(), (QJsonArray{"CALLE", "TEXT(28)"}));
