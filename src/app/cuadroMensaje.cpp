@@ -8,13 +8,17 @@ namespace quelon {
 
 namespace {
 
+// Título de la aplicación, el de los cuadros de mensaje. No se fija como
+// nombre visible de Qt: el sistema lo añadiría al título de cada ventana.
+const QString tituloAplicacion = QStringLiteral("Cliente Quelon");
+
 bool guion = false;
 QQueue<QMessageBox::StandardButton> respuestas;
 QStringList mostrados;
 
 QMessageBox::StandardButton mostrar(QWidget *padre, QMessageBox::Icon icono, const QString &texto,
                                     QMessageBox::StandardButtons botones, QMessageBox::StandardButton porDefecto,
-                                    const QString &titulo = QApplication::applicationDisplayName())
+                                    const QString &titulo = tituloAplicacion)
 {
     mostrados << texto;
     if (guion || !respuestas.isEmpty())

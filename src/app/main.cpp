@@ -30,7 +30,6 @@ int main(int argc, char *argv[])
     // Lo primero, la única ventana de progreso y el registro sin configurar.
     InterfazVentanas ventanas;
     reiniciarLog();
-    QApplication::setApplicationDisplayName(QStringLiteral("Cliente Quelon"));
     InhibidorSalvapantallas salvapantallas;
 
     TDataQuelon datos;
