@@ -144,6 +144,8 @@ private:
     void procesarFilas(qint64 n);
     void procesarTodasMunicipios();
     void habilitarDuranteProceso(bool habilitar);
+    // "Conexión fallida, ..." si la búsqueda o la ejecución no llegó al servicio.
+    void avisarConexionFallida();
     // Ejecuta una orden del usuario mostrando sus errores en vez de dejarlos escapar.
     template <class F>
     void protegido(F orden);

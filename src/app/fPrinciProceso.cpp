@@ -240,6 +240,11 @@ void TFormPrincipal::procesarUnaFila()
                                            QStringLiteral("¿Quiere continuar procesando el resto de registros?"));
     }
     boton->setEnabled(true);
+    avisarConexionFallida();
+}
+
+void TFormPrincipal::avisarConexionFallida()
+{
     if (conexionFallida) {
         CuadroMensaje::informar(this, QStringLiteral("Conexión fallida, no se ha completado el proceso"));
         conexionFallida = false;
@@ -283,7 +288,10 @@ void TFormPrincipal::procesarFilas(qint64 n)
     modeloRelacionados_->clear();
     qint64 procesados = 0;
     try {
-        procesados = codificarMunicipiosFilas(TDataQuelon::instancia(), columnas, literales, n).procesados;
+        const ResumenMunicipios r = codificarMunicipiosFilas(TDataQuelon::instancia(), columnas, literales, n);
+        procesados = r.procesados;
+        // Sin servicio los registros quedan con 999: que el usuario sepa por qué.
+        conexionFallida = conexionFallida || r.fallosConexion > 0;
     } catch (...) {
         reabrirEnFila(tablaMunicipios, desde, ocultas);
         throw;
@@ -325,6 +333,7 @@ void TFormPrincipal::procesarVariasFilas()
     ajustarColumnas(false);
     habilitarDuranteProceso(true);
     CuadroMensaje::informar(this, QStringLiteral("Proceso finalizado"));
+    avisarConexionFallida();
 }
 
 void TFormPrincipal::procesarTodasFilas()
@@ -335,14 +344,18 @@ void TFormPrincipal::procesarTodasFilas()
     struct Rehabilitar {
         TFormPrincipal *ventana;
         ~Rehabilitar() { ventana->habilitarDuranteProceso(true); }
-    } rehabilitar{this};
-    habilitarDuranteProceso(false);
-    protegido([this] {
-        if (pasaParam_.codigoProceso == QLatin1String("1"))
-            procesarTodasMunicipios();
-        else if (!pasaParam_.codigoProceso.isEmpty())
-            procesoNoDisponible();
-    });
+    };
+    {
+        Rehabilitar rehabilitar{this};
+        habilitarDuranteProceso(false);
+        protegido([this] {
+            if (pasaParam_.codigoProceso == QLatin1String("1"))
+                procesarTodasMunicipios();
+            else if (!pasaParam_.codigoProceso.isEmpty())
+                procesoNoDisponible();
+        });
+    }
+    avisarConexionFallida();
 }
 
 void TFormPrincipal::procesarTodasMunicipios()
@@ -350,7 +363,8 @@ void TFormPrincipal::procesarTodasMunicipios()
     modeloRelacionados_->clear();
     cerrarRejilla();
     try {
-        codificarMunicipiosTodos(TDataQuelon::instancia(), columnasMunicipio(pasaParam_));
+        if (codificarMunicipiosTodos(TDataQuelon::instancia(), columnasMunicipio(pasaParam_)).fallosConexion > 0)
+            conexionFallida = true;
     } catch (...) {
         abrirRejilla(tablaMunicipios);
         throw;

@@ -462,6 +462,28 @@ private Q_SLOTS:
         hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
         QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Conexión fallida, no se ha completado el proceso"});
         QVERIFY(!v->conexionFallida);
+
+        // El servicio cae también para el motor: los registros quedan con 999
+        // y cada orden lo explica, no solo con la cuenta de erróneos.
+        ini.escribir("caminowsdl", "caminowsdl_munic",
+                     QString("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
+        const QString fallida = "Conexión fallida, no se ha completado el proceso";
+        CuadroMensaje::olvidarTextos();
+        hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{fallida});
+        QCOMPARE(entero("select count(*) from tempMunis where __EstadoMunic=999"), qint64(1));
+
+        CuadroMensaje::olvidarTextos();
+        hijo<QSpinBox>(v.get(), "SpinBloque")->setValue(3);
+        hijo<QPushButton>(v.get(), "btProcesarVariasFilas")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados(), (QStringList{"Proceso finalizado", fallida}));
+
+        CuadroMensaje::olvidarTextos();
+        hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
+        QVERIFY(CuadroMensaje::textosMostrados().first().startsWith("Fin de la codificación de municipios"));
+        QCOMPARE(CuadroMensaje::textosMostrados().last(), fallida);
+        QVERIFY(!v->conexionFallida);
     }
 };
 
