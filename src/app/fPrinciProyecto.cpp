@@ -150,6 +150,12 @@ bool TFormPrincipal::abrirProyecto(const QString &ruta)
         cargarParametros();
     actualizarTitulo();
     escribirLog(QStringLiteral("Proyecto abierto: ") + limpia);
+    // Avisado al abrir, y no con el error de la primera escritura.
+    if (datos.motor().soloLectura())
+        CuadroMensaje::informar(this, QStringLiteral("El proyecto %1 es de solo lectura: se puede consultar y "
+                                                     "exportar, pero no guardar cambios ni resultados. Para trabajar "
+                                                     "en él, guárdelo antes con \"Guardar Proyecto Como ...\".")
+                                          .arg(limpia));
     return true;
 }
 

@@ -85,6 +85,12 @@ bool MotorBD::abierta() const
     return bd().isOpen();
 }
 
+bool MotorBD::soloLectura() const
+{
+    sqlite3 *db = manejador();
+    return db && sqlite3_db_readonly(db, "main") == 1;
+}
+
 sqlite3 *MotorBD::manejador() const
 {
     QVariant v = bd().driver()->handle();

@@ -32,6 +32,8 @@ public:
     void abrir(const QString &ruta);
     void cerrar();
     bool abierta() const;
+    // El fichero se ha podido abrir, pero solo para leer (sin permiso de escritura).
+    bool soloLectura() const;
     QString ruta() const { return ruta_; }
     QSqlDatabase bd() const;
     QString nombreConexion() const { return nombreConexion_; }

@@ -17,8 +17,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -322,6 +324,36 @@ private Q_SLOTS:
         QFile f(otro);
         QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), antes);   // no se tocó
         QCOMPARE(DialogoFichero::filtrosPedidos().last(), QString("Quelon (*.qln)"));
+    }
+
+    // Un proyecto que no se puede escribir se abre para consultarlo, con un
+    // aviso que dice cómo trabajar en él.
+    void abrirProyectoDeSoloLectura()
+    {
+        const QString copia = dir.filePath("solo_lectura.qln");
+        QFile::remove(copia);
+        QVERIFY(QFile::copy(proyecto, copia));
+        QFile::setPermissions(copia, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        // Al administrador no le frenan los permisos: el atributo inmutable sí.
+        const bool inmutable = QFileInfo(copia).isWritable() &&
+                               QProcess::execute("chattr", {"+i", copia}) == 0;
+        auto quitarInmutable = qScopeGuard([&] {
+            if (inmutable)
+                QProcess::execute("chattr", {"-i", copia});
+        });
+        if (QFileInfo(copia).isWritable() && !inmutable)
+            QSKIP("No se puede dejar un fichero de solo lectura para este usuario");
+
+        TFormPrincipal v;
+        QVERIFY(v.abrirProyecto(copia));
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
+        QVERIFY(CuadroMensaje::textosMostrados().first().contains("es de solo lectura"));
+        QCOMPARE(v.modeloDatos()->rowCount(), 3);
+        QVERIFY(TDataQuelon::instancia().motor().soloLectura());
+        CuadroMensaje::olvidarTextos();
+        QVERIFY(v.abrirProyecto(proyecto));
+        QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
+        QVERIFY(!TDataQuelon::instancia().motor().soloLectura());
     }
 
     void guardarProyectoComo()
