@@ -68,7 +68,12 @@ TFCampos::TFCampos(QWidget *parent) : QDialog(parent)
 
     connect(botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(lista_, &QListWidget::currentTextChanged, lbColumna_, &QLabel::setText);
+    // "Columna :" muestra la elegida, la que Aceptar devolverá; no la que
+    // solo tiene el foco (la lista pone una al recibirlo, sin elegirla).
+    connect(lista_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> elegidas = lista_->selectedItems();
+        lbColumna_->setText(elegidas.isEmpty() ? QString() : elegidas.first()->text());
+    });
     connect(lista_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(crear, &QPushButton::clicked, this, &TFCampos::crearColumna);
 }

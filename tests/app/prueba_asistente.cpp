@@ -226,6 +226,9 @@ private Q_SLOTS:
         responderSelector([](TFCampos *d) {
             for (int i = 0; i < d->lista()->count(); ++i)
                 QVERIFY(!d->lista()->item(i)->text().startsWith("__"));
+            // Con el foco en una fila sin elegirla, no se presenta como elegida.
+            d->lista()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+            QVERIFY(hijo<QLabel>(d, "LbColumna")->text().isEmpty());
             hijo<QPushButton>(d, "BtAceptar")->click();
         });
         hijo<QToolButton>(&v, "BtSeleColLitMunEnt")->click();
