@@ -124,6 +124,8 @@ private:
     // Rejilla principal sobre una tabla del proyecto (o cerrada, con vacío).
     void abrirRejilla(const QString &tabla);
     void cerrarRejilla();
+    // Valor de una columna (por su nombre en la tabla) en una fila de la rejilla.
+    QVariant valorEnRejilla(int fila, const QString &columna) const;
     void ajustarColumnas(bool ocultar);
     void activarComandosProyecto(bool resumen);
     // Tabla de trabajo y candidatos (fPrinciProceso.cpp)
@@ -165,6 +167,9 @@ private:
     QTableView *dbGridDatos_ = nullptr;
     QSqlQueryModel *modeloDatos_ = nullptr;
     QString tablaRejilla_;
+    // Nombres reales de las columnas de la rejilla: el controlador SQLite de
+    // Qt quita las comillas dobles de los que da el modelo.
+    QStringList columnasRejilla_;
     QWidget *panelCodificar_ = nullptr;
     QLineEdit *edModLit_ = nullptr;
     QLabel *lbLitCod_ = nullptr;
@@ -184,6 +189,9 @@ void TFormPrincipal::protegido(F orden)
         CuadroMensaje::error(this, e.mensaje());
     }
 }
+
+// Cabeceras de la rejilla con los nombres reales de las columnas.
+void ponerNombresReales(QSqlQueryModel *modelo, const QStringList &nombres);
 
 // Fecha de un fichero en formato de fecha corta del sistema.
 QString fechaCorta(const QString &ruta);

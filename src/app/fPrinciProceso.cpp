@@ -167,7 +167,7 @@ void TFormPrincipal::alCambiarFilaRejilla()
 {
     if (columnaRelacionados_.isEmpty() || !esTabla(tablaRejilla_, tablaMunicipios))
         return;
-    edModLit_->setText(modeloDatos_->record(filaActual()).value(columnaRelacionados_).toString());
+    edModLit_->setText(valorEnRejilla(filaActual(), columnaRelacionados_).toString());
     if (pgSolapas_->currentWidget() == pagina(QStringLiteral("pagRelacionados")))
         abrirRelacionados();
 }
@@ -191,10 +191,11 @@ void TFormPrincipal::abrirRelacionados()
     }
     QSqlQuery q(TDataQuelon::instancia().motor().bd());
     q.prepare(QStringLiteral("select * from temporal1 where %1=?").arg(sql::id(columnaRelacionados_)));
-    q.addBindValue(modeloDatos_->record(filaActual()).value(columnaRelacionados_));
+    q.addBindValue(valorEnRejilla(filaActual(), columnaRelacionados_));
     if (!q.exec())
         throw ErrorQuelon(q.lastError().text());
     modeloRelacionados_->setQuery(std::move(q));
+    ponerNombresReales(modeloRelacionados_, TDataQuelon::instancia().motor().nombresColumnas(QStringLiteral("temporal1")));
     auto *rejilla = pgSolapas_->findChild<QTableView *>(QStringLiteral("dbGridRelacionados"));
     const QSqlRecord registro = modeloRelacionados_->record();
     for (int i = 0; i < registro.count(); ++i)
@@ -265,7 +266,7 @@ QStringList TFormPrincipal::literalesDesdeFilaActual(const QString &columna, qin
     QStringList literales;
     const qint64 hasta = std::min<qint64>(modeloDatos_->rowCount(), desde + n);
     for (qint64 fila = desde; fila < hasta; ++fila)
-        literales << modeloDatos_->record(int(fila)).value(columna).toString();
+        literales << valorEnRejilla(int(fila), columna).toString();
     return literales;
 }
 
@@ -425,7 +426,7 @@ void TFormPrincipal::asignarLiteralElegido()
     }
     const ColumnasMunicipio columnas = columnasMunicipio(pasaParam_);
     const int fila = filaActual();
-    const QString entrada = modeloDatos_->record(fila).value(columnas.entrada).toString();
+    const QString entrada = valorEnRejilla(fila, columnas.entrada).toString();
     const CandidatoMunicipio elegido{sgPosibles_->item(candidato, 0)->text(),
                                      sgPosibles_->item(candidato, 1) ? sgPosibles_->item(candidato, 1)->text()
                                                                      : QString()};

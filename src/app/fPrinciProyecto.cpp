@@ -84,6 +84,23 @@ void TFormPrincipal::cerrarRejilla()
 {
     modeloDatos_->clear();
     tablaRejilla_.clear();
+    columnasRejilla_.clear();
+}
+
+void ponerNombresReales(QSqlQueryModel *modelo, const QStringList &nombres)
+{
+    if (nombres.size() != modelo->columnCount())
+        return;
+    for (int i = 0; i < nombres.size(); ++i)
+        modelo->setHeaderData(i, Qt::Horizontal, nombres.at(i));
+}
+
+QVariant TFormPrincipal::valorEnRejilla(int fila, const QString &columna) const
+{
+    for (int i = 0; i < columnasRejilla_.size(); ++i)
+        if (columnasRejilla_.at(i).compare(columna, Qt::CaseInsensitive) == 0)
+            return modeloDatos_->record(fila).value(i);
+    return {};
 }
 
 void TFormPrincipal::abrirRejilla(const QString &tabla)
@@ -96,6 +113,8 @@ void TFormPrincipal::abrirRejilla(const QString &tabla)
     if (modeloDatos_->lastError().isValid())
         throw ErrorQuelon(modeloDatos_->lastError().text());
     tablaRejilla_ = tabla;
+    columnasRejilla_ = motor.nombresColumnas(tabla);
+    ponerNombresReales(modeloDatos_, columnasRejilla_);
     labRegistros_->setText(QString::number(TDataQuelon::instancia().consultarEntero(
         QStringLiteral("select count(*) from ") + sql::id(tabla))));
     ajustarColumnas(true);

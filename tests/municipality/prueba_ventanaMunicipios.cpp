@@ -423,6 +423,39 @@ private Q_SLOTS:
         QVERIFY(procesados() > 0);
     }
 
+    // Una columna con comillas y corchetes en el nombre: la rejilla la
+    // muestra tal cual y las órdenes leen sus literales.
+    void columnaConComillasYCorchetes()
+    {
+        const QString columna = "MUN\"IC[x]";
+        {
+            MotorBD m("renombrar");
+            m.abrir(proyecto);
+            m.ejecutar("ALTER TABLE temporal1 RENAME COLUMN MUNICIPIO TO \"MUN\"\"IC[x]\"");
+        }
+        auto v = abrirVentana();
+        hijo<QRadioButton>(v.get(), "RbCodificarMunicipio")->click();
+        hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
+        hijo<QLineEdit>(v.get(), "EdCMLitMunEnt")->setText(columna);
+        hijo<QCheckBox>(v.get(), "chColumnasDefectoCodMun")->click();
+        CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
+        hijo<QPushButton>(v.get(), "BtSigCodMun")->click();
+        QCOMPARE(v->tablaRejilla(), QString("tempMunis"));
+        QCOMPARE(v->modeloDatos()->headerData(0, Qt::Horizontal).toString(), columna);
+
+        const QString literal =
+            TDataQuelon::instancia().motor().valor("select \"MUN\"\"IC[x]\" from tempMunis where rowid=1").toString();
+        QVERIFY(!literal.isEmpty());
+        v->rejillaDatos()->setCurrentIndex(v->modeloDatos()->index(0, 0));
+        QCOMPARE(hijo<QLineEdit>(v.get(), "edModLit")->text(), literal);
+        auto procesados = [] { return entero("select count(*) from tempMunis where __EstadoMunic is not null"); };
+        hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
+        QCOMPARE(procesados(), qint64(1));
+        hijo<QSpinBox>(v.get(), "SpinBloque")->setValue(3);
+        hijo<QPushButton>(v.get(), "btProcesarVariasFilas")->click();
+        QVERIFY(procesados() >= 3);
+    }
+
     void otrosProcesosNoDisponibles()
     {
         auto v = abrirVentana();
