@@ -303,7 +303,8 @@ bool nuevoProyecto(const QString &rutaProyecto, const QString &sentencia, Origen
         interfaz().mostrarMensaje(aviso);
 
     borrarFicheroBase(temporal);
-    const QString error = MotorBD::crearBaseDatos(temporal);
+    const QString carpeta = problemaCarpetaDestino(destino);
+    const QString error = carpeta.isEmpty() ? MotorBD::crearBaseDatos(temporal) : carpeta;
     if (!error.isEmpty()) {
         interfaz().mostrarMensaje(QStringLiteral("No se puede crear el proyecto %1:\n\n%2").arg(destino, error));
         return false;

@@ -6,6 +6,7 @@
 #include "store/columnasExportacion.h"
 #include "store/dialectoSQL.h"
 #include "store/errorQuelon.h"
+#include "store/utilQuelon.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,7 @@ QString rutaExportacionAccess(const QString &ruta)
 void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString &tablaDestino, const QString &tabla)
 {
     const QString archivo = rutaExportacionAccess(archivoPedido);
+    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
     if (tablaDestino.trimmed().isEmpty())
         throw ErrorQuelon(QStringLiteral("Debe seleccionar una tabla"));
     if (QFileInfo(archivo).absoluteFilePath() == QFileInfo(motor.ruta()).absoluteFilePath())

@@ -8,6 +8,7 @@
 #include "store/errorQuelon.h"
 #include "store/exportar.h"
 #include "store/paginaCodigos.h"
+#include "store/utilQuelon.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -361,6 +362,7 @@ QStringList nombresCamposDbase(const QStringList &columnas)
 void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &tabla)
 {
     const QString archivo = rutaConExtension(archivoPedido, QStringLiteral("dbf"));
+    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
     const QString texto = QStringLiteral("Exportando registros de dBase");
     EsperaVisible espera(texto);
 

@@ -9,6 +9,7 @@
 #include "store/dialectoSQL.h"
 #include "store/errorQuelon.h"
 #include "store/exportar.h"
+#include "store/utilQuelon.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -451,6 +452,7 @@ bool existeHojaEnLibro(const QString &archivo, const QString &hoja)
 void exportarExcel(MotorBD &motor, const QString &archivoPedido, const QString &hojaPedida, const QString &tabla)
 {
     const QString archivo = rutaConExtension(archivoPedido, QStringLiteral("xlsx"));
+    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
     const QString sufijo = QFileInfo(archivo).suffix().toLower();
     if (sufijo == QLatin1String("xls"))
         throw ErrorQuelon(QStringLiteral("No se puede escribir el formato .xls de Excel 97-2003: ningún componente libre lo "

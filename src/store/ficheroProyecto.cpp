@@ -2,6 +2,7 @@
 
 #include "store/errorQuelon.h"
 #include "store/motorBD.h"
+#include "store/utilQuelon.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +77,7 @@ QString comprobarProyecto(const QString &ruta)
 
 void copiarProyecto(MotorBD &motor, const QString &destino)
 {
+    comprobarCarpetaDestino(destino, QStringLiteral("No se ha podido copiar el proyecto en"));
     const QString temporal = destino + QStringLiteral(".copiando");
     borrarConDiarios(temporal);
     try {

@@ -1,6 +1,10 @@
 #include "store/utilQuelon.h"
 
+#include "store/errorQuelon.h"
 #include "store/motorBD.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace quelon {
 
@@ -120,6 +124,24 @@ QString recortar(const QString &texto)
     while (fin > inicio && texto.at(fin - 1).unicode() <= ' ')
         --fin;
     return texto.mid(inicio, fin - inicio);
+}
+
+QString problemaCarpetaDestino(const QString &ruta)
+{
+    const QFileInfo carpeta(QFileInfo(ruta).absolutePath());
+    if (!carpeta.isDir())
+        return QStringLiteral("No existe la carpeta %1").arg(QDir::toNativeSeparators(carpeta.filePath()));
+    if (!carpeta.isWritable())
+        return QStringLiteral("No se puede escribir en la carpeta %1").arg(QDir::toNativeSeparators(carpeta.filePath()));
+    return {};
+}
+
+void comprobarCarpetaDestino(const QString &ruta, const QString &que)
+{
+    const QString problema = problemaCarpetaDestino(ruta);
+    if (!problema.isEmpty())
+        throw ErrorQuelon(que + QLatin1Char(' ') + ruta + QStringLiteral(": ") + problema.at(0).toLower() +
+                          problema.mid(1));
 }
 
 } // namespace quelon

@@ -30,4 +30,10 @@ QString escaparComillas(const QString &texto);
 // Quita blancos y caracteres de control de los extremos, como Trim.
 QString recortar(const QString &texto);
 
+// Vacío si en la carpeta de `ruta` se pueden crear ficheros; si no, el motivo
+// ("No existe la carpeta ...", "No se puede escribir en la carpeta ...").
+QString problemaCarpetaDestino(const QString &ruta);
+// Lanza ErrorQuelon con "`que` `ruta`: " y el motivo (en minúscula) si lo hay.
+void comprobarCarpetaDestino(const QString &ruta, const QString &que);
+
 } // namespace quelon

@@ -7,9 +7,12 @@
 #include "store/dmQuelon.h"
 #include "store/errorQuelon.h"
 #include "store/exportar.h"
+#include "store/ficheroProyecto.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -221,6 +224,26 @@ private Q_SLOTS:
         QVERIFY(ui->errores.at(1).contains("1252"));
         QVERIFY(!QFile::exists(ruta("corto.dbf")));
         QVERIFY(ui->mensajes.isEmpty());
+    }
+
+    // Destino en una carpeta que no existe: un error que lo dice, sin ficheros a medias.
+    void destinoEnCarpetaQueNoExiste()
+    {
+        const QString carpeta = QDir::toNativeSeparators(ruta("no_existe"));
+        auto comprobar = [&](auto exportacion) {
+            try {
+                exportacion();
+                QFAIL("la exportación debía fallar");
+            } catch (const ErrorQuelon &e) {
+                QVERIFY2(e.mensaje().endsWith(": no existe la carpeta " + carpeta), qPrintable(e.mensaje()));
+            }
+        };
+        comprobar([&] { exportarExcel(motor(), ruta("no_existe/a.xlsx"), ""); });
+        comprobar([&] { exportarDbase(motor(), ruta("no_existe/a.dbf")); });
+        comprobar([&] { exportarSQLite(motor(), ruta("no_existe/a.sqlite"), "t"); });
+        comprobar([&] { copiarProyecto(motor(), ruta("no_existe/a.qln")); });
+        QVERIFY(ui->mensajes.isEmpty());
+        QVERIFY(!QFileInfo::exists(ruta("no_existe")));
     }
 
     void baseSqliteEnLugarDeAccess()

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -440,6 +441,16 @@ private Q_SLOTS:
         QVERIFY(!importar(dbase(ruta("truncado.dbf")), ruta("truncado.qln")));
         QVERIFY(ui->mensajes.value(0).startsWith("No se ha podido abrir la tabla especificada"));
         QVERIFY(!QFile::exists(ruta("truncado.qln")));
+    }
+
+    // Un proyecto en una carpeta que no existe: el motivo dicho claro.
+    void carpetaDelProyectoQueNoExiste()
+    {
+        const QString proyecto = ruta("no_existe/p.qln");
+        QVERIFY(!importar(dbase(muestra("muestra_cp1252.dbf")), proyecto));
+        QCOMPARE(ui->mensajes.value(0), QString("No se puede crear el proyecto %1:\n\nNo existe la carpeta %2")
+                                            .arg(proyecto, QDir::toNativeSeparators(ruta("no_existe"))));
+        QVERIFY(!QFileInfo::exists(ruta("no_existe")));
     }
 
     // Texto de espera cada 100 registros, con el total.
