@@ -34,7 +34,9 @@ TdlgPruebaWebServices::TdlgPruebaWebServices(QWidget *parent) : QDialog(parent)
     memoSalida_ = new QPlainTextEdit(this);
     memoSalida_->setObjectName(QStringLiteral("MemoSalida"));
     memoSalida_->setReadOnly(true);
-    memoSalida_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Las líneas largas (la dirección y el motivo de un error) se parten:
+    // con solo barra vertical, el final de un error quedaría oculto.
+    memoSalida_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memoSalida_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto *servicios = new QGroupBox(QStringLiteral("Selección de Servicios"), this);
