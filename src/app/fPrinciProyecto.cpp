@@ -76,6 +76,8 @@ void TFormPrincipal::conectarComandos()
     conectar("MnExportarExcel", &TFormPrincipal::exportarExcel);
     conectar("MnExportarAccess", &TFormPrincipal::exportarAccess);
     conectar("MnExportarDbase", &TFormPrincipal::exportarDbase);
+    // Buscar y reemplazar llega más adelante: mientras, lo dice en vez de no hacer nada.
+    conectar("MnBuscarReemplazar", &TFormPrincipal::procesoNoDisponible);
     if (QAction *reabrir = findChild<QAction *>(QStringLiteral("BtReabrir")))
         connect(reabrir, &QAction::triggered, this, [this] { protegido([this] { comandoReabrir(); }); });
 }

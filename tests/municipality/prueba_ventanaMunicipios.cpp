@@ -466,6 +466,10 @@ private Q_SLOTS:
         hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
         QVERIFY(CuadroMensaje::textosMostrados().first().contains("todavía no está disponible"));
+        v->volverAInicio();
+        v->accion("MnBuscarReemplazar")->trigger();
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);
+        QVERIFY(CuadroMensaje::textosMostrados().last().contains("todavía no está disponible"));
     }
 
     void servicioDeMunicipiosCaidoYClaveQueFalta()
