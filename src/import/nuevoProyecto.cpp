@@ -5,6 +5,7 @@
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/errorQuelon.h"
+#include "store/motorBD.h"
 #include "store/utilQuelon.h"
 
 #include <QDate>
@@ -26,12 +27,6 @@ const QString columnaClave = QStringLiteral("_clavepri");
 
 // La importación se interrumpe sin más mensajes (ya se han mostrado).
 struct ImportacionDetenida {};
-
-void borrarFicheroBase(const QString &ruta)
-{
-    for (const char *sufijo : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(ruta + QLatin1String(sufijo));
-}
 
 // Enlaza un valor de la fila al parámetro i (desde 1) de la inserción. Los
 // textos se pasan a UTF-8 en el búfer de la columna, que se reutiliza fila
@@ -90,7 +85,7 @@ int enlazar(sqlite3_stmt *st, int i, const QVariant &v, QByteArray &auxiliar)
 
 QString errorSqlite(sqlite3 *h)
 {
-    return QString::fromUtf8(sqlite3_errmsg(h));
+    return textoErrorSqlite(h);
 }
 
 // Una inserción preparada, ejecutada fila a fila en una transacción. La
@@ -288,7 +283,7 @@ bool nuevoProyecto(const QString &rutaProyecto, const QString &sentencia, Origen
 
     auto volverAlAnterior = [&] {
         datos.motor().cerrar();
-        borrarFicheroBase(temporal);
+        MotorBD::borrarBaseDatos(temporal);
         datos.fijarBaseDatos(anterior);
         if (anteriorAbierta) {
             try {
@@ -302,7 +297,7 @@ bool nuevoProyecto(const QString &rutaProyecto, const QString &sentencia, Origen
     for (const QString &aviso : origen.avisos())
         interfaz().mostrarMensaje(aviso);
 
-    borrarFicheroBase(temporal);
+    MotorBD::borrarBaseDatos(temporal);
     const QString carpeta = problemaCarpetaDestino(destino);
     const QString error = carpeta.isEmpty() ? MotorBD::crearBaseDatos(temporal) : carpeta;
     if (!error.isEmpty()) {
@@ -330,7 +325,7 @@ bool nuevoProyecto(const QString &rutaProyecto, const QString &sentencia, Origen
             interfaz().mostrarMensaje(QStringLiteral("El proyecto no se puede sobreescribir"));
             return false;
         }
-        borrarFicheroBase(destino);
+        MotorBD::borrarBaseDatos(destino);
     }
     if (!QFile::rename(temporal, destino)) {
         volverAlAnterior();

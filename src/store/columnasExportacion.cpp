@@ -2,6 +2,7 @@
 
 #include "store/dialectoSQL.h"
 #include "store/errorQuelon.h"
+#include "store/motorBD.h"
 #include "store/utilQuelon.h"
 
 #include <QRegularExpression>
@@ -58,7 +59,7 @@ LecturaTabla::LecturaTabla(MotorBD &motor, const QString &tabla, const QList<Col
     sqlite3 *h = motor.manejador();
     if (!h || sqlite3_prepare_v2(h, select.toUtf8().constData(), -1, &st_, nullptr) != SQLITE_OK)
         throw ErrorQuelon(QStringLiteral("Error en el proceso\r\n\r\n") + select + QStringLiteral("\r\n\r\n") +
-                          (h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString()));
+                          (h ? textoErrorSqlite(h) : QString()));
 }
 
 LecturaTabla::~LecturaTabla()
@@ -72,7 +73,7 @@ bool LecturaTabla::siguiente()
     if (r == SQLITE_ROW)
         return true;
     if (r != SQLITE_DONE)
-        throw ErrorQuelon(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st_))));
+        throw ErrorQuelon(textoErrorSqlite(sqlite3_db_handle(st_)));
     return false;
 }
 

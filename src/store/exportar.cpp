@@ -43,7 +43,7 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
     EsperaVisible espera(QStringLiteral("Exportando registros a %1").arg(archivo));
 
     const QString temporal = archivo + QStringLiteral(".exportando");
-    QFile::remove(temporal);
+    MotorBD::borrarBaseDatos(temporal);
     const QString error = MotorBD::crearBaseDatos(temporal);
     if (!error.isEmpty())
         throw ErrorQuelon(QStringLiteral("No se puede crear la base de datos %1: %2").arg(archivo, error));
@@ -65,7 +65,7 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
     } catch (const ErrorQuelon &) {
         if (unida)
             motor.bd().exec(QStringLiteral("DETACH DATABASE destino"));
-        QFile::remove(temporal);
+        MotorBD::borrarBaseDatos(temporal);
         throw;
     }
     // El fichero se hizo en modo WAL como los proyectos: una copia suelta
@@ -78,7 +78,7 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
     }
     QFile::remove(archivo);
     if (!QFile::rename(temporal, archivo)) {
-        QFile::remove(temporal);
+        MotorBD::borrarBaseDatos(temporal);
         throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
     }
     espera.cerrar();

@@ -25,7 +25,10 @@ public:
     }
     ~Conexion() { sqlite3_close(db_); }
     bool abierta() const { return rc_ == SQLITE_OK; }
-    QString error() const { return QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc_)); }
+    QString error() const
+    {
+        return db_ ? textoErrorSqlite(db_) : textoErrorSqlite(rc_, QString::fromUtf8(sqlite3_errstr(rc_)));
+    }
 
     // Primera columna de la primera fila como texto; nulo si falla.
     std::optional<QString> valor(const char *sentencia, const QString &parametro = {})
@@ -51,12 +54,6 @@ private:
     int rc_ = SQLITE_ERROR;
 };
 
-void borrarConDiarios(const QString &ruta)
-{
-    for (const char *sufijo : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(ruta + QLatin1String(sufijo));
-}
-
 } // namespace
 
 QString comprobarProyecto(const QString &ruta)
@@ -79,11 +76,11 @@ void copiarProyecto(MotorBD &motor, const QString &destino)
 {
     comprobarCarpetaDestino(destino, QStringLiteral("No se ha podido copiar el proyecto en"));
     const QString temporal = destino + QStringLiteral(".copiando");
-    borrarConDiarios(temporal);
+    MotorBD::borrarBaseDatos(temporal);
     try {
         motor.compactarEn(temporal);
     } catch (const ErrorQuelon &e) {
-        borrarConDiarios(temporal);
+        MotorBD::borrarBaseDatos(temporal);
         throw ErrorQuelon(QStringLiteral("No se ha podido copiar el proyecto en %1: %2").arg(destino, e.mensaje()));
     }
     std::error_code error;
@@ -91,7 +88,7 @@ void copiarProyecto(MotorBD &motor, const QString &destino)
     QFile::remove(destino + QStringLiteral("-shm"));
     std::filesystem::rename(QFile::encodeName(temporal).constData(), QFile::encodeName(destino).constData(), error);
     if (error) {
-        borrarConDiarios(temporal);
+        MotorBD::borrarBaseDatos(temporal);
         throw ErrorQuelon(QStringLiteral("No se ha podido copiar el proyecto en %1: %2")
                               .arg(destino, QString::fromLocal8Bit(error.message().c_str())));
     }
@@ -102,7 +99,7 @@ QString compactarProyecto(const QString &ruta)
     if (!QFileInfo(ruta).isFile())
         return QStringLiteral("No existe el fichero %1").arg(ruta);
     const QString temporal = ruta + QStringLiteral(".compactando");
-    borrarConDiarios(temporal);
+    MotorBD::borrarBaseDatos(temporal);
     {
         Conexion c(ruta, SQLITE_OPEN_READWRITE);
         if (!c.abierta())
@@ -115,14 +112,14 @@ QString compactarProyecto(const QString &ruta)
             return QStringLiteral("El proyecto está abierto en otro programa; ciérrelo para compactarlo");
         if (!c.valor("VACUUM INTO ?", temporal)) {
             const QString motivo = c.error();
-            borrarConDiarios(temporal);
+            MotorBD::borrarBaseDatos(temporal);
             return motivo;
         }
     }
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(temporal).constData(), QFile::encodeName(ruta).constData(), error);
     if (error) {
-        borrarConDiarios(temporal);
+        MotorBD::borrarBaseDatos(temporal);
         return QString::fromLocal8Bit(error.message().c_str());
     }
     return {};

@@ -3,6 +3,7 @@
 #include "store/dialectoSQL.h"
 #include "store/errorQuelon.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -18,7 +19,9 @@ QString mensajeMotor(const QSqlError &e)
     QString texto = e.databaseText();
     if (texto.isEmpty())
         texto = e.text();
-    return texto.trimmed();
+    bool numerico = false;
+    const int codigo = e.nativeErrorCode().toInt(&numerico);
+    return numerico ? textoErrorSqlite(codigo, texto.trimmed()) : texto.trimmed();
 }
 
 void enlazar(QSqlQuery &q, const QVariantList &parametros)
@@ -28,6 +31,29 @@ void enlazar(QSqlQuery &q, const QVariantList &parametros)
 }
 
 } // namespace
+
+QString textoErrorSqlite(int codigo, const QString &textoMotor)
+{
+    QString texto;
+    switch (codigo & 0xff) {
+    case SQLITE_FULL: texto = QStringLiteral("no queda espacio en el disco"); break;
+    case SQLITE_READONLY: texto = QStringLiteral("el fichero es de solo lectura"); break;
+    case SQLITE_NOTADB: texto = QStringLiteral("el fichero no es una base de datos"); break;
+    case SQLITE_CORRUPT: texto = QStringLiteral("el fichero está dañado"); break;
+    case SQLITE_CANTOPEN: texto = QStringLiteral("no se puede abrir el fichero"); break;
+    case SQLITE_PERM: texto = QStringLiteral("no hay permiso para usar el fichero"); break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: texto = QStringLiteral("otro programa tiene el fichero bloqueado"); break;
+    case SQLITE_IOERR: texto = QStringLiteral("error de lectura o escritura en el disco"); break;
+    default: return textoMotor;
+    }
+    return textoMotor.isEmpty() ? texto : texto + QStringLiteral(" (") + textoMotor + QLatin1Char(')');
+}
+
+QString textoErrorSqlite(sqlite3 *db)
+{
+    return textoErrorSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+}
 
 MotorBD::MotorBD(QString nombreConexion) : nombreConexion_(std::move(nombreConexion))
 {
@@ -214,6 +240,12 @@ QString MotorBD::comprobarIntegridad()
     return problemas.join(QLatin1Char('\n'));
 }
 
+void MotorBD::borrarBaseDatos(const QString &ruta)
+{
+    for (const char *sufijo : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(ruta + QLatin1String(sufijo));
+}
+
 QString MotorBD::crearBaseDatos(const QString &ruta)
 {
     if (QFileInfo::exists(ruta))
@@ -225,7 +257,7 @@ QString MotorBD::crearBaseDatos(const QString &ruta)
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA user_version=1;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        error = db ? textoErrorSqlite(db) : textoErrorSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)));
     sqlite3_close(db);
     return error;
 }

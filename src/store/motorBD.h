@@ -20,6 +20,12 @@ struct DefinicionColumna {
     QString tipo;      // tipo declarado, tal cual (p. ej. "TEXT(50) COLLATE NOCASE")
 };
 
+// Un fallo de SQLite contado al usuario: los corrientes en español, con el
+// texto del motor entre paréntesis; los demás, el texto del motor tal cual.
+QString textoErrorSqlite(int codigo, const QString &textoMotor);
+// El último fallo de esa conexión.
+QString textoErrorSqlite(sqlite3 *db);
+
 class MotorBD {
 public:
     explicit MotorBD(QString nombreConexion = QStringLiteral("quelon"));
@@ -65,6 +71,8 @@ public:
 
     // Crea un fichero de proyecto vacío. Devuelve el mensaje de error o vacío.
     static QString crearBaseDatos(const QString &ruta);
+    // Borra un fichero de base de datos cerrado y sus diarios (-wal, -shm, -journal).
+    static void borrarBaseDatos(const QString &ruta);
     // Copia compactada de la base abierta en un fichero nuevo.
     void compactarEn(const QString &destino);
 

@@ -142,9 +142,20 @@ private Q_SLOTS:
             QFAIL("debía fallar");
         } catch (const ErrorQuelon &e) {
             QVERIFY(e.mensaje().contains("no es un proyecto válido"));
+            QVERIFY(e.mensaje().contains("el fichero no es una base de datos (file is not a database)"));
         }
         QVERIFY(!otro.abierta());
         QVERIFY(datos->motor().abierta());   // la conexión principal no se toca
+    }
+
+    // Los fallos corrientes del motor, en español y con su texto original.
+    void textosDeErrorDelMotor()
+    {
+        QCOMPARE(textoErrorSqlite(13, "database or disk is full"),
+                 QString("no queda espacio en el disco (database or disk is full)"));
+        QCOMPARE(textoErrorSqlite(8 | (1 << 8), "attempt to write a readonly database"),
+                 QString("el fichero es de solo lectura (attempt to write a readonly database)"));
+        QCOMPARE(textoErrorSqlite(1, "no such column: x"), QString("no such column: x"));
     }
 
     void escrituraAgrupadaConfirmaCadaPlazo()
