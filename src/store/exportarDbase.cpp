@@ -176,13 +176,13 @@ public:
         DBFClose(h);
         fichero_.setFileName(archivo);
         if (!fichero_.open(QIODevice::ReadWrite) || !fichero_.seek(cabecera_))
-            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1").arg(archivo));
+            throw errorEscritura(archivo);
         registro_.resize(longitud_);
         if (std::any_of(campos.begin(), campos.end(), [](const CampoDbase &c) { return c.tipo == 'M'; })) {
             memo_ = std::make_unique<EscritorMemo>(rutaMemo(archivo));
             const char version = char(0x8B);   // dBase IV con memo
             if (!fichero_.seek(0) || fichero_.write(&version, 1) != 1 || !fichero_.seek(cabecera_))
-                throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1").arg(archivo));
+                throw errorEscritura(archivo);
         }
     }
 
@@ -210,7 +210,7 @@ public:
         const char cuenta[4] = {char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char((n >> 24) & 0xFF)};
         if (fichero_.write(&fin, 1) != 1 || !fichero_.resize(fichero_.pos()) || !fichero_.seek(4) ||
             fichero_.write(cuenta, 4) != 4 || !fichero_.flush())
-            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1").arg(archivo_));
+            throw errorEscritura(archivo_);
         fichero_.close();
         if (memo_)
             memo_->terminar();
@@ -300,10 +300,17 @@ private:
         return {};
     }
 
+    // El sistema no siempre da el motivo; casi siempre es el disco.
+    static ErrorQuelon errorEscritura(const QString &archivo)
+    {
+        return ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1: el disco puede estar lleno o sin "
+                                          "permiso de escritura").arg(archivo));
+    }
+
     void volcar()
     {
         if (fichero_.write(bloque_) != bloque_.size())
-            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero dBase %1").arg(archivo_));
+            throw errorEscritura(archivo_);
         bloque_.clear();
     }
 

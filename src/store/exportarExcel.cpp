@@ -148,7 +148,7 @@ public:
         const lxw_error e = workbook_close(libro_);
         libro_ = nullptr;
         if (e != LXW_NO_ERROR)
-            throw ErrorQuelon(QStringLiteral("No se puede escribir el libro: %1").arg(QString::fromUtf8(lxw_strerror(e))));
+            throw ErrorQuelon(QStringLiteral("No se puede escribir el libro: %1").arg(textoError(e)));
     }
     void numero(int f, int c, double v) override { comprobar(worksheet_write_number(hoja_, f, lxw_col_t(c), v, nullptr)); }
     void texto(int f, int c, const QString &v) override
@@ -162,6 +162,23 @@ public:
     }
 
 private:
+    // Los fallos al guardar el fichero son casi siempre de disco: se dice así.
+    static QString textoError(lxw_error e)
+    {
+        const QString motor = QString::fromUtf8(lxw_strerror(e));
+        switch (e) {
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return QStringLiteral("no se ha podido guardar en el disco; puede estar lleno o sin permiso de escritura (") +
+                   motor + QLatin1Char(')');
+        default:
+            return motor;
+        }
+    }
     static void comprobar(lxw_error e)
     {
         if (e != LXW_NO_ERROR)
