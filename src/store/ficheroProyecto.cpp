@@ -25,6 +25,7 @@ public:
     }
     ~Conexion() { sqlite3_close(db_); }
     bool abierta() const { return rc_ == SQLITE_OK; }
+    int codigo() const { return (db_ ? sqlite3_errcode(db_) : rc_) & 0xff; }
     QString error() const
     {
         return db_ ? textoErrorSqlite(db_) : textoErrorSqlite(rc_, QString::fromUtf8(sqlite3_errstr(rc_)));
@@ -65,8 +66,12 @@ QString comprobarProyecto(const QString &ruta)
         return QStringLiteral("No se puede abrir el fichero %1: %2").arg(ruta, c.error());
     const auto tabla = c.valor("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE",
                                QStringLiteral("temporal1"));
-    if (!tabla)
+    // Solo un fichero ajeno o roto "no es un proyecto"; un disco lleno o un
+    // fichero bloqueado no dicen nada del fichero.
+    if (!tabla && (c.codigo() == SQLITE_NOTADB || c.codigo() == SQLITE_CORRUPT))
         return QStringLiteral("El fichero %1 no es un proyecto de Quelon o está dañado: %2").arg(ruta, c.error());
+    if (!tabla)
+        return QStringLiteral("No se puede abrir el fichero %1: %2").arg(ruta, c.error());
     if (tabla->isEmpty())
         return QStringLiteral("El fichero %1 no es un proyecto de Quelon: no tiene la tabla temporal1").arg(ruta);
     return {};
