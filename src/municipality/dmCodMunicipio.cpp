@@ -187,16 +187,18 @@ bool TdmCodmun::codificarLiteralMunicipio(const QString &literal)
             if (e.clase() == soap::ErrorServicio::Clase::Transporte ||
                 e.clase() == soap::ErrorServicio::Clase::TiempoAgotado)
                 ++resumen_.fallosConexion;
-            ++resumen_.erroneos;
+            // Se cuenta tras escribir: si la escritura falla, el registro
+            // ya cuenta como erróneo una sola vez, por ese fallo.
             escribirEstadoMunicipio(estadoErroneo, literal);
+            ++resumen_.erroneos;
             return true;
         }
         if (resultado.numeroCodigosDevueltos == 1 && !resultado.codigoMunicipio.isEmpty()) {
             escribirMunicipioCodificado(resultado, literal);
             ++resumen_.codificados;
         } else {
-            ++resumen_.sinCodificar;
             escribirEstadoMunicipio(estadoSinCodificar, literal);
+            ++resumen_.sinCodificar;
         }
     } catch (const ErrorQuelon &e) {
         ++resumen_.erroneos;

@@ -249,6 +249,9 @@ private Q_SLOTS:
         const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
         QCOMPARE(r.erroneos, 1);
         QCOMPARE(r.codificados, 1);
+        // El que no se pudo escribir cuenta solo como erróneo, no también sin codificar.
+        QCOMPARE(r.sinCodificar, 0);
+        QCOMPARE(r.codificados + r.sinCodificar + r.erroneos, r.procesados);
         QCOMPARE(ui.errores.size(), 1);
         QVERIFY(ui.errores[0].startsWith("Error 1: Error de sql \r"));
         QVERIFY(ui.errores[0].endsWith("El update tiene 0 RowsAffecteds"));
