@@ -202,6 +202,10 @@ QAction *TFormPrincipal::accion(const QString &nombre) const
 
 void TFormPrincipal::mostrarPagina(QWidget *destino)
 {
+    // Quien avanza con el teclado sigue en la página nueva: el botón que
+    // tiene el foco va a ocultarse con su página.
+    const QWidget *foco = QApplication::focusWidget();
+    const bool focoEnAsistente = !foco || pgSolapas_->isAncestorOf(foco);
     QWidget *relacionados = pagina(QStringLiteral("pagRelacionados"));
     for (int i = 0; i < pgSolapas_->count(); ++i) {
         QWidget *w = pgSolapas_->widget(i);
@@ -213,6 +217,21 @@ void TFormPrincipal::mostrarPagina(QWidget *destino)
     if (destino == pagina(QStringLiteral("PagInicio"))) {
         accion(QStringLiteral("MnImportarTabla"))->setEnabled(true);
         accion(QStringLiteral("MnAbrirProyecto"))->setEnabled(true);
+    }
+    if (focoEnAsistente)
+        enfocarPrimerControl(destino);
+}
+
+void enfocarPrimerControl(QWidget *contenedor)
+{
+    // En el orden del tabulador de la ventana, el primero del contenedor.
+    QWidget *ventana = contenedor->window();
+    for (QWidget *w = ventana->nextInFocusChain(); w && w != ventana; w = w->nextInFocusChain()) {
+        if (contenedor->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(contenedor) &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
     }
 }
 

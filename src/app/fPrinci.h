@@ -190,6 +190,9 @@ void TFormPrincipal::protegido(F orden)
     }
 }
 
+// Pone el foco en el primer control de `contenedor` que lo admite con el tabulador.
+void enfocarPrimerControl(QWidget *contenedor);
+
 // Cabeceras de la rejilla con los nombres reales de las columnas.
 void ponerNombresReales(QSqlQueryModel *modelo, const QStringList &nombres);
 

@@ -430,6 +430,21 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(proyecto + ".compactando"));
     }
 
+    // Con el teclado: tras "Siguiente >" el foco está en la página nueva.
+    void elFocoPasaALaPaginaNueva()
+    {
+        TFormPrincipal v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        QVERIFY(v.abrirProyecto(proyecto));
+        hijo<QRadioButton>(&v, "RbCodificarMunicipio")->click();
+        auto *siguiente = hijo<QPushButton>(&v, "BtSiguiente_1");
+        siguiente->setFocus();
+        QTest::keyClick(siguiente, Qt::Key_Space);
+        QCOMPARE(v.pgSolapas()->currentWidget()->objectName(), QString("PagCodLitMun"));
+        QCOMPARE(QApplication::focusWidget(), hijo<QLineEdit>(&v, "EdCMLitMunEnt"));
+    }
+
     void caminosDeLasPaginas()
     {
         TFormPrincipal v;
