@@ -123,10 +123,10 @@ void ParteXml::error()
     if (!entrada_->fallo().isEmpty())
         zip_.danado(QStringLiteral("no se pueden descomprimir los datos de %1 (%2).").arg(parte_, entrada_->fallo()));
     if (xml_.hasError())
-        zip_.danado(QStringLiteral("la parte %1 no es un XML válido (línea %2: %3).")
+        zip_.danado(QStringLiteral("la parte %1 no es un XML válido (línea %2, columna %3).")
                         .arg(parte_)
                         .arg(xml_.lineNumber())
-                        .arg(xml_.errorString()));
+                        .arg(xml_.columnNumber()));
     zip_.danado(QStringLiteral("la parte %1 está incompleta.").arg(parte_));
 }
 
