@@ -30,8 +30,7 @@ class Libro {
 public:
     virtual ~Libro() = default;
     virtual QStringList hojas() = 0;
-    // Se coloca al principio de la hoja; se puede volver a llamar para
-    // leerla otra vez.
+    // Se coloca al principio de la hoja.
     virtual void abrirHoja(int indice) = 0;
     // La siguiente fila con algún valor, en orden; las vacías no llegan.
     // false al acabar la hoja. Lanza ErrorQuelon si el libro está dañado.

@@ -1,15 +1,18 @@
 // Hojas de cálculo (.xls, .xlsx, .ods) como origen de la importación. La
 // primera fila da los nombres de las columnas; el tipo de cada columna se
 // deduce de todas sus celdas (números enteros, números, fechas, lógicos o
-// texto). La hoja se lee dos veces, fila a fila: una para deducir los tipos
-// y otra para copiar las filas.
+// texto). La hoja se lee una vez, fila a fila, para deducir los tipos; las
+// filas quedan en un fichero temporal del que se copian después.
 
 #include "import/libroHoja.h"
 #include "import/origenesInternos.h"
 #include "store/errorQuelon.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <cmath>
+#include <cstring>
 
 namespace quelon::origenes {
 
@@ -85,6 +88,100 @@ struct ClasesColumna {
     }
 };
 
+// Las filas de la primera pasada, guardadas en binario para la segunda:
+// volver a descomprimir y analizar el XML costaría tanto como la primera, y
+// tenerlas en memoria no cabe con un millón de filas. Cada fila es un
+// registro precedido de su longitud.
+class FilasGuardadas {
+public:
+    FilasGuardadas() : fichero_(QDir::tempPath() + QStringLiteral("/quelon-hoja-XXXXXX.tmp"))
+    {
+        if (!fichero_.open())
+            throw ErrorQuelon(QStringLiteral("No se puede crear un fichero temporal en %1: %2")
+                                  .arg(QDir::tempPath(), fichero_.errorString()));
+    }
+
+    void guardar(const FilaHoja &fila)
+    {
+        registro_.resize(0);
+        poner(fila.numero);
+        poner(quint32(fila.celdas.size()));
+        for (const Celda &c : fila.celdas) {
+            poner(quint8(c.tipo));
+            switch (c.tipo) {
+            case Celda::Numero:
+            case Celda::Logico: poner(c.numero); break;
+            case Celda::Fecha:
+            case Celda::FechaHora: poner(c.fecha.toMSecsSinceEpoch()); break;
+            case Celda::Texto: {
+                const QByteArray utf8 = c.texto.toUtf8();
+                poner(quint32(utf8.size()));
+                registro_ += utf8;
+                break;
+            }
+            case Celda::Vacia: break;
+            }
+        }
+        const quint32 largo = quint32(registro_.size());
+        if (fichero_.write(reinterpret_cast<const char *>(&largo), sizeof largo) != sizeof largo ||
+            fichero_.write(registro_) != registro_.size())
+            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero temporal %1: %2")
+                                  .arg(fichero_.fileName(), fichero_.errorString()));
+    }
+
+    void empezarLectura()
+    {
+        if (!fichero_.flush() || !fichero_.seek(0))
+            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero temporal %1: %2")
+                                  .arg(fichero_.fileName(), fichero_.errorString()));
+    }
+
+    bool leer(FilaHoja &fila)
+    {
+        quint32 largo = 0;
+        if (fichero_.read(reinterpret_cast<char *>(&largo), sizeof largo) != sizeof largo)
+            return false;
+        registro_.resize(qsizetype(largo));
+        if (fichero_.read(registro_.data(), largo) != qint64(largo))
+            throw ErrorQuelon(QStringLiteral("No se puede leer el fichero temporal %1").arg(fichero_.fileName()));
+        lectura_ = registro_.constData();
+        fila.numero = tomar<qint64>();
+        fila.celdas.resize(tomar<quint32>());
+        for (Celda &c : fila.celdas) {
+            c = Celda();
+            c.tipo = Celda::Tipo(tomar<quint8>());
+            switch (c.tipo) {
+            case Celda::Numero:
+            case Celda::Logico: c.numero = tomar<double>(); break;
+            case Celda::Fecha:
+            case Celda::FechaHora: c.fecha = QDateTime::fromMSecsSinceEpoch(tomar<qint64>(), Qt::UTC); break;
+            case Celda::Texto: {
+                const quint32 n = tomar<quint32>();
+                c.texto = QString::fromUtf8(lectura_, qsizetype(n));
+                lectura_ += n;
+                break;
+            }
+            case Celda::Vacia: break;
+            }
+        }
+        return true;
+    }
+
+private:
+    template <typename T> void poner(T v) { registro_.append(reinterpret_cast<const char *>(&v), sizeof v); }
+    template <typename T> T tomar()
+    {
+        T v;
+        std::memcpy(&v, lectura_, sizeof v);
+        lectura_ += sizeof v;
+        return v;
+    }
+
+    QTemporaryFile fichero_;
+    QByteArray registro_;
+    const char *lectura_ = nullptr;
+};
+
 class OrigenHoja : public OrigenDatos {
 public:
     OrigenHoja(const QString &archivo, const QString &hojaPedida) : libro_(abrirLibroPorExtension(archivo))
@@ -101,7 +198,8 @@ public:
             throw ErrorQuelon(QStringLiteral("El libro %1 no tiene la hoja %2. Sus hojas son: %3")
                                   .arg(archivo, hoja, hojas.join(QLatin1String(", "))));
         deducirCampos(indice, hoja);
-        libro_->abrirHoja(indice);
+        libro_.reset();   // libera los textos compartidos de un .xlsx
+        guardadas_.empezarLectura();
     }
 
     const QList<DefinicionCampo> &campos() const override { return campos_; }
@@ -112,7 +210,7 @@ public:
     {
         if (actual_ >= filas_)
             return false;
-        while (leida_.numero < actual_ && libro_->siguienteFila(leida_)) {
+        while (leida_.numero < actual_ && guardadas_.leer(leida_)) {
         }
         // Las filas vacías de en medio también se copian, vacías.
         const bool conValores = leida_.numero == actual_;
@@ -125,8 +223,8 @@ public:
     }
 
 private:
-    // Primera pasada: nombres de la primera fila, número de filas y
-    // columnas, y clases de valores de cada columna.
+    // Nombres de la primera fila, número de filas y columnas y clases de
+    // valores de cada columna; las filas de datos se guardan.
     void deducirCampos(int indice, const QString &hoja)
     {
         libro_->abrirHoja(indice);
@@ -135,6 +233,8 @@ private:
         FilaHoja fila;
         while (libro_->siguienteFila(fila)) {
             filas_ = fila.numero + 1;
+            if (fila.numero > 0)
+                guardadas_.guardar(fila);
             if (clases.size() < fila.celdas.size())
                 clases.resize(fila.celdas.size());
             if (fila.numero == 0) {
@@ -169,10 +269,11 @@ private:
     }
 
     std::unique_ptr<Libro> libro_;
+    FilasGuardadas guardadas_;
     QList<DefinicionCampo> campos_;
     qint64 filas_ = 0;     // con la de los nombres
     qint64 actual_ = 1;
-    FilaHoja leida_;       // la última fila leída del libro en la segunda pasada
+    FilaHoja leida_;       // la última fila guardada que se ha leído
 };
 
 } // namespace
