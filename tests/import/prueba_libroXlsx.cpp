@@ -105,7 +105,8 @@ std::pair<QStringList, Filas> leerLibro(const QString &archivo, const QString &h
     return {campos, filas};
 }
 
-const QString columnasDatos = QStringLiteral("[CÓDIGO], CALLE, NUM, IMPORTE, ALTA, MOMENTO, ACTIVO, NOTAS, VACIA");
+const QString columnasDatos =
+    QStringLiteral("[CÓDIGO], CALLE, NUM, IMPORTE, ALTA, MOMENTO, ACTIVO, NOTAS, VACIA, __estadoCalle, __estadoMunic, _clavepri");
 
 OrigenFijo origenConValoresRaros()
 {
@@ -200,23 +201,23 @@ private Q_SLOTS:
         const QString etiqueta = hojaAnadida ? "anadida" : "nuevo";
         OrigenFijo origen = origenConValoresRaros();
         QVERIFY(nuevoProyecto(ruta("partida_" + etiqueta + ".qln"), sentenciaCrearTemporal1(origen.campos()), origen));
+
+        // La hoja lleva también las columnas de estado y la clave: el proyecto
+        // nuevo conserva los estados y vuelve a numerar la clave.
+        datos->ejecutarSQL("update temporal1 set __estadoMunic = 1, __estadoCalle = 999 where _clavepri = 2");
         const QList<QVariantList> antes = filas(columnasDatos);
         QCOMPARE(antes.value(0).value(0), QVariant("007"));
-
-        // Se exporta una tabla con las columnas del origen y sus tipos, sin
-        // las de estado ni la clave.
-        datos->ejecutarSQL(sentenciaCrearTemporal1(origen.campos()).replace("temporal1", "datos"));
-        datos->ejecutarSQL("insert into datos select " + columnasDatos + " from temporal1 order by _clavepri");
         const QString libro = ruta("ida_" + etiqueta + ".xlsx");
-        exportarExcel(datos->motor(), libro, "Primera", "datos");
+        exportarExcel(datos->motor(), libro, "Primera");
         const QString hoja = hojaAnadida ? "Segunda" : "Primera";
         if (hojaAnadida)
-            exportarExcel(datos->motor(), libro, hoja, "datos");
+            exportarExcel(datos->motor(), libro, hoja);
 
         QVERIFY2(importar(libro, hoja, ruta("vuelta_" + etiqueta + ".qln")), qPrintable(ui->mensajes.join("\n")));
-        QCOMPARE(tipos().mid(0, 9), (QStringList{"CÓDIGO TEXT(255)", "CALLE TEXT(255)", "NUM INTEGER", "IMPORTE DOUBLE",
-                                                 "ALTA DATETIME", "MOMENTO DATETIME", "ACTIVO BIT", "NOTAS TEXT",
-                                                 "VACIA TEXT(255)"}));
+        QCOMPARE(tipos(), (QStringList{"CÓDIGO TEXT(255)", "CALLE TEXT(255)", "NUM INTEGER", "IMPORTE DOUBLE",
+                                       "ALTA DATETIME", "MOMENTO DATETIME", "ACTIVO BIT", "NOTAS TEXT", "VACIA TEXT(255)",
+                                       "__estadoCalle INTEGER", "__estadoMunic INTEGER", "__estadoNorma INTEGER",
+                                       "__estadoCoord INTEGER", "__estadoUnEst INTEGER", "_clavepri INTEGER"}));
         const QList<QVariantList> despues = filas(columnasDatos);
         QCOMPARE(despues.size(), antes.size());
         for (qsizetype i = 0; i < antes.size(); ++i)
