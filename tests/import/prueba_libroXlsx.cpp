@@ -10,8 +10,6 @@
 #include "store/exportar.h"
 
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <zip.h>
@@ -145,23 +143,7 @@ class PruebaLibroXlsx : public QObject {
 
     QList<QVariantList> filas(const QString &columnas)
     {
-        QList<QVariantList> l;
-        QSqlQuery q = datos->motor().consultar(QStringLiteral("select %1 from temporal1 order by _clavepri").arg(columnas));
-        while (q.next()) {
-            QVariantList f;
-            for (int i = 0; i < q.record().count(); ++i)
-                f << q.value(i);
-            l << f;
-        }
-        return l;
-    }
-
-    QStringList tipos()
-    {
-        QStringList l;
-        for (const auto &c : datos->motor().columnas(QStringLiteral("temporal1")))
-            l << c.nombre + QLatin1Char(' ') + c.tipo;
-        return l;
+        return prueba::filasConsulta(datos->motor(), QStringLiteral("select %1 from temporal1 order by _clavepri").arg(columnas));
     }
 
     bool importar(const QString &libro, const QString &hoja, const QString &proyecto)
@@ -214,10 +196,11 @@ private Q_SLOTS:
             exportarExcel(datos->motor(), libro, hoja);
 
         QVERIFY2(importar(libro, hoja, ruta("vuelta_" + etiqueta + ".qln")), qPrintable(ui->mensajes.join("\n")));
-        QCOMPARE(tipos(), (QStringList{"CÓDIGO TEXT(255)", "CALLE TEXT(255)", "NUM INTEGER", "IMPORTE DOUBLE",
-                                       "ALTA DATETIME", "MOMENTO DATETIME", "ACTIVO BIT", "NOTAS TEXT", "VACIA TEXT(255)",
-                                       "__estadoCalle INTEGER", "__estadoMunic INTEGER", "__estadoNorma INTEGER",
-                                       "__estadoCoord INTEGER", "__estadoUnEst INTEGER", "_clavepri INTEGER"}));
+        QCOMPARE(prueba::tiposColumnas(datos->motor()),
+                 (QStringList{"CÓDIGO TEXT(255)", "CALLE TEXT(255)", "NUM INTEGER", "IMPORTE DOUBLE", "ALTA DATETIME",
+                              "MOMENTO DATETIME", "ACTIVO BIT", "NOTAS TEXT", "VACIA TEXT(255)", "__estadoCalle INTEGER",
+                              "__estadoMunic INTEGER", "__estadoNorma INTEGER", "__estadoCoord INTEGER",
+                              "__estadoUnEst INTEGER", "_clavepri INTEGER"}));
         const QList<QVariantList> despues = filas(columnasDatos);
         QCOMPARE(despues.size(), antes.size());
         for (qsizetype i = 0; i < antes.size(); ++i)
