@@ -8,6 +8,7 @@
 
 #include "import/libroHoja.h"
 #include "import/libroZip.h"
+#include "store/errorQuelon.h"
 
 #include <QDir>
 #include <QHash>
@@ -131,8 +132,6 @@ public:
     void terminar()
     {
         inicios_.push_back(utf8_.size());
-        utf8_.squeeze();
-        inicios_.shrink_to_fit();
     }
     qint64 cuantos() const { return qint64(inicios_.size()) - 1; }
     QString texto(qint64 i) const
@@ -197,6 +196,10 @@ public:
         QString libro = destinoDeTipo(leerRelaciones(zip_, QString()), QLatin1String("/officeDocument"));
         if (libro.isEmpty())
             libro = QStringLiteral("xl/workbook.xml");
+        if (libro.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
+            throw ErrorQuelon(QStringLiteral("No se puede leer el libro %1: es un libro binario de Excel (.xlsb). "
+                                             "Guárdelo como .xlsx desde Excel.")
+                                  .arg(archivo));
         const std::vector<Relacion> relaciones = leerRelaciones(zip_, libro);
         parteCompartidos_ = destinoDeTipo(relaciones, QLatin1String("/sharedStrings"));
         parteEstilos_ = destinoDeTipo(relaciones, QLatin1String("/styles"));

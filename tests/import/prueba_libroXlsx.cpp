@@ -319,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(leidas, filas.value<Filas>());
     }
 
-    // Un libro dañado da un mensaje claro, nunca un cierre ni un proyecto a medias.
+    // Un libro dañado, o que no es un .xlsx de verdad, da un mensaje claro y nunca un cierre.
     void librosDanados_data()
     {
         QTest::addColumn<QString>("dano");
@@ -329,6 +329,7 @@ private Q_SLOTS:
         QTest::newRow("datos comprimidos alterados") << "bytes" << "está dañado";
         QTest::newRow("cifrado") << "cifrado" << "protegido con contraseña";
         QTest::newRow("sin workbook.xml") << "sinLibro" << "le falta la parte xl/workbook.xml";
+        QTest::newRow("binario .xlsb") << "xlsb" << "es un libro binario de Excel (.xlsb)";
         QTest::newRow("XML mal formado") << "xml" << "no es un XML válido";
         QTest::newRow("texto compartido que no existe") << "compartido" << "texto compartido 7, que no existe";
         QTest::newRow("filas desordenadas") << "orden" << "no están en orden";
@@ -369,6 +370,10 @@ private Q_SLOTS:
         } else if (dano == "sinLibro") {
             Partes p = libroMinimo(filaBuena);
             p.removeIf([](const auto &x) { return x.first == "xl/workbook.xml"; });
+            escribirZip(archivo, p);
+        } else if (dano == "xlsb") {
+            Partes p = libroMinimo(filaBuena);
+            p[0].second.replace("xl/workbook.xml", "xl/workbook.bin");
             escribirZip(archivo, p);
         } else if (dano == "xml") {
             escribirZip(archivo, libroMinimo(filaBuena + "<row r=\"2\"><c r=\"A2\"><v>1</v></row>"));
