@@ -74,7 +74,7 @@ fi
 read -r t_e c_e m_e f_e < <(importar_libro libro_exportado "$trabajo/salida.xlsx")
 libros+=("importar .xlsx en línea|$t_e|$c_e|$m_e|$f_e")
 
-printf '\n%-34s %9s %9s %11s\n' "Prueba" "reloj s" "CPU s" "memoria MB"
+printf '\n%-38s %9s %9s %11s\n' "Prueba" "reloj s" "CPU s" "memoria MB"
 printf '%-38s %9s %9s %11s\n' "importar quelon-lote ($filas)" "$t_q" "$c_q" "$m_q"
 printf '%-38s %9s %9s %11s\n' "ogr2ogr -f SQLite" "$t_o" "$c_o" "$m_o"
 printf '%-38s %9s %9s %11s\n' "exportar a .xlsx" "$t_x" "$c_x" "$m_x"
