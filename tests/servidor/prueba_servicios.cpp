@@ -122,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(ejecutarServicios(generar(c.path(), QStringLiteral("12"))), 0);
         const QStringList ficheros = QDir(a.path()).entryList(QDir::Files, QDir::Name);
         QCOMPARE(ficheros, QDir(b.path()).entryList(QDir::Files, QDir::Name));
-        for (const QString &f : {"muestra.dbf", "muestra.xlsx", "verdad.csv", "municipios.tsv", "vias.tsv", "portales.tsv",
+        for (const char *f : {"muestra.dbf", "muestra.xlsx", "verdad.csv", "municipios.tsv", "vias.tsv", "portales.tsv",
                                  "capas.tsv", "varianteros.tsv", "variantes.tsv"})
             QVERIFY2(ficheros.contains(f), qPrintable(f));
         for (const QString &f : ficheros)
