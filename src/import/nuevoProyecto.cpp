@@ -88,10 +88,52 @@ QString errorSqlite(sqlite3 *h)
     return textoErrorSqlite(h);
 }
 
+bool esColumnaDelSistema(const QString &nombre)
+{
+    return columnasEstado().contains(nombre, Qt::CaseInsensitive) || nombre.compare(columnaClave, Qt::CaseInsensitive) == 0;
+}
+
+// A qué columna de temporal1 va cada campo copiado del origen.
+struct Copia {
+    QStringList destino;
+    std::vector<int> campos;   // índice del campo en la fila del origen
+};
+
+// Los campos corrientes van por posición a las columnas de la sentencia.
+// Un origen que ya trae columnas de estado (una tabla exportada de otro
+// proyecto) conserva sus valores en las de estado del proyecto nuevo; su
+// _clavepri se vuelve a numerar.
+Copia repartirCampos(const QList<DefinicionCampo> &campos, const QStringList &columnas)
+{
+    Copia copia;
+    for (int i = 0; i < campos.size(); ++i) {
+        const QString &nombre = campos.at(i).nombre;
+        if (!esColumnaDelSistema(nombre)) {
+            copia.campos.push_back(i);
+            copia.destino << columnas.value(copia.destino.size());
+        }
+    }
+    if (copia.destino.contains(QString()))
+        throw ErrorQuelon(QStringLiteral("La tabla temporal1 tiene %1 columnas y el origen %2 campos: "
+                                         "la sentencia debe crear una columna por campo, en su orden.")
+                              .arg(columnas.size())
+                              .arg(copia.campos.size()));
+    for (int i = 0; i < campos.size(); ++i) {
+        for (const QString &estado : columnasEstado()) {
+            if (campos.at(i).nombre.compare(estado, Qt::CaseInsensitive) == 0) {
+                copia.campos.push_back(i);
+                copia.destino << estado;
+            }
+        }
+    }
+    return copia;
+}
+
 // Una inserción preparada, ejecutada fila a fila en una transacción. La
 // clave _clavepri se numera aquí mismo para no reescribir la tabla después.
-void copiarFilas(MotorBD &motor, OrigenDatos &origen, const QStringList &destino)
+void copiarFilas(MotorBD &motor, OrigenDatos &origen, const Copia &copia)
 {
+    const QStringList &destino = copia.destino;
     sqlite3 *h = motor.manejador();
     if (!h)
         throw ErrorQuelon(QStringLiteral("La base de trabajo no está abierta"));
@@ -119,7 +161,7 @@ void copiarFilas(MotorBD &motor, OrigenDatos &origen, const QStringList &destino
                 interfaz().mostrarProcesando(true, total >= 0 ? QStringLiteral("%1 (%2 / %3)").arg(texto).arg(cuenta).arg(total)
                                                               : QStringLiteral("%1 (%2)").arg(texto).arg(cuenta));
             for (int i = 0; i < destino.size(); ++i)
-                enlazar(st, i + 1, fila.at(i), auxiliares[size_t(i)]);
+                enlazar(st, i + 1, fila.at(copia.campos[size_t(i)]), auxiliares[size_t(i)]);
             sqlite3_bind_int64(st, int(destino.size()) + 1, cuenta);
             if (sqlite3_step(st) != SQLITE_DONE)
                 throw ErrorQuelon(QStringLiteral("Error al copiar el registro %1: %2").arg(cuenta).arg(errorSqlite(h)));
@@ -189,13 +231,7 @@ void construir(TDataQuelon &datos, const QString &sentencia, OrigenDatos &origen
     datos.ejecutarSQL(sentencia);
     if (!existeTabla(tablaTrabajo, motor))
         throw ErrorQuelon(QStringLiteral("La sentencia no crea la tabla temporal1:\r\n\r\n") + sentencia);
-    const QStringList columnas = columnasDeLaSentencia(motor);
-    const int nCampos = int(origen.campos().size());
-    if (columnas.size() < nCampos)
-        throw ErrorQuelon(QStringLiteral("La tabla temporal1 tiene %1 columnas y el origen %2 campos: "
-                                         "la sentencia debe crear una columna por campo, en su orden.")
-                              .arg(columnas.size())
-                              .arg(nCampos));
+    const Copia copia = repartirCampos(origen.campos(), columnasDeLaSentencia(motor));
     rehacerConColumnasDelSistema(motor);
     datos.crearColumnasEstado();
 
@@ -211,7 +247,7 @@ void construir(TDataQuelon &datos, const QString &sentencia, OrigenDatos &origen
 
     if (!motor.nombresColumnas(tablaTrabajo).contains(columnaClave, Qt::CaseInsensitive))
         datos.ejecutarSQL(sql::anadirColumna(tablaTrabajo, columnaClave, QLatin1String(sql::tipoEntero)));
-    copiarFilas(motor, origen, columnas.mid(0, nCampos));
+    copiarFilas(motor, origen, copia);
     datos.crearClavePrimaria();
 
     motor.consultar(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -245,7 +281,8 @@ QString sentenciaCrearTemporal1(const QList<DefinicionCampo> &campos)
 {
     QStringList partes;
     for (const DefinicionCampo &c : campos)
-        partes << sql::id(c.nombre) + QLatin1Char(' ') + tipoColumna(c);
+        if (!esColumnaDelSistema(c.nombre))
+            partes << sql::id(c.nombre) + QLatin1Char(' ') + tipoColumna(c);
     return QStringLiteral("CREATE TABLE temporal1 (") + partes.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 

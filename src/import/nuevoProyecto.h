@@ -13,7 +13,9 @@ namespace quelon {
 // Tipo de columna de temporal1 para un campo del origen.
 QString tipoColumna(const DefinicionCampo &campo);
 // "CREATE TABLE temporal1 ([CALLE] TEXT(40) COLLATE NOCASE,[NUM] INTEGER)":
-// el texto que el asistente muestra y el usuario puede modificar.
+// el texto que el asistente muestra y el usuario puede modificar. Los campos
+// con nombre de columna de estado o _clavepri no van en ella: esas columnas
+// las pone siempre el proyecto (y las de estado reciben los valores del origen).
 QString sentenciaCrearTemporal1(const QList<DefinicionCampo> &campos);
 
 // Añade ".qln" si la ruta no tiene extensión.

@@ -110,14 +110,17 @@ void TdmCodmun::recorrer(const QStringList &literales, qint64 maximo)
     // Las respuestas se confirman en grupos de un segundo: una caída pierde
     // como mucho ese segundo y el fichero queda sano.
     EscrituraAgrupada escritura(datos_.motor());
-    for (qint64 i = 0; i < literales.size() && i < maximo; ++i) {
+    const qint64 n = std::min<qint64>(literales.size(), maximo);
+    Peticion actual = n > 0 ? pedir(literales.at(0)) : Peticion{};
+    for (qint64 i = 0; i < n; ++i) {
+        // Una petición ya enviada que no se recoge se corta al destruirla.
         if (contador.cancelado()) {
             resumen_.cancelado = true;
             break;
         }
         ++resumen_.procesados;
         contador.avanzar(1);
-        if (!codificarLiteralMunicipio(literales.at(i))) {
+        if (!codificarLiteralMunicipio(actual, i + 1 < n ? &literales.at(i + 1) : nullptr)) {
             --resumen_.procesados;   // el registro queda como si no se hubiera llegado a él
             resumen_.cancelado = true;
             break;
@@ -167,34 +170,63 @@ ResumenMunicipios TdmCodmun::codificarFilas(const QStringList &literales, qint64
     return resumen_;
 }
 
-bool TdmCodmun::codificarLiteralMunicipio(const QString &literal)
+TdmCodmun::Peticion TdmCodmun::pedir(const QString &literal)
 {
+    Peticion p{literal, nullptr};
+    const QString limpio = limpiarTexto(literal.trimmed());
+    if (!limpio.isEmpty()) {
+        escribirLog(QStringLiteral("codificarMunicipio: ") + limpio);
+        p.llamada = cliente_->empezarCodificarMunicipio(limpio);
+    }
+    return p;
+}
+
+bool TdmCodmun::codificarLiteralMunicipio(Peticion &peticion, const QString *siguiente)
+{
+    const std::optional<Contestacion> contestacion = recoger(peticion);
+    if (!contestacion)
+        return false;
+    const QString literal = peticion.literal;
+    // La petición del literal siguiente sale antes de escribir esta
+    // respuesta: mientras el servicio contesta, se escribe.
+    peticion = siguiente ? pedir(*siguiente) : Peticion{};
+    escribirContestacion(literal, *contestacion);
+    return true;
+}
+
+std::optional<TdmCodmun::Contestacion> TdmCodmun::recoger(Peticion &peticion)
+{
+    Contestacion c;
+    if (!peticion.llamada)
+        return c;   // vacío tras limpiar: sus filas quedan sin estado
+    c.conLlamada = true;
     try {
-        const QString limpio = limpiarTexto(literal.trimmed());
-        if (limpio.isEmpty())
-            return true;
-        ResCodificarMunicipio resultado;
-        try {
-            escribirLog(QStringLiteral("codificarMunicipio: ") + limpio);
-            resultado = cliente_->codificarMunicipio(limpio);
-            escribirLog(QStringLiteral("Respuesta: %1 códigos, %2 %3")
-                            .arg(resultado.numeroCodigosDevueltos)
-                            .arg(resultado.codigoMunicipio, resultado.literalCodificado));
-        } catch (const soap::ErrorServicio &e) {
-            if (e.cancelado())
-                return false;
-            escribirLog(QStringLiteral("Error del servicio: ") + e.mensaje());
-            if (e.clase() == soap::ErrorServicio::Clase::Transporte ||
-                e.clase() == soap::ErrorServicio::Clase::TiempoAgotado)
-                ++resumen_.fallosConexion;
-            // Se cuenta tras escribir: si la escritura falla, el registro
-            // ya cuenta como erróneo una sola vez, por ese fallo.
+        c.resultado = cliente_->recogerCodificarMunicipio(*peticion.llamada);
+        escribirLog(QStringLiteral("Respuesta: %1 códigos, %2 %3")
+                        .arg(c.resultado->numeroCodigosDevueltos)
+                        .arg(c.resultado->codigoMunicipio, c.resultado->literalCodificado));
+    } catch (const soap::ErrorServicio &e) {
+        if (e.cancelado())
+            return std::nullopt;
+        escribirLog(QStringLiteral("Error del servicio: ") + e.mensaje());
+        if (e.clase() == soap::ErrorServicio::Clase::Transporte || e.clase() == soap::ErrorServicio::Clase::TiempoAgotado)
+            ++resumen_.fallosConexion;
+    }
+    return c;
+}
+
+void TdmCodmun::escribirContestacion(const QString &literal, const Contestacion &c)
+{
+    if (!c.conLlamada)
+        return;
+    try {
+        // Se cuenta tras escribir: si la escritura falla, el registro ya
+        // cuenta como erróneo una sola vez, por ese fallo.
+        if (!c.resultado) {
             escribirEstadoMunicipio(estadoErroneo, literal);
             ++resumen_.erroneos;
-            return true;
-        }
-        if (resultado.numeroCodigosDevueltos == 1 && !resultado.codigoMunicipio.isEmpty()) {
-            escribirMunicipioCodificado(resultado, literal);
+        } else if (c.resultado->numeroCodigosDevueltos == 1 && !c.resultado->codigoMunicipio.isEmpty()) {
+            escribirMunicipioCodificado(*c.resultado, literal);
             ++resumen_.codificados;
         } else {
             escribirEstadoMunicipio(estadoSinCodificar, literal);
@@ -204,7 +236,6 @@ bool TdmCodmun::codificarLiteralMunicipio(const QString &literal)
         ++resumen_.erroneos;
         resumen_.errores << QStringLiteral("Error %1: %2").arg(resumen_.erroneos).arg(e.mensaje());
     }
-    return true;
 }
 
 void TdmCodmun::escribirMunicipioCodificado(const ResCodificarMunicipio &resultado, const QString &literal)

@@ -14,9 +14,13 @@
 #include <QVariantList>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace quelon {
 
+namespace soap {
+class LlamadaEnCurso;
+}
 class CodificadorMunicipio;
 class TDataQuelon;
 class TPasaParam;
@@ -66,9 +70,25 @@ public:
     ResumenMunicipios codificarFilas(const QStringList &literales, qint64 n);
 
 private:
+    // Un literal con su llamada ya enviada (ninguna si queda vacío al limpiarlo).
+    struct Peticion {
+        QString literal;
+        std::unique_ptr<soap::LlamadaEnCurso> llamada;
+    };
+    // Lo que contestó el servicio: sin resultado si la llamada falló.
+    struct Contestacion {
+        bool conLlamada = false;
+        std::optional<ResCodificarMunicipio> resultado;
+    };
     void crearCliente();
+    // Recoge la respuesta de la petición y la escribe; antes de escribir
+    // envía la del literal siguiente, si lo hay, que queda en la petición.
     // false si el usuario canceló mientras se esperaba al servicio.
-    bool codificarLiteralMunicipio(const QString &literal);
+    bool codificarLiteralMunicipio(Peticion &peticion, const QString *siguiente);
+    Peticion pedir(const QString &literal);
+    // Vacío si el usuario canceló mientras se esperaba al servicio.
+    std::optional<Contestacion> recoger(Peticion &peticion);
+    void escribirContestacion(const QString &literal, const Contestacion &contestacion);
     void escribirMunicipioCodificado(const ResCodificarMunicipio &resultado, const QString &literal);
     void escribirEstadoMunicipio(int estado, const QString &literal);
     struct Actualizacion {

@@ -6,8 +6,17 @@ namespace quelon {
 
 ResCodificarMunicipio CodificadorMunicipio::codificarMunicipio(const QString &literalMunicipio)
 {
-    return desdeValor<ResCodificarMunicipio>(
-        llamarConResultado(QStringLiteral("codificarMunicipio"), {literalMunicipio}));
+    return recogerCodificarMunicipio(*empezarCodificarMunicipio(literalMunicipio));
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> CodificadorMunicipio::empezarCodificarMunicipio(const QString &literalMunicipio)
+{
+    return empezar(QStringLiteral("codificarMunicipio"), {literalMunicipio});
+}
+
+ResCodificarMunicipio CodificadorMunicipio::recogerCodificarMunicipio(soap::LlamadaEnCurso &llamada)
+{
+    return desdeValor<ResCodificarMunicipio>(resultadoNoNulo(llamada, QStringLiteral("codificarMunicipio")));
 }
 
 std::shared_ptr<CodificadorMunicipio> crearProxyCodificadorMunicipio(bool usarWsdl, const QString &direccion,

@@ -11,6 +11,10 @@ class CodificadorMunicipio : public soap::ClienteServicio {
 public:
     using ClienteServicio::ClienteServicio;
     ResCodificarMunicipio codificarMunicipio(const QString &literalMunicipio);
+    // La misma llamada en dos tiempos: la petición sale ya y la respuesta se
+    // recoge después (el motor escribe la anterior mientras tanto).
+    std::unique_ptr<soap::LlamadaEnCurso> empezarCodificarMunicipio(const QString &literalMunicipio);
+    ResCodificarMunicipio recogerCodificarMunicipio(soap::LlamadaEnCurso &llamada);
 };
 
 std::shared_ptr<CodificadorMunicipio> crearProxyCodificadorMunicipio(

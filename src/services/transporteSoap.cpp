@@ -15,6 +15,7 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <exception>
 #include <optional>
 
 namespace quelon::soap {
@@ -48,11 +49,12 @@ public:
             agotado_ = true;
             r_->abort();
         });
-        QObject::connect(r, &QNetworkReply::uploadProgress, [this, t](qint64 enviado, qint64 total) {
-            plazo_.start(enviado < total ? t.enviar : t.recibir);
-        });
-        QObject::connect(r, &QNetworkReply::downloadProgress, [this, t](qint64, qint64) { plazo_.start(t.recibir); });
-        QObject::connect(r, &QNetworkReply::finished, &bucle_, &QEventLoop::quit);
+        conexiones_ = {
+            QObject::connect(r, &QNetworkReply::uploadProgress, [this, t](qint64 enviado, qint64 total) {
+                plazo_.start(enviado < total ? t.enviar : t.recibir);
+            }),
+            QObject::connect(r, &QNetworkReply::downloadProgress, [this, t](qint64, qint64) { plazo_.start(t.recibir); }),
+            QObject::connect(r, &QNetworkReply::finished, &bucle_, &QEventLoop::quit)};
         // La cancelación confirmada en la ventana de progreso corta la espera.
         sondeo_.setInterval(100);
         QObject::connect(&sondeo_, &QTimer::timeout, [this] {
@@ -63,11 +65,19 @@ public:
         });
         plazo_.start(t.conectar);
     }
+    ~Espera()
+    {
+        for (const auto &c : conexiones_)
+            QObject::disconnect(c);
+    }
 
     void esperar()
     {
         if (r_->isFinished())
             return;
+        // Quien llama pudo estar ocupado desde el envío (sin bucle de eventos
+        // no corre el plazo): la fase en curso vuelve a contar desde ahora.
+        plazo_.start(plazo_.interval());
         sondeo_.start();
         bucle_.exec();
         sondeo_.stop();
@@ -82,6 +92,7 @@ private:
     QEventLoop bucle_;
     QTimer plazo_;
     QTimer sondeo_;
+    std::vector<QMetaObject::Connection> conexiones_;
     bool agotado_ = false;
     bool cancelado_ = false;
 };
@@ -126,8 +137,8 @@ TransporteSoap::TransporteSoap()
 
 TransporteSoap::~TransporteSoap() = default;
 
-TransporteSoap::RespuestaHttp TransporteSoap::enviar(const QString &url, const QByteArray &cuerpo,
-                                                     const QByteArray &tipo)
+std::unique_ptr<QNetworkReply> TransporteSoap::publicar(const QString &url, const QByteArray &cuerpo,
+                                                       const QByteArray &tipo)
 {
     const QUrl destino(url);
     if (!destino.isValid() || (destino.scheme() != QLatin1String("http") && destino.scheme() != QLatin1String("https")))
@@ -145,40 +156,101 @@ TransporteSoap::RespuestaHttp TransporteSoap::enviar(const QString &url, const Q
         ssl.addCaCertificates(QSslCertificate::fromPath(ficheroCA_));
         peticion.setSslConfiguration(ssl);
     }
+    return std::unique_ptr<QNetworkReply>(red().post(peticion, cuerpo));
+}
 
-    std::unique_ptr<QNetworkReply> r(red().post(peticion, cuerpo));
-    Espera espera(r.get());
+namespace {
+
+// Espera la respuesta de un POST ya enviado. Lanza ErrorServicio.
+TransporteSoap::RespuestaHttp recoger(QNetworkReply &r, Espera &espera, const QString &url)
+{
     espera.esperar();
-
     if (espera.cancelado())
         throw ErrorServicio(ErrorServicio::Clase::Cancelado, QStringLiteral("Llamada al servicio cancelada por el usuario"));
     if (espera.agotado())
         throw ErrorServicio(ErrorServicio::Clase::TiempoAgotado,
                             QStringLiteral("Se agotó el tiempo de espera del servicio %1").arg(url));
-    RespuestaHttp res;
-    res.estado = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    res.tipoContenido = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    res.cuerpo = r->readAll();
+    TransporteSoap::RespuestaHttp res;
+    res.estado = r.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    res.tipoContenido = r.header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    res.cuerpo = r.readAll();
     // Con un estado HTTP de error el cuerpo puede traer un Fault: se deja leer.
-    if (r->error() != QNetworkReply::NoError && (res.estado == 0 || r->error() < QNetworkReply::ContentAccessDenied)) {
+    if (r.error() != QNetworkReply::NoError && (res.estado == 0 || r.error() < QNetworkReply::ContentAccessDenied)) {
         // Tras un fallo de conexión o de TLS no se reutiliza nada de ella: la
         // siguiente llamada (quizá con otra autoridad en el INI) empieza de cero.
         red().clearConnectionCache();
         throw ErrorServicio(ErrorServicio::Clase::Transporte,
-                            QStringLiteral("Error de comunicación con el servicio %1: %2").arg(url, r->errorString()));
+                            QStringLiteral("Error de comunicación con el servicio %1: %2").arg(url, r.errorString()));
     }
     return res;
 }
 
-Valor TransporteSoap::llamar(const QString &url, const DefOperacion &op, const std::vector<Valor> &argumentos)
+Valor interpretar(const DefOperacion &op, const TransporteSoap::RespuestaHttp &res)
 {
-    const RespuestaHttp res = enviar(url, codificarPeticion(op, argumentos, juego_), tipoContenido(juego_));
     if (res.estado != 200) {
         if (const auto fallo = decodificarFallo(res.cuerpo, res.tipoContenido))
             throw ErrorServicio(ErrorServicio::Clase::Fallo, fallo->texto.isEmpty() ? fallo->codigo : fallo->texto);
         throw ErrorServicio(ErrorServicio::Clase::Http, textoEstado(res.estado));
     }
     return decodificarRespuesta(op, res.cuerpo, res.tipoContenido);
+}
+
+} // namespace
+
+struct LlamadaEnCurso::Estado {
+    QString url;
+    const DefOperacion *op = nullptr;
+    std::unique_ptr<QNetworkReply> respuesta;
+    std::unique_ptr<Espera> espera;
+    std::exception_ptr falloAlEnviar;
+
+    ~Estado()
+    {
+        espera.reset();
+        if (respuesta && !respuesta->isFinished())
+            respuesta->abort();
+    }
+};
+
+LlamadaEnCurso::LlamadaEnCurso(std::unique_ptr<Estado> estado) : e_(std::move(estado)) {}
+
+LlamadaEnCurso::~LlamadaEnCurso() = default;
+
+Valor LlamadaEnCurso::resultado()
+{
+    Q_ASSERT(e_);
+    const std::unique_ptr<Estado> e = std::move(e_);
+    if (e->falloAlEnviar)
+        std::rethrow_exception(e->falloAlEnviar);
+    return interpretar(*e->op, recoger(*e->respuesta, *e->espera, e->url));
+}
+
+TransporteSoap::RespuestaHttp TransporteSoap::enviar(const QString &url, const QByteArray &cuerpo,
+                                                     const QByteArray &tipo)
+{
+    const std::unique_ptr<QNetworkReply> r = publicar(url, cuerpo, tipo);
+    Espera espera(r.get());
+    return recoger(*r, espera, url);
+}
+
+std::unique_ptr<LlamadaEnCurso> TransporteSoap::empezar(const QString &url, const DefOperacion &op,
+                                                        const std::vector<Valor> &argumentos)
+{
+    auto e = std::make_unique<LlamadaEnCurso::Estado>();
+    e->url = url;
+    e->op = &op;
+    try {
+        e->respuesta = publicar(url, codificarPeticion(op, argumentos, juego_), tipoContenido(juego_));
+        e->espera = std::make_unique<Espera>(e->respuesta.get());
+    } catch (const ErrorServicio &) {
+        e->falloAlEnviar = std::current_exception();
+    }
+    return std::make_unique<LlamadaEnCurso>(std::move(e));
+}
+
+Valor TransporteSoap::llamar(const QString &url, const DefOperacion &op, const std::vector<Valor> &argumentos)
+{
+    return empezar(url, op, argumentos)->resultado();
 }
 
 std::shared_ptr<TransporteSoap> transporteConvenio()
@@ -201,25 +273,40 @@ ClienteServicio::ClienteServicio(const DefServicio &servicio, bool usarWsdl, con
 {
 }
 
-Valor ClienteServicio::llamar(const QString &operacion, const std::vector<Valor> &argumentos)
+std::unique_ptr<LlamadaEnCurso> ClienteServicio::empezar(const QString &operacion, const std::vector<Valor> &argumentos)
 {
-    if (usarWsdl_)
-        throw ErrorServicio(ErrorServicio::Clase::NoAdmitido,
-                            QStringLiteral("Este cliente no localiza los servicios por su WSDL; indique en el "
-                                           "fichero INI la dirección del servicio %1")
-                                .arg(servicio_.puerto));
     const DefOperacion *op = servicio_.operacion(operacion, int(argumentos.size()));
     Q_ASSERT(op && op->parametros.size() == qsizetype(argumentos.size()));
-    return transporte_->llamar(direccion_, *op, argumentos);
+    if (usarWsdl_) {
+        auto e = std::make_unique<LlamadaEnCurso::Estado>();
+        e->op = op;
+        e->falloAlEnviar = std::make_exception_ptr(
+            ErrorServicio(ErrorServicio::Clase::NoAdmitido,
+                          QStringLiteral("Este cliente no localiza los servicios por su WSDL; indique en el "
+                                         "fichero INI la dirección del servicio %1")
+                              .arg(servicio_.puerto)));
+        return std::make_unique<LlamadaEnCurso>(std::move(e));
+    }
+    return transporte_->empezar(direccion_, *op, argumentos);
 }
 
-Valor ClienteServicio::llamarConResultado(const QString &operacion, const std::vector<Valor> &argumentos)
+Valor ClienteServicio::resultadoNoNulo(LlamadaEnCurso &llamada, const QString &operacion)
 {
-    Valor v = llamar(operacion, argumentos);
+    Valor v = llamada.resultado();
     if (v.esNulo())
         throw ErrorServicio(ErrorServicio::Clase::Respuesta,
                             QStringLiteral("El servicio %1 no devolvió respuesta a %2").arg(servicio_.puerto, operacion));
     return v;
+}
+
+Valor ClienteServicio::llamar(const QString &operacion, const std::vector<Valor> &argumentos)
+{
+    return empezar(operacion, argumentos)->resultado();
+}
+
+Valor ClienteServicio::llamarConResultado(const QString &operacion, const std::vector<Valor> &argumentos)
+{
+    return resultadoNoNulo(*empezar(operacion, argumentos), operacion);
 }
 
 } // namespace quelon::soap

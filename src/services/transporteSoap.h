@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class QNetworkReply;
+
 namespace quelon::soap {
 
 // Tiempos de espera del proceso entero, en milisegundos.
@@ -37,6 +39,25 @@ inline constexpr const char *seccionServicios = "servicios";
 inline constexpr const char *claveFicheroCA = "ficheroca";
 inline constexpr const char *claveTiempoEspera = "tiempoespera";
 
+// Una llamada ya enviada. resultado() espera la respuesta (el bucle de
+// eventos sigue girando) y la decodifica; mientras tanto quien llama puede
+// hacer otra cosa, como escribir la respuesta anterior. Destruirla sin
+// recoger el resultado corta la petición.
+class LlamadaEnCurso {
+public:
+    struct Estado;
+    explicit LlamadaEnCurso(std::unique_ptr<Estado> estado);
+    ~LlamadaEnCurso();
+    LlamadaEnCurso(const LlamadaEnCurso &) = delete;
+    LlamadaEnCurso &operator=(const LlamadaEnCurso &) = delete;
+
+    // Lanza ErrorServicio. Solo se puede pedir una vez.
+    Valor resultado();
+
+private:
+    std::unique_ptr<Estado> e_;
+};
+
 class TransporteSoap {
 public:
     TransporteSoap();
@@ -50,6 +71,10 @@ public:
 
     // Envía la operación a la URL y devuelve su resultado. Lanza ErrorServicio.
     Valor llamar(const QString &url, const DefOperacion &op, const std::vector<Valor> &argumentos);
+    // Envía la operación y vuelve sin esperar. No lanza: un fallo al enviar
+    // sale al pedir el resultado.
+    std::unique_ptr<LlamadaEnCurso> empezar(const QString &url, const DefOperacion &op,
+                                            const std::vector<Valor> &argumentos);
 
     // Un POST con estos bytes tal cual y la respuesta sin leer (bancos de
     // pruebas: el mismo viaje HTTP sin la capa SOAP). Lanza ErrorServicio.
@@ -61,6 +86,9 @@ public:
     RespuestaHttp enviar(const QString &url, const QByteArray &cuerpo, const QByteArray &tipoContenido);
 
 private:
+    // El POST ya enviado. Lanza ErrorServicio si la dirección no sirve.
+    std::unique_ptr<QNetworkReply> publicar(const QString &url, const QByteArray &cuerpo, const QByteArray &tipoContenido);
+
     QString ficheroCA_;
     Juego juego_ = Juego::Utf8;
     bool gancho60_ = false;
@@ -89,6 +117,10 @@ protected:
     Valor llamar(const QString &operacion, const std::vector<Valor> &argumentos);
     // Igual, pero un resultado nulo es un error (el llamador no recibe nada).
     Valor llamarConResultado(const QString &operacion, const std::vector<Valor> &argumentos);
+    // La misma llamada en dos tiempos: se envía ya y el resultado (no nulo)
+    // se recoge después.
+    std::unique_ptr<LlamadaEnCurso> empezar(const QString &operacion, const std::vector<Valor> &argumentos);
+    Valor resultadoNoNulo(LlamadaEnCurso &llamada, const QString &operacion);
 
 private:
     const DefServicio &servicio_;

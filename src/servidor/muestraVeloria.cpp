@@ -237,9 +237,9 @@ QString EscritorMuestra::abrir(const QString &carpeta)
         return QStringLiteral("No se puede crear %1").arg(rutaDbf);
 
     const QByteArray rutaXlsx = QFile::encodeName(dir.filePath(QStringLiteral("muestra.xlsx")));
-    // Cadenas compartidas y no en línea (constant_memory): liorcus 0.17 deja
-    // vacías las celdas con cadenas en línea. Cuesta memoria con un millón de
-    // registros (menos de 1 GB), pero el fichero se lee en todas partes.
+    // Cadenas compartidas, como las de Excel, y no en línea (constant_memory,
+    // que ya da la exportación del programa): así la muestra prueba la otra
+    // forma de texto. Cuesta memoria con un millón de registros (menos de 1 GB).
     f_->libro = workbook_new(rutaXlsx.constData());
     if (!f_->libro)
         return QStringLiteral("No se puede crear %1").arg(QString::fromLocal8Bit(rutaXlsx));

@@ -59,6 +59,17 @@ double serialExcel(const FechaHoraTexto &f)
     return double(origenExcel.daysTo(f.fecha)) + (f.conHora ? f.hora.msecsSinceStartOfDay() / 86400000.0 : 0.0);
 }
 
+// Un texto que ya tiene la forma _xHHHH_ (la de los caracteres que el XML no
+// admite) se escribe con su guion bajo como _x005F_, igual que Excel: si no,
+// al leerlo volvería como el carácter HHHH.
+QString protegerEscapes(const QString &t)
+{
+    if (!t.contains(QLatin1String("_x")))
+        return t;
+    static const QRegularExpression escape(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    return QString(t).replace(escape, QStringLiteral("_x005F_"));
+}
+
 // Destino de las celdas: libro nuevo o hoja añadida.
 class EscritorHoja {
 public:
@@ -153,7 +164,7 @@ public:
     void numero(int f, int c, double v) override { comprobar(worksheet_write_number(hoja_, f, lxw_col_t(c), v, nullptr)); }
     void texto(int f, int c, const QString &v) override
     {
-        comprobar(worksheet_write_string(hoja_, f, lxw_col_t(c), v.toUtf8().constData(), nullptr));
+        comprobar(worksheet_write_string(hoja_, f, lxw_col_t(c), protegerEscapes(v).toUtf8().constData(), nullptr));
     }
     void logico(int f, int c, bool v) override { comprobar(worksheet_write_boolean(hoja_, f, lxw_col_t(c), v, nullptr)); }
     void fecha(int f, int c, const FechaHoraTexto &v) override
@@ -321,7 +332,7 @@ public:
     }
     void texto(int f, int c, const QString &v) override
     {
-        celda(f, c, QStringLiteral(" t=\"inlineStr\""), QStringLiteral("<is><t xml:space=\"preserve\">") + escaparXml(v) +
+        celda(f, c, QStringLiteral(" t=\"inlineStr\""), QStringLiteral("<is><t xml:space=\"preserve\">") + escaparXml(protegerEscapes(v)) +
                                                         QStringLiteral("</t></is>"));
     }
     void logico(int f, int c, bool v) override { celda(f, c, QStringLiteral(" t=\"b\""), v ? QStringLiteral("<v>1</v>") : QStringLiteral("<v>0</v>")); }

@@ -1,4 +1,8 @@
 #include "comun/utilPrueba.h"
+#include "store/motorBD.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace quelon::prueba {
 
@@ -15,6 +19,27 @@ QString fixture(const QString &relativa)
 QString datoPrueba(const QString &relativa)
 {
     return QStringLiteral(QUELON_DATOS_PRUEBA) + QLatin1Char('/') + relativa;
+}
+
+QList<QVariantList> filasConsulta(MotorBD &motor, const QString &select)
+{
+    QList<QVariantList> l;
+    QSqlQuery q = motor.consultar(select);
+    while (q.next()) {
+        QVariantList f;
+        for (int i = 0; i < q.record().count(); ++i)
+            f << q.value(i);
+        l << f;
+    }
+    return l;
+}
+
+QStringList tiposColumnas(MotorBD &motor, const QString &tabla)
+{
+    QStringList l;
+    for (const auto &c : motor.columnas(tabla))
+        l << c.nombre + QLatin1Char(' ') + c.tipo;
+    return l;
 }
 
 } // namespace quelon::prueba

@@ -5,6 +5,11 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantList>
+
+namespace quelon {
+class MotorBD;
+}
 
 namespace quelon::prueba {
 
@@ -13,5 +18,10 @@ QString ejecutable(const QString &nombre);
 // Ruta de un fichero de ../shared/fixtures o de tests/datos.
 QString fixture(const QString &relativa);
 QString datoPrueba(const QString &relativa);
+
+// Las filas de una consulta, cada una con sus valores en orden.
+QList<QVariantList> filasConsulta(MotorBD &motor, const QString &select);
+// "NOMBRE TIPO" de cada columna de la tabla, en orden.
+QStringList tiposColumnas(MotorBD &motor, const QString &tabla = QStringLiteral("temporal1"));
 
 } // namespace quelon::prueba

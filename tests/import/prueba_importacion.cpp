@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,26 +74,8 @@ class PruebaImportacion : public QObject {
         return nuevoProyecto(proyecto, sentencia.isEmpty() ? sentenciaCrearTemporal1(origen->campos()) : sentencia, *origen);
     }
 
-    QList<QVariantList> filas(const QString &select)
-    {
-        QList<QVariantList> l;
-        QSqlQuery q = datos->motor().consultar(select);
-        while (q.next()) {
-            QVariantList f;
-            for (int i = 0; i < q.record().count(); ++i)
-                f << q.value(i);
-            l << f;
-        }
-        return l;
-    }
-
-    QStringList tipos()
-    {
-        QStringList l;
-        for (const auto &c : datos->motor().columnas(QStringLiteral("temporal1")))
-            l << c.nombre + QLatin1Char(' ') + c.tipo;
-        return l;
-    }
+    QList<QVariantList> filas(const QString &select) { return prueba::filasConsulta(datos->motor(), select); }
+    QStringList tipos() { return prueba::tiposColumnas(datos->motor()); }
 
 private Q_SLOTS:
     void init()

@@ -223,6 +223,27 @@ private Q_SLOTS:
         QCOMPARE(recibidos, QStringList({"Alfa", "Gamma", "Beta"}));
     }
 
+    void alCancelarSoloQuedaEscritoLoProcesado()
+    {
+        // La petición del literal siguiente ya ha salido cuando se cancela:
+        // su respuesta no debe escribirse.
+        crearProyecto(*datos, dir.filePath("cancelar.qln"),
+                      {{"Veloria", "x"}, {"Veloria", "x"}, {"Veloria", "x"}, {"Torrealba del Río", "x"},
+                       {"Torrealba del Río", "x"}, {"Peñarrubia", "x"}, {"Villanueva", "x"}});
+        construirTempMunis(*datos, todas);
+        ui.contador_.cancelarTras = 2;
+        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        ui.contador_.cancelarTras = -1;
+        QVERIFY(r.cancelado);
+        QVERIFY(r.procesados >= 1 && r.procesados <= 2);
+        QCOMPARE(qint64(datos->consultarEntero("select count(*) from tempMunis where __EstadoMunic is not null")),
+                 r.procesados);
+        QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where __EstadoMunic is not null and "
+                                        "MUNI in ('Peñarrubia', 'Villanueva')"),
+                 0);
+        QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where __EstadoMunic = 1 and MUNI = 'Veloria'"), 3);
+    }
+
     void servicioCaidoEsNovecientosNoventaYNueve()
     {
         config::ini().escribir("caminowsdl", "caminowsdl_munic",

@@ -60,7 +60,7 @@ private Q_SLOTS:
                 MotorBD::ejecutarPreparada(ins);
             }
             m.confirmar();
-            for (const QString &c : {"__estadoCalle", "__estadoMunic", "__estadoNorma", "__estadoCoord", "__estadoUnEst"})
+            for (const char *c : {"__estadoCalle", "__estadoMunic", "__estadoNorma", "__estadoCoord", "__estadoUnEst"})
                 m.ejecutar(sql::anadirColumna("temporal1", c, sql::tipoEntero));
         }
 

@@ -4,6 +4,7 @@
 
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
+#include "import/origenDatos.h"
 #include "servidor/regionVeloria.h"
 #include "services/Variantero_web_service.h"
 #include "services/codecSoap.h"
@@ -21,9 +22,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <orcus/orcus_xlsx.hpp>
-#include <orcus/spreadsheet/document.hpp>
-#include <orcus/spreadsheet/factory.hpp>
 #include <shapefil.h>
 
 using namespace quelon;
@@ -124,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(ejecutarServicios(generar(c.path(), QStringLiteral("12"))), 0);
         const QStringList ficheros = QDir(a.path()).entryList(QDir::Files, QDir::Name);
         QCOMPARE(ficheros, QDir(b.path()).entryList(QDir::Files, QDir::Name));
-        for (const QString &f : {"muestra.dbf", "muestra.xlsx", "verdad.csv", "municipios.tsv", "vias.tsv", "portales.tsv",
+        for (const char *f : {"muestra.dbf", "muestra.xlsx", "verdad.csv", "municipios.tsv", "vias.tsv", "portales.tsv",
                                  "capas.tsv", "varianteros.tsv", "variantes.tsv"})
             QVERIFY2(ficheros.contains(f), qPrintable(f));
         for (const QString &f : ficheros)
@@ -169,18 +167,22 @@ private Q_SLOTS:
         QCOMPARE(DBFReadIntegerAttribute(dbf, 59, 0), 60);
         const QString direccion = QString::fromLatin1(DBFReadStringAttribute(dbf, 0, 2));
         DBFClose(dbf);
-        // El libro Excel se lee con la misma biblioteca que la importación y
-        // tiene los mismos registros.
-        orcus::spreadsheet::document libro{orcus::spreadsheet::range_size_t{1048576, 16384}};
-        orcus::spreadsheet::import_factory fabrica{libro};
-        orcus::orcus_xlsx lector(&fabrica);
-        lector.read_file(QFile::encodeName(QDir(servidor_.datos()).filePath("muestra.xlsx")).toStdString());
-        QTemporaryDir volcado;
-        libro.dump(orcus::dump_format_t::csv, QFile::encodeName(volcado.path()).toStdString());
-        const QList<QByteArray> filas = leer(volcado.filePath("muestra.csv")).trimmed().split('\n');
-        QCOMPARE(filas.size(), 61);
-        QCOMPARE(filas.first(), QByteArray("ID,MUNICIPIO,DIRECCION,TIPOVIA,NOMBREVIA,NUMERO,CALIFICADOR,RESTO"));
-        QVERIFY2(QString::fromUtf8(filas[1]).contains(direccion), filas[1].constData());
+        // El libro Excel se lee con la importación del programa y tiene los
+        // mismos registros.
+        DescripcionOrigen libro;
+        libro.tipo = TipoOrigen::Excel;
+        libro.archivo = QDir(servidor_.datos()).filePath("muestra.xlsx");
+        libro.hoja = "muestra";
+        const auto origen = abrirOrigen(libro);
+        QStringList nombres;
+        for (const DefinicionCampo &c : origen->campos())
+            nombres << c.nombre;
+        QCOMPARE(nombres, (QStringList{"ID", "MUNICIPIO", "DIRECCION", "TIPOVIA", "NOMBREVIA", "NUMERO", "CALIFICADOR", "RESTO"}));
+        QCOMPARE(origen->totalFilas(), 60);
+        QVariantList fila;
+        QVERIFY(origen->siguiente(fila));
+        QCOMPARE(fila.at(0), QVariant(qint64(1)));
+        QVERIFY2(fila.at(2).toString().contains(direccion.trimmed()), qPrintable(fila.at(2).toString()));
         const QList<QByteArray> verdad = leer(QDir(servidor_.datos()).filePath("verdad.csv")).trimmed().split('\n');
         QCOMPARE(verdad.first(), QByteArray("ID,CMUN3,CMUN4,CODVIA,X,Y"));
         QCOMPARE(verdad.size(), 61);
