@@ -59,15 +59,18 @@ segundos() { python3 -c "import time; print(time.monotonic())"; }
 vuelta() {  # $1 registros -> cliente, proceso, codificados
   base=$trabajo/d$1-m$municipios-e$erratas/base.qln
   p=$trabajo/p$1.qln
-  salida=$("$bin/banco-municipios" "$base" "$url/quelon2/services/CodificadorMunicipio")
+  salida=$(/usr/bin/time -f "%U %S" -o "$trabajo/cpu" "$bin/banco-municipios" "$base" \
+    "$url/quelon2/services/CodificadorMunicipio")
   cliente=$(echo "$salida" | sed 's/.*segundos=//')
+  cpu_cliente=$(awk '{print $1 + $2}' "$trabajo/cpu")
   cp "$base" "$p"
   rm -f "$p-wal" "$p-shm"
   t0=$(segundos)
-  "$bin/quelon-lote" --ini "$ini" codificar-municipios "$p" --entrada MUNICIPIO --crear-columnas \
-    > "$trabajo/salida$1.txt" 2>/dev/null
+  /usr/bin/time -f "%U %S" -o "$trabajo/cpu" "$bin/quelon-lote" --ini "$ini" codificar-municipios "$p" \
+    --entrada MUNICIPIO --crear-columnas > "$trabajo/salida$1.txt" 2>/dev/null
   t1=$(segundos)
   proceso=$(python3 -c "print(f'{$t1-$t0:.2f}')")
+  cpu_proceso=$(awk '{print $1 + $2}' "$trabajo/cpu")
   codificados=$(sqlite3 "$p" "select count(*) from temporal1 where __EstadoMunic=1")
 }
 
@@ -78,14 +81,20 @@ medir() {  # $1 registros -> variables t_proceso_$1, t_cliente_$1, distintos_$1
     "select count(*) from (select 1 from temporal1 group by MUNICIPIO)")
   mejor_cliente=""
   mejor_proceso=""
+  mejor_cpu_cliente=""
+  mejor_cpu_proceso=""
   for i in $(seq "${VUELTAS:-2}"); do
     vuelta "$n"
-    mejor_cliente=$(python3 -c "print(min(x for x in [$cliente, ${mejor_cliente:-$cliente}]))")
-    mejor_proceso=$(python3 -c "print(min(x for x in [$proceso, ${mejor_proceso:-$proceso}]))")
+    mejor_cliente=$(python3 -c "print(min($cliente, ${mejor_cliente:-$cliente}))")
+    mejor_proceso=$(python3 -c "print(min($proceso, ${mejor_proceso:-$proceso}))")
+    mejor_cpu_cliente=$(python3 -c "print(min($cpu_cliente, ${mejor_cpu_cliente:-$cpu_cliente}))")
+    mejor_cpu_proceso=$(python3 -c "print(min($cpu_proceso, ${mejor_cpu_proceso:-$cpu_proceso}))")
   done
   eval "t_proceso_$n=$mejor_proceso t_cliente_$n=$mejor_cliente distintos_$n=$distintos"
   printf '%9s registros  %6s literales distintos  proceso %8.2f s  cliente desnudo %8.2f s  proceso/cliente %5.2f (objetivo <= 1,30)  codificados %s\n' \
     "$n" "$distintos" "$mejor_proceso" "$mejor_cliente" "$(python3 -c "print($mejor_proceso/$mejor_cliente)")" "$codificados"
+  printf '%9s            CPU (usuario + sistema): proceso %8.2f s  cliente desnudo %8.2f s  proporción %5.2f\n' \
+    "" "$mejor_cpu_proceso" "$mejor_cpu_cliente" "$(python3 -c "print($mejor_cpu_proceso/$mejor_cpu_cliente)")"
 }
 
 medir 100000
