@@ -149,30 +149,24 @@ void copiarFilas(MotorBD &motor, OrigenDatos &origen, const Copia &copia)
     const QString fuente = origen.nombreFuente();
     const QString texto = QStringLiteral("Importando registros de ") + fuente;
     const qint64 total = origen.totalFilas();
-    interfaz().mostrarProcesando(true, texto);
+    const EsperaVisible espera(texto);
     motor.empezarTransaccion();
     QVariantList fila;
     std::vector<QByteArray> auxiliares(size_t(destino.size()));
     qint64 cuenta = 0;
-    try {
-        while (origen.siguiente(fila)) {
-            ++cuenta;
-            if (cuenta % 100 == 0)
-                interfaz().mostrarProcesando(true, total >= 0 ? QStringLiteral("%1 (%2 / %3)").arg(texto).arg(cuenta).arg(total)
-                                                              : QStringLiteral("%1 (%2)").arg(texto).arg(cuenta));
-            for (int i = 0; i < destino.size(); ++i)
-                enlazar(st, i + 1, fila.at(copia.campos[size_t(i)]), auxiliares[size_t(i)]);
-            sqlite3_bind_int64(st, int(destino.size()) + 1, cuenta);
-            if (sqlite3_step(st) != SQLITE_DONE)
-                throw ErrorQuelon(QStringLiteral("Error al copiar el registro %1: %2").arg(cuenta).arg(errorSqlite(h)));
-            sqlite3_reset(st);
-        }
-        motor.confirmar();
-    } catch (...) {
-        interfaz().mostrarProcesando(false, {});
-        throw;
+    while (origen.siguiente(fila)) {
+        ++cuenta;
+        if (cuenta % 100 == 0)
+            interfaz().mostrarProcesando(true, total >= 0 ? QStringLiteral("%1 (%2 / %3)").arg(texto).arg(cuenta).arg(total)
+                                                          : QStringLiteral("%1 (%2)").arg(texto).arg(cuenta));
+        for (int i = 0; i < destino.size(); ++i)
+            enlazar(st, i + 1, fila.at(copia.campos[size_t(i)]), auxiliares[size_t(i)]);
+        sqlite3_bind_int64(st, int(destino.size()) + 1, cuenta);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            throw ErrorQuelon(QStringLiteral("Error al copiar el registro %1: %2").arg(cuenta).arg(errorSqlite(h)));
+        sqlite3_reset(st);
     }
-    interfaz().mostrarProcesando(false, {});
+    motor.confirmar();
     ultimasFilas = cuenta;
 }
 

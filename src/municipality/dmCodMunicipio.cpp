@@ -39,14 +39,10 @@ void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas)
 {
     if (existeTabla(QStringLiteral("tempMunis"), datos.motor()))
         datos.ejecutarSQL(QStringLiteral("drop table tempMunis"));
-    interfaz().mostrarProcesando(true, QStringLiteral("Generando tabla ..."));
-    try {
+    {
+        EsperaVisible espera(QStringLiteral("Generando tabla ..."));
         datos.ejecutarSQL(sql::crearTablaDesdeSelect(QStringLiteral("tempMunis"), sentenciaTempMunis(columnas)));
-    } catch (...) {
-        interfaz().mostrarProcesando(false, {});
-        throw;
     }
-    interfaz().mostrarProcesando(false, {});
     // En temporal1 el índice lleva solo la columna de entrada, la de la
     // condición de cada actualización: con las salidas dentro, cada respuesta
     // escrita movería todas sus filas dentro del índice (2,5 veces más lento

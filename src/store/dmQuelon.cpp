@@ -115,18 +115,12 @@ void TDataQuelon::crearClavePrimaria()
 void TDataQuelon::crearIndice(const QString &tabla, const QString &indice, bool unico, const QStringList &columnas)
 {
     const QString nombre = sql::nombreIndice(tabla, indice);
-    interfaz().mostrarProcesando(true, QStringLiteral("Creando indice por ") + columnas.join(QLatin1String(", ")) +
-                                           QStringLiteral(" en la tabla ") + tabla);
-    try {
-        ejecutarSQL(QStringLiteral("DROP INDEX IF EXISTS ") + sql::id(nombre));
-        ejecutarSQL(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                        .arg(unico ? QStringLiteral("UNIQUE ") : QString(), sql::id(nombre), sql::id(tabla),
-                             sql::ids(columnas)));
-    } catch (...) {
-        interfaz().mostrarProcesando(false, {});
-        throw;
-    }
-    interfaz().mostrarProcesando(false, {});
+    const EsperaVisible espera(QStringLiteral("Creando indice por ") + columnas.join(QLatin1String(", ")) +
+                               QStringLiteral(" en la tabla ") + tabla);
+    ejecutarSQL(QStringLiteral("DROP INDEX IF EXISTS ") + sql::id(nombre));
+    ejecutarSQL(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                    .arg(unico ? QStringLiteral("UNIQUE ") : QString(), sql::id(nombre), sql::id(tabla),
+                         sql::ids(columnas)));
 }
 
 } // namespace quelon

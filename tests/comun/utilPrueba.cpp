@@ -1,4 +1,6 @@
 #include "comun/utilPrueba.h"
+#include "import/nuevoProyecto.h"
+#include "import/origenDatos.h"
 #include "store/motorBD.h"
 
 #include <QSqlQuery>
@@ -40,6 +42,12 @@ QStringList tiposColumnas(MotorBD &motor, const QString &tabla)
     for (const auto &c : motor.columnas(tabla))
         l << c.nombre + QLatin1Char(' ') + c.tipo;
     return l;
+}
+
+bool importar(const DescripcionOrigen &d, const QString &proyecto, const QString &sentencia)
+{
+    auto origen = abrirOrigen(d);
+    return nuevoProyecto(proyecto, sentencia.isEmpty() ? sentenciaCrearTemporal1(origen->campos()) : sentencia, *origen);
 }
 
 } // namespace quelon::prueba

@@ -9,6 +9,7 @@
 
 namespace quelon {
 class MotorBD;
+struct DescripcionOrigen;
 }
 
 namespace quelon::prueba {
@@ -23,5 +24,8 @@ QString datoPrueba(const QString &relativa);
 QList<QVariantList> filasConsulta(MotorBD &motor, const QString &select);
 // "NOMBRE TIPO" de cada columna de la tabla, en orden.
 QStringList tiposColumnas(MotorBD &motor, const QString &tabla = QStringLiteral("temporal1"));
+// Proyecto nuevo desde el origen, con la sentencia generada (o la dada), como
+// lo crea el asistente de importación.
+bool importar(const DescripcionOrigen &origen, const QString &proyecto, const QString &sentencia = {});
 
 } // namespace quelon::prueba

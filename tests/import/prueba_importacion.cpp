@@ -20,6 +20,7 @@
 Q_DECLARE_METATYPE(quelon::DescripcionOrigen)
 
 using namespace quelon;
+using prueba::importar;
 
 namespace {
 
@@ -66,13 +67,6 @@ class PruebaImportacion : public QObject {
     std::unique_ptr<prueba::InterfazPrueba> ui;
 
     QString ruta(const QString &nombre) const { return dir.filePath(nombre); }
-
-    // Importa con la sentencia generada (o la dada) y devuelve el resultado.
-    bool importar(const DescripcionOrigen &d, const QString &proyecto, const QString &sentencia = {})
-    {
-        auto origen = abrirOrigen(d);
-        return nuevoProyecto(proyecto, sentencia.isEmpty() ? sentenciaCrearTemporal1(origen->campos()) : sentencia, *origen);
-    }
 
     QList<QVariantList> filas(const QString &select) { return prueba::filasConsulta(datos->motor(), select); }
     QStringList tipos() { return prueba::tiposColumnas(datos->motor()); }

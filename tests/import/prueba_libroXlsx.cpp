@@ -152,8 +152,7 @@ class PruebaLibroXlsx : public QObject {
         d.tipo = TipoOrigen::Excel;
         d.archivo = libro;
         d.hoja = hoja;
-        auto origen = abrirOrigen(d);
-        return nuevoProyecto(proyecto, sentenciaCrearTemporal1(origen->campos()), *origen);
+        return prueba::importar(d, proyecto);
     }
 
 private Q_SLOTS:
