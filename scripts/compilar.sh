@@ -3,5 +3,12 @@
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELON_BUILD:-$raiz/build}"
-cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Con ccache, una compilación repetida (otra copia del repositorio, la
+# integración continua) reaprovecha lo ya compilado.
+lanzador=()
+if command -v ccache >/dev/null; then
+  lanzador=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$raiz" CCACHE_NOHASHDIR=1
+fi
+cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lanzador[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -6,7 +6,7 @@
 
 #include "services/munic_web_service.h"
 #include "store/dialectoSQL.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 

@@ -1,8 +1,8 @@
 #include "app/aplicacionQuelon.h"
 
 #include "app/cuadroMensaje.h"
-#include "app/registroActividad.h"
-#include "store/errorQuelon.h"
+#include "base/registroActividad.h"
+#include "base/errorQuelon.h"
 
 namespace quelon {
 

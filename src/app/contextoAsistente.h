@@ -2,7 +2,7 @@
 
 // Lo que las páginas del asistente necesitan de la ventana principal.
 
-#include "app/PasaParam.h"
+#include "procesos/PasaParam.h"
 
 #include <QWidget>
 

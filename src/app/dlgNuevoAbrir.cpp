@@ -1,6 +1,6 @@
 #include "app/dlgNuevoAbrir.h"
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/fPrinci.h"
 #include "version.h"

@@ -2,7 +2,7 @@
 
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
-#include "app/textoRtf.h"
+#include "base/textoRtf.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

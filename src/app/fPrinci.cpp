@@ -1,6 +1,6 @@
 #include "app/fPrinci.h"
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dlgNuevoAbrir.h"
 #include "app/pagInicio.h"

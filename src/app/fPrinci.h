@@ -3,11 +3,11 @@
 // Ventana principal: menús, barra de herramientas, rejilla de resultados
 // (arriba) y asistente de páginas (abajo).
 
-#include "app/PasaParam.h"
+#include "procesos/PasaParam.h"
 #include "app/contextoAsistente.h"
 #include "app/cuadroMensaje.h"
 #include "services/clientesPrincipales.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QMainWindow>
 #include <QPointer>

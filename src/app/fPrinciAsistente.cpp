@@ -1,13 +1,13 @@
 // Ventana principal: paso entre páginas del asistente, parámetros guardados
 // en el proyecto y resumen de acciones.
 
-#include "app/PasaParam.h"
+#include "procesos/PasaParam.h"
 #include "app/cuadroMensaje.h"
 #include "app/fPrinci.h"
 #include "municipality/columnasProceso.h"
 #include "municipality/dlgcampos.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QAbstractButton>

@@ -9,7 +9,7 @@
 #include "services/munic_web_service.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QApplication>
 #include <QComboBox>

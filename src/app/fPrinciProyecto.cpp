@@ -1,18 +1,18 @@
 // Ventana principal: rejilla de datos y ficheros de proyecto (abrir, guardar,
 // guardar como, compactar, reabrir).
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/fPrinci.h"
-#include "app/registroActividad.h"
+#include "base/registroActividad.h"
 #include "import/FFuenteDatos.h"
 #include "import/nuevoProyecto.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/dlgexpaccesss.h"
 #include "store/dlgexpexcel.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/exportar.h"
 #include "store/ficheroProyecto.h"
 #include "store/utilQuelon.h"

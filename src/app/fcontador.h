@@ -4,8 +4,8 @@
 // motores la llevan registro a registro; sus clics (cancelar) y repintados
 // entran porque avanzar() bombea la cola de mensajes.
 
-#include "app/calculoContador.h"
-#include "app/interfazUsuario.h"
+#include "base/calculoContador.h"
+#include "base/interfazUsuario.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

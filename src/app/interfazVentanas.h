@@ -4,7 +4,7 @@
 // compartida, la de espera, los cuadros de mensaje y la lista de errores.
 
 #include "app/fcontador.h"
-#include "app/interfazUsuario.h"
+#include "base/interfazUsuario.h"
 
 namespace quelon {
 

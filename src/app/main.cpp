@@ -4,7 +4,7 @@
 #include "app/fPrinci.h"
 #include "app/inhibidorSalvapantallas.h"
 #include "app/interfazVentanas.h"
-#include "app/registroActividad.h"
+#include "base/registroActividad.h"
 #include "store/dmQuelon.h"
 #include "version.h"
 

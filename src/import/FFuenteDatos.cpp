@@ -3,7 +3,7 @@
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "import/nuevoProyecto.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

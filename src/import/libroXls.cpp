@@ -1,7 +1,7 @@
 // Libros .xls de Excel 97-2003 con FreeXL, que carga la hoja entera.
 
 #include "import/libroHoja.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QFile>
 #include <freexl.h>

@@ -8,7 +8,7 @@
 
 #include "import/libroHoja.h"
 #include "import/libroZip.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QDir>
 #include <QHash>

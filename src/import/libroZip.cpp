@@ -1,5 +1,5 @@
 #include "import/libroZip.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QFile>
 #include <QIODevice>

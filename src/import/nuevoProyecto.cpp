@@ -1,10 +1,10 @@
 #include "import/nuevoProyecto.h"
 
-#include "app/interfazUsuario.h"
-#include "app/registroActividad.h"
+#include "base/interfazUsuario.h"
+#include "base/registroActividad.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 

@@ -2,7 +2,7 @@
 // libmdb entrega cada valor como texto UTF-8; aquí se devuelve con su tipo.
 
 #include "import/origenesInternos.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QDate>
 #include <QDateTime>

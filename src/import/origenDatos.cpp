@@ -1,8 +1,8 @@
 #include "import/origenDatos.h"
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "import/origenesInternos.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 // (CP1252 si no elige).
 
 #include "import/origenesInternos.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/paginaCodigos.h"
 
 #include <QDate>

@@ -6,7 +6,7 @@
 
 #include "import/libroHoja.h"
 #include "import/origenesInternos.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // registra, ni aparece en los mensajes.
 
 #include "import/origenesInternos.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QAtomicInt>
 #include <QRegularExpression>

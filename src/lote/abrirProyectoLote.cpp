@@ -1,7 +1,7 @@
 #include "lote/abrirProyectoLote.h"
 
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QFileInfo>
 

@@ -5,8 +5,8 @@
 // como mucho una línea por segundo (una importación o una codificación larga
 // no debe llenar la terminal de líneas), más la última al terminar.
 
-#include "app/calculoContador.h"
-#include "app/interfazUsuario.h"
+#include "base/calculoContador.h"
+#include "base/interfazUsuario.h"
 
 #include <QElapsedTimer>
 

@@ -1,10 +1,10 @@
 // quelon-lote: el mismo trabajo que las ventanas, desde la línea de órdenes.
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "lote/comandosLote.h"
 #include "lote/interfazConsola.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "version.h"
 
 #include <QCoreApplication>

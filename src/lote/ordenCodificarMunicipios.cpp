@@ -5,7 +5,7 @@
 #include "municipality/dmCodMunicipio.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QFileInfo>
 

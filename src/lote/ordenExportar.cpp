@@ -3,7 +3,7 @@
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/exportar.h"
 
 #include <QFileInfo>

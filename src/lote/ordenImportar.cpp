@@ -2,7 +2,7 @@
 
 #include "import/nuevoProyecto.h"
 #include "lote/comandosLote.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QFileInfo>
 

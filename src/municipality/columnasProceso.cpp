@@ -2,7 +2,7 @@
 
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/utilQuelon.h"
 
 namespace quelon {

@@ -3,7 +3,7 @@
 #include "app/cuadroMensaje.h"
 #include "municipality/columnasProceso.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,14 +1,14 @@
 #include "municipality/dmCodMunicipio.h"
 
-#include "app/PasaParam.h"
-#include "app/configQuelon.h"
-#include "app/interfazUsuario.h"
-#include "app/registroActividad.h"
+#include "procesos/PasaParam.h"
+#include "base/configQuelon.h"
+#include "base/interfazUsuario.h"
+#include "base/registroActividad.h"
 #include "services/errorServicio.h"
 #include "services/munic_web_service.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/utilQuelon.h"
 
 namespace quelon {

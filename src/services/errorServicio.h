@@ -3,7 +3,7 @@
 // Error de una llamada a un servicio web. La clase permite al llamador
 // distinguir una cancelación pedida por el usuario del resto de fallos.
 
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 namespace quelon::soap {
 

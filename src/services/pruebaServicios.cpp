@@ -1,6 +1,6 @@
 #include "services/pruebaServicios.h"
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "services/errorServicio.h"
 #include "services/munic_web_service.h"
 #include "services/num_web_service.h"

@@ -1,7 +1,7 @@
 #include "services/transporteSoap.h"
 
-#include "app/configQuelon.h"
-#include "app/interfazUsuario.h"
+#include "base/configQuelon.h"
+#include "base/interfazUsuario.h"
 #include "services/errorServicio.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 //   quelon-servicios --generar DIR [--semilla N] [--registros N] [--municipios N] [--vias N] [--erratas P]
 //   quelon-servicios --datos DIR [--puerto N] [opciones de fallos]
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "servidor/motorVeloria.h"
 #include "servidor/muestraVeloria.h"
 #include "servidor/regionVeloria.h"

@@ -1,7 +1,7 @@
 #include "store/columnasExportacion.h"
 
 #include "store/dialectoSQL.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 

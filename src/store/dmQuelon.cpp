@@ -1,9 +1,9 @@
 #include "store/dmQuelon.h"
 
-#include "app/configQuelon.h"
-#include "app/interfazUsuario.h"
+#include "base/configQuelon.h"
+#include "base/interfazUsuario.h"
 #include "store/dialectoSQL.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 
 namespace quelon {

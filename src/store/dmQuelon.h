@@ -11,8 +11,6 @@
 
 namespace quelon {
 
-inline constexpr const char *nombreBaseDatosPorDefecto = "bdquelon.qln";
-
 // Columnas de estado de temporal1, en el orden en que se crean.
 inline const QStringList &columnasEstado()
 {

@@ -2,10 +2,10 @@
 
 #include "store/exportar.h"
 
-#include "app/interfazUsuario.h"
+#include "base/interfazUsuario.h"
 #include "store/columnasExportacion.h"
 #include "store/dialectoSQL.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QFile>

@@ -2,10 +2,10 @@
 // cabecera, tipos C, N, L y D con anchos fijos, y ningún valor recortado en
 // silencio: lo que no cabe hace fallar la exportación con su lista.
 
-#include "app/interfazUsuario.h"
+#include "base/interfazUsuario.h"
 #include "store/columnasExportacion.h"
 #include "store/dialectoSQL.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/exportar.h"
 #include "store/paginaCodigos.h"
 #include "store/utilQuelon.h"

@@ -4,10 +4,10 @@
 // contenido y los estilos (para el formato de fecha): el resto del libro se
 // copia tal cual.
 
-#include "app/interfazUsuario.h"
+#include "base/interfazUsuario.h"
 #include "store/columnasExportacion.h"
 #include "store/dialectoSQL.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/exportar.h"
 #include "store/utilQuelon.h"
 

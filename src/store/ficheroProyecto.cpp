@@ -1,6 +1,6 @@
 #include "store/ficheroProyecto.h"
 
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 

@@ -1,7 +1,7 @@
 #include "store/motorBD.h"
 
 #include "store/dialectoSQL.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QFile>
 #include <QFileInfo>

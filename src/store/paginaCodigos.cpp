@@ -1,6 +1,6 @@
 #include "store/paginaCodigos.h"
 
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QRegularExpression>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // proceso de municipios, selector de columnas, parámetros guardados en el
 // proyecto y ficheros de proyecto.
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/fPrinci.h"

@@ -1,8 +1,8 @@
 // El INI (creación, regla de Actualizado, lectura sin caché) y el registro
 // de actividad.
 
-#include "app/configQuelon.h"
-#include "app/registroActividad.h"
+#include "base/configQuelon.h"
+#include "base/registroActividad.h"
 
 #include <QFile>
 #include <QTemporaryDir>

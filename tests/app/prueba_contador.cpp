@@ -1,6 +1,6 @@
 // Aritmética de la ventana de progreso.
 
-#include "app/calculoContador.h"
+#include "base/calculoContador.h"
 
 #include <QLocale>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // Asistente de importación y diálogos de exportación desde la ventana
 // principal, de verdad y sin pantalla.
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/fPrinci.h"
@@ -172,7 +172,7 @@ private Q_SLOTS:
         hijo<QRadioButton>(&d, "rbTipoAccess")->setChecked(true);
         hijo<QPushButton>(&d, "btSigTipo")->click();
         hijo<QPushButton>(&d, "btSiguienteAccess")->click();
-        DialogoFichero::fijarSiguienteRespuesta(prueba::fixture("mdb/fruit.mdb"));
+        DialogoFichero::fijarSiguienteRespuesta(prueba::datoPrueba("mdb/fruit.mdb"));
         hijo<QToolButton>(&d, "BtAbrirAccess")->click();
         hijo<QPushButton>(&d, "btSiguienteAccess")->click();
         auto *tabla = hijo<QComboBox>(&d, "edTablaAccess");

@@ -1,6 +1,6 @@
 // Parámetros del asistente y texto del resumen.
 
-#include "app/PasaParam.h"
+#include "procesos/PasaParam.h"
 
 #include <QtTest>
 

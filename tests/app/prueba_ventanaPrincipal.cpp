@@ -1,6 +1,6 @@
 // Ventana principal y diálogo de inicio, de verdad y sin pantalla.
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/dlgNuevoAbrir.h"

@@ -7,7 +7,7 @@
 #include "app/fProcesando.h"
 #include "app/fcontador.h"
 #include "app/interfazVentanas.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 
 #include <QLabel>
 #include <QPrinterInfo>

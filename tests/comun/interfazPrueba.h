@@ -3,8 +3,8 @@
 // Interfaz de usuario para pruebas del núcleo: recoge lo que se muestra y
 // responde las preguntas con respuestas preparadas.
 
-#include "app/calculoContador.h"
-#include "app/interfazUsuario.h"
+#include "base/calculoContador.h"
+#include "base/interfazUsuario.h"
 
 #include <QQueue>
 

@@ -1,6 +1,6 @@
 #include "comun/serviciosLocales.h"
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "comun/utilPrueba.h"
 
 #include <QTcpServer>

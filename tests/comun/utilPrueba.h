@@ -16,8 +16,7 @@ namespace quelon::prueba {
 
 // Ruta de un ejecutable del proyecto (quelon-lote, quelon-servicios...).
 QString ejecutable(const QString &nombre);
-// Ruta de un fichero de ../shared/fixtures o de tests/datos.
-QString fixture(const QString &relativa);
+// Ruta de un fichero de tests/datos.
 QString datoPrueba(const QString &relativa);
 
 // Las filas de una consulta, cada una con sus valores en orden.

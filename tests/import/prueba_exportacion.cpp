@@ -5,7 +5,7 @@
 #include "comun/utilPrueba.h"
 #include "import/nuevoProyecto.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/exportar.h"
 #include "store/ficheroProyecto.h"
 

@@ -6,7 +6,7 @@
 #include "import/nuevoProyecto.h"
 #include "import/origenDatos.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/exportar.h"
 
 #include <QDir>
@@ -224,7 +224,7 @@ private Q_SLOTS:
 
     void basesAccessDeEjemplo()
     {
-        const QString nwind = prueba::fixture("mdb/nwind.mdb");
+        const QString nwind = prueba::datoPrueba("mdb/nwind.mdb");
         QVERIFY(listarTablasAccess(nwind).contains("Employees"));
         QVERIFY(importar(access(nwind, "Employees"), ruta("empleados.qln")));
         QCOMPARE(filasImportadas(), 9);
@@ -241,7 +241,7 @@ private Q_SLOTS:
 
         // El .accdb tiene nombres con blancos: el usuario los cambia en la
         // sentencia y las filas se copian por posición.
-        const QString accdb = prueba::fixture("mdb/ASampleDatabase.accdb");
+        const QString accdb = prueba::datoPrueba("mdb/ASampleDatabase.accdb");
         auto origen = abrirOrigen(access(accdb, "Asset Items"));
         QString sentencia = sentenciaCrearTemporal1(origen->campos());
         const int n = int(origen->campos().size());
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(filasImportadas() > 0);
         QCOMPARE(datos->motor().nombresColumnas("temporal1").size(), n + 6);
 
-        const QString fruit = prueba::fixture("mdb/fruit.mdb");
+        const QString fruit = prueba::datoPrueba("mdb/fruit.mdb");
         QVERIFY(listarTablasAccess(fruit).contains("Fruit"));
         ui->mensajes.clear();
         QVERIFY(!importar(access(fruit, "Fruit"), ruta("fruta.qln")));

@@ -6,7 +6,7 @@
 #include "import/nuevoProyecto.h"
 #include "import/origenDatos.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/exportar.h"
 
 #include <QFile>

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(s.salida.contains("tiene espacios en blanco"));
         QVERIFY(!QFile::exists(dir.filePath("esp.qln")));
 
-        s = lote({"importar", quelon::prueba::fixture("mdb/nwind.mdb"), "n.qln"});
+        s = lote({"importar", quelon::prueba::datoPrueba("mdb/nwind.mdb"), "n.qln"});
         QCOMPARE(s.estado, 1);
         QVERIFY(s.errores.contains("Employees"));
 

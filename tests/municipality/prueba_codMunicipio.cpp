@@ -1,7 +1,7 @@
 // Codificación de municipios contra los servicios locales por HTTP: estados,
 // códigos, casos límite, candidatos y asignación a mano.
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
 #include "comun/serviciosLocales.h"
 #include "municipality/dmCodMunicipio.h"

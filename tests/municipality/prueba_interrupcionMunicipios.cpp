@@ -1,7 +1,7 @@
 // Una ejecución de quelon-lote matada a mitad deja un proyecto sano con las
 // respuestas de hasta el último segundo, y al repetirla se completa.
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "store/dialectoSQL.h"

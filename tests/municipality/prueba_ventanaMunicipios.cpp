@@ -3,7 +3,7 @@
 // importar la muestra, asignar columnas, procesar desde el resumen,
 // comprobar contra la verdad, resolver un literal ambiguo y exportar.
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/fPrinci.h"
 #include "app/fcontador.h"

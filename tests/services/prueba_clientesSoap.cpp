@@ -1,7 +1,7 @@
 // Clientes de los servicios sobre HTTP contra un servidor de prueba local:
 // reglas del cable, conexiones persistentes y la matriz de fallos.
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
 #include "servidorPrueba.h"

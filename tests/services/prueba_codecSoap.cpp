@@ -16,7 +16,7 @@ namespace {
 
 QByteArray leerFixture(const QString &nombre)
 {
-    QFile f(prueba::fixture(QStringLiteral("soap/") + nombre));
+    QFile f(prueba::datoPrueba(QStringLiteral("soap/") + nombre));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("falta el fixture %s", qPrintable(nombre));
     return f.readAll();

@@ -1,7 +1,7 @@
 // "Comprobar WebServices" y quelon-lote probar-servicios contra los
 // servicios locales de referencia con los datos de demostración.
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "services/DlgProbarWebservices.h"

@@ -1,7 +1,7 @@
 // Los clientes contra quelon-servicios por HTTP, en cada operación que usa
 // el programa, con los datos de demostración (los de ValoresPrueba).
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "services/errorServicio.h"
 #include "services/munic_web_service.h"

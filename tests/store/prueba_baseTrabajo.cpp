@@ -4,7 +4,7 @@
 #include "comun/interfazPrueba.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
-#include "store/errorQuelon.h"
+#include "base/errorQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QFile>

@@ -1,6 +1,5 @@
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 
-#include "store/dmQuelon.h"
 
 #include <QCoreApplication>
 #include <QDir>

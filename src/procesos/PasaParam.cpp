@@ -1,4 +1,4 @@
-#include "app/PasaParam.h"
+#include "procesos/PasaParam.h"
 
 namespace quelon {
 

@@ -1,4 +1,4 @@
-#include "app/interfazUsuario.h"
+#include "base/interfazUsuario.h"
 
 namespace quelon {
 

@@ -1,6 +1,6 @@
-#include "app/registroActividad.h"
+#include "base/registroActividad.h"
 
-#include "app/configQuelon.h"
+#include "base/configQuelon.h"
 
 #include <QFile>
 #include <QTime>

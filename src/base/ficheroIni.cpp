@@ -1,4 +1,4 @@
-#include "app/ficheroIni.h"
+#include "base/ficheroIni.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "app/textoRtf.h"
+#include "base/textoRtf.h"
 
 namespace quelon {
 

@@ -3,7 +3,7 @@
 // Configuración del programa: dónde están el INI, la base de trabajo por
 // defecto y el registro de actividad, y los valores con que se crea el INI.
 
-#include "app/ficheroIni.h"
+#include "base/ficheroIni.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +41,7 @@ void fijarRutaIni(const QString &ruta);
 FicheroIni ini();
 
 // bdquelon.qln con la misma regla que el INI.
+inline constexpr const char *nombreBaseDatosPorDefecto = "bdquelon.qln";
 QString rutaBaseDatosPorDefecto();
 // Registro de actividad por defecto, en la carpeta de estado del usuario.
 QString rutaLogPorDefecto();

@@ -1,4 +1,4 @@
-#include "app/calculoContador.h"
+#include "base/calculoContador.h"
 
 #include <QLocale>
 #include <algorithm>
