@@ -30,6 +30,10 @@ public:
     virtual void mostrarMensaje(const QString &texto) = 0;
     // Pregunta Sí/No; true es Sí.
     virtual bool confirmar(const QString &pregunta) = 0;
+    // La pregunta de seguir tras varias llamadas fallidas seguidas. Aparte
+    // porque quelon-lote la responde No salvo que se pida lo contrario: un
+    // servicio caído no debe tenerlo horas esperando.
+    virtual bool confirmarSinServicio(const QString &pregunta) { return confirmar(pregunta); }
     virtual void mostrarErrores(const QStringList &lista) = 0;
 };
 

@@ -1,0 +1,210 @@
+#pragma once
+
+// Motor común de los procesos. Cada valor distinto de las columnas de
+// entrada (la clave: una fila de la tabla de trabajo) viaja una sola vez al
+// servicio, y su respuesta se escribe con su estado en la tabla de trabajo y
+// en todas las filas de temporal1 con esa clave.
+//
+// Un proceso solo describe lo suyo: tabla de trabajo y su sentencia, columna
+// de estado, columnas de la clave con su regla de comparación, columnas de
+// salida, cómo una clave se convierte en petición y una respuesta en estado y
+// valores de salida (Proceso). El motor pone el resto, una vez para todos:
+// lectura en orden de frecuencia, llamadas de una en una con la siguiente ya
+// enviada mientras se escribe la anterior, o por lotes emparejados por
+// posición; actualizaciones preparadas con valores enlazados que casan nulos
+// y vacíos; confirmaciones agrupadas; contadores, lista de errores, registro
+// de actividad; cancelación entre llamadas; y la regla de los fallos: una
+// llamada fallida solo marca 999 en lo que aún no tenía respuesta.
+
+#include "base/interfazUsuario.h"
+#include "services/errorServicio.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+namespace quelon {
+
+class TDataQuelon;
+
+namespace soap {
+class LlamadaEnCurso;
+class TransporteSoap;
+} // namespace soap
+
+namespace procesos {
+
+// Valores de las columnas de la clave de una fila de la tabla de trabajo, en
+// su orden y tal como están guardados (un nulo no es un texto vacío).
+using Clave = QVariantList;
+
+// Cómo casa una columna de la clave con el valor de la fila en las
+// actualizaciones. Los valores van siempre enlazados, nunca en el texto.
+enum class Casar {
+    // [c] = valor, tal como está guardado (un nulo casa con "[c] is null").
+    Exacta,
+    // Como Exacta, pero un valor vacío o nulo casa con "([c] = '' or [c] is null)".
+    VacioEsNulo,
+    // trim([c]) = valor recortado; vacío o nulo como en VacioEsNulo.
+    Recortada,
+    // substr([c], 1, 3) = los tres primeros caracteres del valor recortado.
+    TresPrimeros,
+};
+
+struct ColumnaClave {
+    QString nombre;
+    Casar casar = Casar::VacioEsNulo;
+    // Regla propia de las escrituras de los lotes, si el proceso la tiene.
+    std::optional<Casar> casarEnLote;
+};
+
+// Lo que se escribe para una clave en las dos tablas.
+struct Escritura {
+    QVariant estado;   // nulo: el estado queda vacío
+    // Un valor por columna de salida, en el orden de DescripcionProceso::salidas;
+    // sin valor, esa columna no se toca. Lista vacía: no se toca ninguna.
+    QList<std::optional<QVariant>> salidas;
+};
+
+// Contador del resumen que suma la clave una vez escrita.
+enum class Cuenta { Ninguna, Codificado, SinCodificar, EnBlanco, Erroneo };
+
+// Qué hace el motor con una clave: cómo se cuenta y qué escribe.
+struct Desenlace {
+    Cuenta cuenta = Cuenta::Ninguna;
+    std::optional<Escritura> escritura;   // sin escritura: solo se cuenta
+    // Solo en las filas que aún no tienen respuesta (estado nulo o 999): un
+    // fallo no borra lo que ya estaba codificado o asignado a mano.
+    bool soloSinRespuesta = false;
+    // Contador propio del proceso que suma uno con la clave (vacío: ninguno).
+    QString contador;
+};
+
+// Llamadas fallidas de una clase: cuántas y el texto de la primera.
+struct FallosLlamada {
+    soap::ErrorServicio::Clase clase;
+    qint64 veces = 0;
+    QString primerError;
+};
+
+struct ResumenProceso {
+    qint64 procesados = 0, codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
+    QMap<QString, qint64> contadores;   // los propios del proceso (Desenlace::contador)
+    qint64 milisegundos = 0;
+    qint64 llamadas = 0, llamadasFallidas = 0;
+    // De las fallidas, las que no llegaron al servicio (sin conexión, tiempo agotado).
+    qint64 fallosConexion = 0;
+    QList<FallosLlamada> fallos;        // por clase, en el orden en que aparecieron
+    bool cancelado = false;
+    // El usuario paró tras varias llamadas fallidas seguidas.
+    bool servicioSinRespuesta = false;
+    QStringList errores;                // la lista de errores que se muestra al final
+
+    bool ningunaLlamadaBien() const { return llamadas > 0 && llamadasFallidas == llamadas; }
+};
+
+// Lo fijo de un proceso.
+struct DescripcionProceso {
+    QString tablaTrabajo;         // "tempMunis"
+    QString columnaEstado;        // "__EstadoMunic"
+    QList<ColumnaClave> clave;    // de 1 a 5 columnas
+    QStringList salidas;          // columnas de salida asignadas
+    // "select ... from temporal1 group by ... order by count(*) desc", sin "into".
+    QString sentenciaTabla;
+    QString nombreIndice;         // "munic_idx"
+    QStringList indiceTemporal1, indiceTrabajo;   // columnas de cada índice
+    // Titular de la ventana de progreso en todas las filas y en unas filas.
+    QString mensajeTodas, mensajeFilas;
+    // Por lotes solo se escribe temporal1 (la tabla de trabajo se rehace después).
+    bool lotesSoloTemporal1 = false;
+};
+
+// Lo que cada proceso pone: su descripción y sus operaciones con el servicio.
+// Las operaciones pueden escribir sus propias líneas en el registro de
+// actividad; lanzan soap::ErrorServicio cuando la llamada falla.
+class Proceso {
+public:
+    explicit Proceso(DescripcionProceso descripcion) : d_(std::move(descripcion)) {}
+    virtual ~Proceso() = default;
+    const DescripcionProceso &descripcion() const { return d_; }
+
+    // Crea el cliente del servicio sobre ese transporte (el motor le ha puesto
+    // su comprobación de cancelación). Se llama una vez al empezar.
+    virtual void crearCliente(std::shared_ptr<soap::TransporteSoap> transporte) = 0;
+
+    // Una clave que no se envía (vacía tras limpiar...) y su desenlace; sin
+    // valor, se envía. literalEditado: el texto corregido de una fila suelta.
+    virtual std::optional<Desenlace> sinLlamada(const Clave &clave, const QString &literalEditado);
+    // Una llamada: se envía ya y se recoge después.
+    virtual std::unique_ptr<soap::LlamadaEnCurso> empezar(const Clave &clave, const QString &literalEditado) = 0;
+    virtual Desenlace recoger(soap::LlamadaEnCurso &llamada, const Clave &clave) = 0;
+
+    // Un lote (numero cuenta desde 1). La respuesta da un desenlace por
+    // posición; las claves sin el suyo (respuesta corta) se tratan como fallo.
+    virtual std::unique_ptr<soap::LlamadaEnCurso> empezarLote(const QList<Clave> &claves, int numero);
+    virtual QList<Desenlace> recogerLote(soap::LlamadaEnCurso &llamada, const QList<Clave> &claves);
+
+    // Lo que se escribe cuando no hay respuesta para la clave (error es nulo
+    // si el lote volvió corto): por defecto 999 y las salidas vacías, solo en
+    // las filas sin respuesta, contado como erróneo.
+    virtual Desenlace fallo(const Clave &clave, const soap::ErrorServicio *error);
+
+    // Texto del mensaje final de la ejecución de todas las filas.
+    virtual QString mensajeFinal(const ResumenProceso &r) const = 0;
+
+protected:
+    DescripcionProceso d_;
+};
+
+// Llamadas fallidas seguidas tras las que se pregunta si seguir: pocas para
+// no esperar horas a un servicio caído, bastantes para que un corte suelto
+// no interrumpa.
+inline constexpr int fallosSeguidosParaPreguntar = 5;
+inline constexpr const char *preguntaSinServicio = "El servicio no responde. ¿Continuar?";
+
+// Rehace la tabla de trabajo (ventana de espera "Generando tabla ...") y sus
+// índices en temporal1 y en ella. Lanza ErrorQuelon.
+void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &descripcion);
+
+struct OpcionesTodas {
+    int lote = 1;            // más de 1: por lotes de ese tamaño
+    // Condición que restringe las filas leídas (texto SQL del programa, como
+    // el filtro de la rejilla); vacía, todas.
+    QString condicion;
+};
+
+// Una ejecución. El progreso, la cancelación y las preguntas llegan por la
+// interfaz que se le pasa.
+class MotorValores {
+public:
+    MotorValores(TDataQuelon &datos, Proceso &proceso, InterfazUsuario &ui);
+    ~MotorValores();
+    MotorValores(const MotorValores &) = delete;
+    MotorValores &operator=(const MotorValores &) = delete;
+
+    // Todas las claves de la tabla de trabajo, de la más frecuente a la menos.
+    ResumenProceso ejecutarTodas(const OpcionesTodas &opciones = {});
+    // Hasta n claves de la lista (las filas de la rejilla desde la actual),
+    // de una en una.
+    ResumenProceso ejecutarFilas(const QList<Clave> &claves, qint64 n, const QString &literalEditado = {});
+
+private:
+    class Ejecucion;
+    std::unique_ptr<Ejecucion> e_;
+};
+
+// Entradas completas: ejecutan y después muestran el mensaje final (solo
+// todas) y la lista de errores si tiene líneas.
+ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const OpcionesTodas &opciones = {},
+                             InterfazUsuario &ui = interfaz());
+ResumenProceso procesarFilas(TDataQuelon &datos, Proceso &proceso, const QList<Clave> &claves, qint64 n,
+                             const QString &literalEditado = {}, InterfazUsuario &ui = interfaz());
+
+} // namespace procesos
+} // namespace quelon
