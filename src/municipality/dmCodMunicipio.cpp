@@ -35,20 +35,30 @@ QString sentenciaTempMunis(const ColumnasMunicipio &columnas)
         .arg(l);
 }
 
-void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas)
+procesos::DescripcionProceso descripcionMunicipios(const ColumnasMunicipio &columnas)
 {
-    if (existeTabla(QStringLiteral("tempMunis"), datos.motor()))
-        datos.ejecutarSQL(QStringLiteral("drop table tempMunis"));
-    {
-        EsperaVisible espera(QStringLiteral("Generando tabla ..."));
-        datos.ejecutarSQL(sql::crearTablaDesdeSelect(QStringLiteral("tempMunis"), sentenciaTempMunis(columnas)));
-    }
+    procesos::DescripcionProceso d;
+    d.tablaTrabajo = QStringLiteral("tempMunis");
+    d.columnaEstado = QStringLiteral("__EstadoMunic");
+    // La condición lleva el literal tal como está guardado: así alcanza a
+    // todas sus filas aunque tenga blancos a los lados.
+    d.clave = {{columnas.entrada, procesos::Casar::Exacta, {}}};
+    d.salidas = columnas.agrupacion().mid(1);
+    d.sentenciaTabla = sentenciaTempMunis(columnas);
+    d.nombreIndice = QStringLiteral("munic_idx");
     // En temporal1 el índice lleva solo la columna de entrada, la de la
     // condición de cada actualización: con las salidas dentro, cada respuesta
     // escrita movería todas sus filas dentro del índice (2,5 veces más lento
     // con un millón de registros).
-    datos.crearIndice(QStringLiteral("temporal1"), QStringLiteral("munic_idx"), false, {columnas.entrada});
-    datos.crearIndice(QStringLiteral("tempMunis"), QStringLiteral("munic_idx"), false, columnas.agrupacion());
+    d.indiceTemporal1 = {columnas.entrada};
+    d.indiceTrabajo = columnas.agrupacion();
+    d.mensajeTodas = d.mensajeFilas = QStringLiteral("Codificando municipios");
+    return d;
+}
+
+void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas)
+{
+    procesos::construirTablaTrabajo(datos, descripcionMunicipios(columnas));
 }
 
 QString ResumenMunicipios::mensajeFinal() const
@@ -60,263 +70,93 @@ QString ResumenMunicipios::mensajeFinal() const
            formatearDuracion(procesados, milisegundos);
 }
 
-TdmCodmun::TdmCodmun(TDataQuelon &datos, ColumnasMunicipio columnas)
-    : datos_(datos), columnas_(std::move(columnas))
+TdmCodmun::TdmCodmun(const ColumnasMunicipio &columnas)
+    : Proceso(descripcionMunicipios(columnas)), columnas_(columnas)
 {
-    reloj_.start();
-    crearCliente();
-    // Las filas de un literal están repartidas por toda temporal1 y cada
-    // segundo se confirma lo escrito. Con la caché corta de SQLite y el
-    // volcado del diario cada 1000 páginas, casi todo el tiempo se iría en
-    // releer y reescribir las mismas páginas. Durante la ejecución: caché
-    // amplia (solo se ocupa lo que se usa) y volcado cada 100.000 páginas;
-    // al terminar se vuelca el diario y se devuelven los valores de antes.
-    MotorBD &motor = datos_.motor();
-    cacheAnterior_ = motor.valor(QStringLiteral("PRAGMA cache_size")).toLongLong();
-    volcadoAnterior_ = motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint")).toLongLong();
-    motor.valor(QStringLiteral("PRAGMA cache_size=-262144"));
-    motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint=100000"));
 }
 
-TdmCodmun::~TdmCodmun()
-{
-    // Nada de esto afecta a los datos ya confirmados: un fallo se ignora.
-    try {
-        MotorBD &motor = datos_.motor();
-        motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(volcadoAnterior_));
-        motor.valor(QStringLiteral("PRAGMA cache_size=%1").arg(cacheAnterior_));
-        motor.valor(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    } catch (const ErrorQuelon &) {
-    }
-}
-
-void TdmCodmun::crearCliente()
+void TdmCodmun::crearCliente(std::shared_ptr<soap::TransporteSoap> transporte, InterfazUsuario &ui)
 {
     const QString clave = QLatin1String(config::claveMunic);
     const QString direccion = config::ini().leer(QLatin1String(config::seccionWsdl), clave);
     if (direccion.isEmpty())
-        interfaz().mostrarMensaje(QStringLiteral("Falta la variable \"caminowsdl_munic\" de la sección "
-                                                 "\"caminowsdl\" en el fichero INI"));
-    cliente_ = crearProxyCodificadorMunicipio(false, direccion, soap::transporteConvenio());
-}
-
-void TdmCodmun::recorrer(const QStringList &literales, qint64 maximo)
-{
-    Contador &contador = interfaz().contador();
-    // Las respuestas se confirman en grupos de un segundo: una caída pierde
-    // como mucho ese segundo y el fichero queda sano.
-    EscrituraAgrupada escritura(datos_.motor());
-    const qint64 n = std::min<qint64>(literales.size(), maximo);
-    Peticion actual = n > 0 ? pedir(literales.at(0)) : Peticion{};
-    for (qint64 i = 0; i < n; ++i) {
-        // Una petición ya enviada que no se recoge se corta al destruirla.
-        if (contador.cancelado()) {
-            resumen_.cancelado = true;
-            break;
-        }
-        ++resumen_.procesados;
-        contador.avanzar(1);
-        if (!codificarLiteralMunicipio(actual, i + 1 < n ? &literales.at(i + 1) : nullptr)) {
-            --resumen_.procesados;   // el registro queda como si no se hubiera llegado a él
-            resumen_.cancelado = true;
-            break;
-        }
-        escritura.puntoDeConfirmacion();
-    }
-}
-
-ResumenMunicipios TdmCodmun::codificarTodos()
-{
-    const qint64 total = datos_.consultarEntero(QStringLiteral("Select count(*) from TempMunis"));
-    // Se leen antes los literales: las escrituras no deben cruzarse con un
-    // cursor abierto sobre la misma tabla. El orden de la tabla es el de
-    // frecuencia descendente; sin "order by rowid" SQLite leería del índice
-    // munic_idx, que cubre la columna, en orden alfabético, y los literales
-    // frecuentes quedarían repartidos por toda la ejecución.
-    QStringList literales;
-    literales.reserve(total);
-    QSqlQuery q = datos_.motor().consultar(
-        QStringLiteral("SELECT tempMunis.%1 from tempMunis order by rowid").arg(sql::id(columnas_.entrada)));
-    while (q.next())
-        literales << q.value(0).toString();
-    q.finish();
-
-    Contador &contador = interfaz().contador();
-    contador.iniciarContador(total);
-    contador.permitirCancelar(true);
-    contador.ponerMensaje(QStringLiteral("Codificando municipios"));
-    contador.mostrarContador();
-    recorrer(literales, literales.size());
-    contador.ocultarContador();
-    resumen_.milisegundos = reloj_.elapsed();
-    return resumen_;
-}
-
-ResumenMunicipios TdmCodmun::codificarFilas(const QStringList &literales, qint64 n)
-{
-    Contador &contador = interfaz().contador();
-    contador.iniciarContador(n);
-    contador.permitirCancelar(true);
-    contador.ponerMensaje(QStringLiteral("Codificando municipios"));
-    if (n > 1)
-        contador.mostrarContador();
-    recorrer(literales, n);
-    contador.ocultarContador();
-    resumen_.milisegundos = reloj_.elapsed();
-    return resumen_;
-}
-
-TdmCodmun::Peticion TdmCodmun::pedir(const QString &literal)
-{
-    Peticion p{literal, nullptr};
-    const QString limpio = limpiarTexto(literal.trimmed());
-    if (!limpio.isEmpty()) {
-        escribirLog(QStringLiteral("codificarMunicipio: ") + limpio);
-        p.llamada = cliente_->empezarCodificarMunicipio(limpio);
-    }
-    return p;
-}
-
-bool TdmCodmun::codificarLiteralMunicipio(Peticion &peticion, const QString *siguiente)
-{
-    const std::optional<Contestacion> contestacion = recoger(peticion);
-    if (!contestacion)
-        return false;
-    const QString literal = peticion.literal;
-    // La petición del literal siguiente sale antes de escribir esta
-    // respuesta: mientras el servicio contesta, se escribe.
-    peticion = siguiente ? pedir(*siguiente) : Peticion{};
-    escribirContestacion(literal, *contestacion);
-    return true;
-}
-
-std::optional<TdmCodmun::Contestacion> TdmCodmun::recoger(Peticion &peticion)
-{
-    Contestacion c;
-    if (!peticion.llamada)
-        return c;   // vacío tras limpiar: sus filas quedan sin estado
-    c.conLlamada = true;
-    try {
-        c.resultado = cliente_->recogerCodificarMunicipio(*peticion.llamada);
-        escribirLog(QStringLiteral("Respuesta: %1 códigos, %2 %3")
-                        .arg(c.resultado->numeroCodigosDevueltos)
-                        .arg(c.resultado->codigoMunicipio, c.resultado->literalCodificado));
-    } catch (const soap::ErrorServicio &e) {
-        if (e.cancelado())
-            return std::nullopt;
-        escribirLog(QStringLiteral("Error del servicio: ") + e.mensaje());
-        if (e.clase() == soap::ErrorServicio::Clase::Transporte || e.clase() == soap::ErrorServicio::Clase::TiempoAgotado)
-            ++resumen_.fallosConexion;
-    }
-    return c;
-}
-
-void TdmCodmun::escribirContestacion(const QString &literal, const Contestacion &c)
-{
-    if (!c.conLlamada)
-        return;
-    try {
-        // Se cuenta tras escribir: si la escritura falla, el registro ya
-        // cuenta como erróneo una sola vez, por ese fallo.
-        if (!c.resultado) {
-            escribirEstadoMunicipio(estadoErroneo, literal);
-            ++resumen_.erroneos;
-        } else if (c.resultado->numeroCodigosDevueltos == 1 && !c.resultado->codigoMunicipio.isEmpty()) {
-            escribirMunicipioCodificado(*c.resultado, literal);
-            ++resumen_.codificados;
-        } else {
-            escribirEstadoMunicipio(estadoSinCodificar, literal);
-            ++resumen_.sinCodificar;
-        }
-    } catch (const ErrorQuelon &e) {
-        ++resumen_.erroneos;
-        resumen_.errores << QStringLiteral("Error %1: %2").arg(resumen_.erroneos).arg(e.mensaje());
-    }
-}
-
-void TdmCodmun::escribirMunicipioCodificado(const ResCodificarMunicipio &resultado, const QString &literal)
-{
-    const QString codigo = resultado.codigoMunicipio;
-    escribir(estadoCodificado, {codigo.left(3), codigo, resultado.literalCodificado}, literal);
-}
-
-void TdmCodmun::escribirEstadoMunicipio(int estado, const QString &literal)
-{
-    escribir(estado, {QString(QLatin1String("")), QString(QLatin1String("")), QString(QLatin1String(""))}, literal);
-}
-
-void TdmCodmun::prepararActualizaciones()
-{
-    // "set [__EstadoMunic]=?, [C3]=?, ... where [IN]=?", solo con las salidas
-    // asignadas. Se preparan una vez por ejecución: se ejecutan dos por literal.
-    QString set = QStringLiteral(" set [__EstadoMunic]=?");
-    for (const QString &columna : {columnas_.cod3, columnas_.cod4, columnas_.literal})
-        if (!columna.isEmpty())
-            set += QStringLiteral(", %1=?").arg(sql::id(columna));
-    // La condición lleva el literal tal como está guardado: así alcanza a
-    // todas sus filas aunque tenga blancos a los lados.
-    const QString where = QStringLiteral(" where %1=?").arg(sql::id(columnas_.entrada));
-    for (Actualizacion *a : {&actualizarTempMunis_, &actualizarTemporal1_}) {
-        a->texto = (a == &actualizarTempMunis_ ? QStringLiteral("Update TempMunis") : QStringLiteral("Update Temporal1")) +
-                   set + where;
-        a->consulta = datos_.motor().preparar(a->texto);
-    }
-    preparadas_ = true;
-}
-
-void TdmCodmun::escribir(int estado, const std::array<QString, 3> &salidas, const QString &literal)
-{
-    if (!preparadas_)
-        prepararActualizaciones();
-    QVariantList parametros{estado};
-    const QString *columnas[] = {&columnas_.cod3, &columnas_.cod4, &columnas_.literal};
-    for (int i = 0; i < 3; ++i)
-        if (!columnas[i]->isEmpty())
-            parametros << salidas.at(i);
-    parametros << literal;
-    actualizar(actualizarTempMunis_, parametros);
-    actualizar(actualizarTemporal1_, parametros);
-}
-
-void TdmCodmun::actualizar(Actualizacion &a, const QVariantList &parametros)
-{
-    try {
-        for (int i = 0; i < parametros.size(); ++i)
-            a.consulta.bindValue(i, parametros.at(i));
-        MotorBD::ejecutarPreparada(a.consulta);
-        if (a.consulta.numRowsAffected() == 0)
-            throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
-    } catch (const ErrorQuelon &e) {
-        const QString texto = sql::textoConParametros(a.texto, parametros);
-        escribirLog(QStringLiteral("SQLERROR: ") + texto);
-        throw ErrorQuelon(QStringLiteral("Error de sql \r") + texto + QStringLiteral("\r") + e.mensaje());
-    }
+        ui.mostrarMensaje(QStringLiteral("Falta la variable \"caminowsdl_munic\" de la sección "
+                                         "\"caminowsdl\" en el fichero INI"));
+    cliente_ = crearProxyCodificadorMunicipio(false, direccion, std::move(transporte));
 }
 
 namespace {
 
-ResumenMunicipios alTerminar(ResumenMunicipios r)
+QString literalLimpio(const procesos::Clave &clave)
 {
-    if (!r.errores.isEmpty())
-        interfaz().mostrarErrores(r.errores);
-    return r;
+    return limpiarTexto(clave.value(0).toString().trimmed());
 }
 
 } // namespace
 
+std::optional<procesos::Desenlace> TdmCodmun::sinLlamada(const procesos::Clave &clave, const QString &)
+{
+    // Vacío tras limpiar: sus filas quedan sin estado.
+    if (literalLimpio(clave).isEmpty())
+        return procesos::Desenlace{};
+    return std::nullopt;
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> TdmCodmun::empezar(const procesos::Clave &clave, const QString &)
+{
+    const QString limpio = literalLimpio(clave);
+    escribirLog(QStringLiteral("codificarMunicipio: ") + limpio);
+    return cliente_->empezarCodificarMunicipio(limpio);
+}
+
+procesos::Desenlace TdmCodmun::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &)
+{
+    const ResCodificarMunicipio r = cliente_->recogerCodificarMunicipio(llamada);
+    escribirLog(QStringLiteral("Respuesta: %1 códigos, %2 %3")
+                    .arg(r.numeroCodigosDevueltos)
+                    .arg(r.codigoMunicipio, r.literalCodificado));
+    const bool codificado = r.numeroCodigosDevueltos == 1 && !r.codigoMunicipio.isEmpty();
+    procesos::Escritura e{codificado ? estadoCodificado : estadoSinCodificar, {}};
+    const std::pair<const QString &, QString> salidas[] = {{columnas_.cod3, r.codigoMunicipio.left(3)},
+                                                           {columnas_.cod4, r.codigoMunicipio},
+                                                           {columnas_.literal, r.literalCodificado}};
+    for (const auto &[columna, valor] : salidas)
+        if (!columna.isEmpty())
+            e.salidas << QVariant(codificado ? valor : QStringLiteral(""));
+    return {codificado ? procesos::Cuenta::Codificado : procesos::Cuenta::SinCodificar, e, false, {}};
+}
+
+namespace {
+
+ResumenMunicipios comoResumenMunicipios(const procesos::ResumenProceso &r)
+{
+    ResumenMunicipios m;
+    static_cast<procesos::ResumenProceso &>(m) = r;
+    return m;
+}
+
+} // namespace
+
+QString TdmCodmun::mensajeFinal(const procesos::ResumenProceso &r) const
+{
+    return comoResumenMunicipios(r).mensajeFinal();
+}
+
 ResumenMunicipios codificarMunicipiosTodos(TDataQuelon &datos, const ColumnasMunicipio &columnas)
 {
-    TdmCodmun motor(datos, columnas);
-    ResumenMunicipios r = motor.codificarTodos();
-    interfaz().mostrarMensaje(r.mensajeFinal());
-    return alTerminar(std::move(r));
+    TdmCodmun proceso(columnas);
+    return comoResumenMunicipios(procesos::procesarTodas(datos, proceso));
 }
 
 ResumenMunicipios codificarMunicipiosFilas(TDataQuelon &datos, const ColumnasMunicipio &columnas,
                                            const QStringList &literales, qint64 n)
 {
-    TdmCodmun motor(datos, columnas);
-    return alTerminar(motor.codificarFilas(literales, n));
+    TdmCodmun proceso(columnas);
+    QList<procesos::Clave> claves;
+    claves.reserve(literales.size());
+    for (const QString &l : literales)
+        claves.append({l});
+    return comoResumenMunicipios(procesos::procesarFilas(datos, proceso, claves, n));
 }
 
 QStringList partirListaCandidatos(const QString &lista)

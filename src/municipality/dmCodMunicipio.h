@@ -5,22 +5,16 @@
 // una vez al servicio CodificadorMunicipio y escribe la respuesta, con su
 // estado, en tempMunis y en todas las filas de temporal1 que lo llevan.
 
+#include "procesos/motorValores.h"
 #include "services/beans.h"
 
-#include <QElapsedTimer>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
-#include <array>
 #include <memory>
 #include <optional>
 
 namespace quelon {
 
-namespace soap {
-class LlamadaEnCurso;
-}
 class CodificadorMunicipio;
 class TDataQuelon;
 class TPasaParam;
@@ -48,68 +42,32 @@ QString sentenciaTempMunis(const ColumnasMunicipio &columnas);
 // ventana de espera. Lanza ErrorQuelon.
 void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas);
 
-struct ResumenMunicipios {
-    qint64 procesados = 0, codificados = 0, erroneos = 0, sinCodificar = 0;
-    qint64 milisegundos = 0;
-    // Llamadas que no llegaron al servicio (sin conexión, tiempo agotado...).
-    qint64 fallosConexion = 0;
-    bool cancelado = false;
-    QStringList errores;
+// Descripción del proceso para el motor común: tempMunis, __EstadoMunic, la
+// clave IN y las salidas asignadas.
+procesos::DescripcionProceso descripcionMunicipios(const ColumnasMunicipio &columnas);
+
+struct ResumenMunicipios : procesos::ResumenProceso {
     // "Fin de la codificación de municipios..." con los contadores.
     QString mensajeFinal() const;
 };
 
-class TdmCodmun {
+// El proceso de municipios sobre el motor común: cada literal limpio viaja
+// a codificarMunicipio; un solo municipio con código da 1 y sus salidas, otra
+// respuesta 2 y las salidas vacías; un literal vacío tras limpiar no se envía
+// ni se escribe.
+class TdmCodmun : public procesos::Proceso {
 public:
-    TdmCodmun(TDataQuelon &datos, ColumnasMunicipio columnas);
-    ~TdmCodmun();
+    explicit TdmCodmun(const ColumnasMunicipio &columnas);
 
-    // Todas las filas de tempMunis.
-    ResumenMunicipios codificarTodos();
-    // Hasta n literales de la lista (las filas del conjunto desde la actual).
-    ResumenMunicipios codificarFilas(const QStringList &literales, qint64 n);
+    void crearCliente(std::shared_ptr<soap::TransporteSoap> transporte, InterfazUsuario &ui) override;
+    std::optional<procesos::Desenlace> sinLlamada(const procesos::Clave &clave, const QString &literalEditado) override;
+    std::unique_ptr<soap::LlamadaEnCurso> empezar(const procesos::Clave &clave, const QString &literalEditado) override;
+    procesos::Desenlace recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &clave) override;
+    QString mensajeFinal(const procesos::ResumenProceso &r) const override;
 
 private:
-    // Un literal con su llamada ya enviada (ninguna si queda vacío al limpiarlo).
-    struct Peticion {
-        QString literal;
-        std::unique_ptr<soap::LlamadaEnCurso> llamada;
-    };
-    // Lo que contestó el servicio: sin resultado si la llamada falló.
-    struct Contestacion {
-        bool conLlamada = false;
-        std::optional<ResCodificarMunicipio> resultado;
-    };
-    void crearCliente();
-    // Recoge la respuesta de la petición y la escribe; antes de escribir
-    // envía la del literal siguiente, si lo hay, que queda en la petición.
-    // false si el usuario canceló mientras se esperaba al servicio.
-    bool codificarLiteralMunicipio(Peticion &peticion, const QString *siguiente);
-    Peticion pedir(const QString &literal);
-    // Vacío si el usuario canceló mientras se esperaba al servicio.
-    std::optional<Contestacion> recoger(Peticion &peticion);
-    void escribirContestacion(const QString &literal, const Contestacion &contestacion);
-    void escribirMunicipioCodificado(const ResCodificarMunicipio &resultado, const QString &literal);
-    void escribirEstadoMunicipio(int estado, const QString &literal);
-    struct Actualizacion {
-        QString texto;
-        QSqlQuery consulta;
-    };
-    void prepararActualizaciones();
-    // Estado y valores de C3, C4 y LIT (solo se usan los asignados).
-    void escribir(int estado, const std::array<QString, 3> &salidas, const QString &literal);
-    void actualizar(Actualizacion &a, const QVariantList &parametros);
-    // Recorre los literales contando y avanzando el contador.
-    void recorrer(const QStringList &literales, qint64 maximo);
-
-    TDataQuelon &datos_;
     ColumnasMunicipio columnas_;
     std::shared_ptr<CodificadorMunicipio> cliente_;
-    ResumenMunicipios resumen_;
-    QElapsedTimer reloj_;
-    Actualizacion actualizarTempMunis_, actualizarTemporal1_;
-    bool preparadas_ = false;
-    qint64 cacheAnterior_ = 0, volcadoAnterior_ = 1000;
 };
 
 // Entradas del proceso, como las llaman la página de resumen y quelon-lote.

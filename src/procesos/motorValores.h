@@ -135,8 +135,9 @@ public:
     const DescripcionProceso &descripcion() const { return d_; }
 
     // Crea el cliente del servicio sobre ese transporte (el motor le ha puesto
-    // su comprobación de cancelación). Se llama una vez al empezar.
-    virtual void crearCliente(std::shared_ptr<soap::TransporteSoap> transporte) = 0;
+    // su comprobación de cancelación). Se llama una vez al empezar; los avisos
+    // (una clave del INI que falta) van por ui.
+    virtual void crearCliente(std::shared_ptr<soap::TransporteSoap> transporte, InterfazUsuario &ui) = 0;
 
     // Una clave que no se envía (vacía tras limpiar...) y su desenlace; sin
     // valor, se envía. literalEditado: el texto corregido de una fila suelta.

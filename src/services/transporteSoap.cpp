@@ -1,7 +1,6 @@
 #include "services/transporteSoap.h"
 
 #include "base/configQuelon.h"
-#include "base/interfazUsuario.h"
 #include "services/errorServicio.h"
 
 #include <QCoreApplication>
@@ -41,7 +40,7 @@ QNetworkAccessManager &red()
 // mientras se envía y mientras se recibe, cada fase con su plazo.
 class Espera {
 public:
-    Espera(QNetworkReply *r) : r_(r)
+    Espera(QNetworkReply *r, ComprobarCancelacion cancelar) : r_(r), cancelar_(std::move(cancelar))
     {
         const TiemposEspera t = tiemposEspera();
         plazo_.setSingleShot(true);
@@ -55,10 +54,10 @@ public:
             }),
             QObject::connect(r, &QNetworkReply::downloadProgress, [this, t](qint64, qint64) { plazo_.start(t.recibir); }),
             QObject::connect(r, &QNetworkReply::finished, &bucle_, &QEventLoop::quit)};
-        // La cancelación confirmada en la ventana de progreso corta la espera.
+        // La cancelación que pasó quien llama corta la espera.
         sondeo_.setInterval(100);
         QObject::connect(&sondeo_, &QTimer::timeout, [this] {
-            if (interfaz().contador().cancelado()) {
+            if (cancelar_()) {
                 cancelado_ = true;
                 r_->abort();
             }
@@ -78,7 +77,8 @@ public:
         // Quien llama pudo estar ocupado desde el envío (sin bucle de eventos
         // no corre el plazo): la fase en curso vuelve a contar desde ahora.
         plazo_.start(plazo_.interval());
-        sondeo_.start();
+        if (cancelar_)
+            sondeo_.start();
         bucle_.exec();
         sondeo_.stop();
         plazo_.stop();
@@ -89,6 +89,7 @@ public:
 
 private:
     QNetworkReply *r_;
+    ComprobarCancelacion cancelar_;
     QEventLoop bucle_;
     QTimer plazo_;
     QTimer sondeo_;
@@ -229,7 +230,7 @@ TransporteSoap::RespuestaHttp TransporteSoap::enviar(const QString &url, const Q
                                                      const QByteArray &tipo)
 {
     const std::unique_ptr<QNetworkReply> r = publicar(url, cuerpo, tipo);
-    Espera espera(r.get());
+    Espera espera(r.get(), cancelar_);
     return recoger(*r, espera, url);
 }
 
@@ -241,7 +242,7 @@ std::unique_ptr<LlamadaEnCurso> TransporteSoap::empezar(const QString &url, cons
     e->op = &op;
     try {
         e->respuesta = publicar(url, codificarPeticion(op, argumentos, juego_), tipoContenido(juego_));
-        e->espera = std::make_unique<Espera>(e->respuesta.get());
+        e->espera = std::make_unique<Espera>(e->respuesta.get(), cancelar_);
     } catch (const ErrorServicio &) {
         e->falloAlEnviar = std::current_exception();
     }

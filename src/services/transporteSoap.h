@@ -3,7 +3,7 @@
 // Transporte HTTP de los clientes SOAP: POST con SOAPAction vacía sobre
 // conexiones persistentes de Qt Network. La llamada es síncrona para quien
 // llama, pero el bucle de eventos sigue girando mientras espera (las ventanas
-// se repintan y la cancelación de la ventana de progreso se atiende). HTTPS
+// se repintan y la cancelación que haya fijado quien llama se atiende). HTTPS
 // verifica la cadena y el nombre del servidor; se usa el proxy del sistema.
 
 #include "services/codecSoap.h"
@@ -13,12 +13,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QNetworkReply;
 
 namespace quelon::soap {
+
+// Devuelve true cuando el usuario ha pedido cancelar: mientras se espera una
+// respuesta se consulta a menudo y, si es true, la llamada se corta.
+using ComprobarCancelacion = std::function<bool()>;
 
 // Tiempos de espera del proceso entero, en milisegundos.
 struct TiemposEspera {
@@ -68,6 +73,9 @@ public:
     Juego juego() const { return juego_; }
     // Gancho previo a cada envío: fija 60000 ms como tiempos de todo el proceso.
     void instalarGanchoTiempos60() { gancho60_ = true; }
+    // Cancelación de las llamadas de este transporte (por defecto, ninguna):
+    // cada motor pasa la suya, no hay una global.
+    void fijarCancelacion(ComprobarCancelacion c) { cancelar_ = std::move(c); }
 
     // Envía la operación a la URL y devuelve su resultado. Lanza ErrorServicio.
     Valor llamar(const QString &url, const DefOperacion &op, const std::vector<Valor> &argumentos);
@@ -90,6 +98,7 @@ private:
     std::unique_ptr<QNetworkReply> publicar(const QString &url, const QByteArray &cuerpo, const QByteArray &tipoContenido);
 
     QString ficheroCA_;
+    ComprobarCancelacion cancelar_;
     Juego juego_ = Juego::Utf8;
     bool gancho60_ = false;
 };

@@ -212,14 +212,26 @@ private Q_SLOTS:
 
     void cancelarMientrasEsperaAbortaLaLlamada()
     {
+        // La cancelación llega por el transporte, no por la ventana de progreso global.
         prueba::InterfazPrueba ui;
+        ui.contador_.cancelarTras = 0;
         ServidorPrueba srv([](const PeticionHttp &) { return RespuestaHttp{200, {}, {}, RespuestaHttp::Modo::Callar}; });
-        auto c = crearProxyCodificadorVia(false, srv.url(), transporteConvenio());
-        QTimer::singleShot(150, [&] { ui.contador_.cancelarTras = 0; });
+        auto t = transporteConvenio();
+        bool cancelar = false;
+        t->fijarCancelacion([&] { return cancelar; });
+        auto c = crearProxyCodificadorVia(false, srv.url(), t);
+        QTimer::singleShot(150, [&] { cancelar = true; });
         QElapsedTimer reloj;
         reloj.start();
         QCOMPARE(claseError([&] { c->codificarViaV2({}, {}, {}, {}, {}, {}); }), ErrorServicio::Clase::Cancelado);
         QVERIFY(reloj.elapsed() < 3000);
+
+        // Sin cancelación propia, la del contador global ya no corta nada.
+        fijarTiemposEspera({400, 400, 400});
+        auto sinCancelar = crearProxyCodificadorVia(false, srv.url(), transporteConvenio());
+        QCOMPARE(claseError([&] { sinCancelar->codificarViaV2({}, {}, {}, {}, {}, {}); }),
+                 ErrorServicio::Clase::TiempoAgotado);
+        reiniciarTiemposEspera();
     }
 
     void elBucleDeEventosSigueMientrasSeEspera()

@@ -1,0 +1,597 @@
+#include "procesos/motorValores.h"
+
+#include "base/errorQuelon.h"
+#include "base/registroActividad.h"
+#include "services/transporteSoap.h"
+#include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+#include "store/motorBD.h"
+#include "store/utilQuelon.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSqlQuery>
+
+namespace quelon::procesos {
+
+namespace {
+
+constexpr int estadoFallo = 999;
+
+QString nombreClase(soap::ErrorServicio::Clase c)
+{
+    using C = soap::ErrorServicio::Clase;
+    switch (c) {
+    case C::Transporte:
+        return QStringLiteral("sin conexión");
+    case C::TiempoAgotado:
+        return QStringLiteral("tiempo de espera agotado");
+    case C::Http:
+        return QStringLiteral("error HTTP");
+    case C::Fallo:
+        return QStringLiteral("error del servicio");
+    case C::Respuesta:
+        return QStringLiteral("respuesta ilegible");
+    case C::Cancelado:
+        return QStringLiteral("cancelada");
+    case C::NoAdmitido:
+        return QStringLiteral("no admitida");
+    }
+    return {};
+}
+
+// Condición de las filas de una clave, con sus valores para enlazar.
+struct Condicion {
+    QString texto;
+    QVariantList valores;
+};
+
+// Vacío o nulo casa con las dos formas: Jet y los ficheros de origen
+// guardan indistintamente un texto vacío o un nulo.
+QString vacioONulo(const QString &columna, bool recortada)
+{
+    return QStringLiteral("(%1 = '' or %2 is null)").arg(recortada ? QStringLiteral("trim(%1)").arg(columna) : columna,
+                                                         columna);
+}
+
+void anadirCondicion(Condicion &c, const QString &columna, Casar regla, const QVariant &valor)
+{
+    QString parte;
+    const QString texto = valor.toString();
+    switch (regla) {
+    case Casar::Exacta:
+        if (valor.isNull()) {
+            parte = columna + QStringLiteral(" is null");
+        } else {
+            parte = columna + QStringLiteral(" = ?");
+            c.valores << valor;
+        }
+        break;
+    case Casar::VacioEsNulo:
+        if (valor.isNull() || texto.isEmpty()) {
+            parte = vacioONulo(columna, false);
+        } else {
+            parte = columna + QStringLiteral(" = ?");
+            c.valores << valor;
+        }
+        break;
+    case Casar::Recortada:
+    case Casar::TresPrimeros: {
+        // Las funciones pierden la intercalación de la columna: NOCASE la
+        // recupera, como comparaba Jet.
+        const bool tres = regla == Casar::TresPrimeros;
+        const QString recortado = tres ? texto.trimmed().left(3) : texto.trimmed();
+        if (recortado.isEmpty()) {
+            parte = vacioONulo(columna, true);
+        } else {
+            parte = (tres ? QStringLiteral("substr(%1, 1, 3)") : QStringLiteral("trim(%1)")).arg(columna) +
+                    QStringLiteral(" collate nocase = ?");
+            c.valores << recortado;
+        }
+        break;
+    }
+    }
+    c.texto += (c.texto.isEmpty() ? QString() : QStringLiteral(" and ")) + parte;
+}
+
+} // namespace
+
+std::optional<Desenlace> Proceso::sinLlamada(const Clave &, const QString &)
+{
+    return std::nullopt;
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> Proceso::empezarLote(const QList<Clave> &, int)
+{
+    throw ErrorQuelon(QStringLiteral("Este proceso no trabaja por lotes"));
+}
+
+QList<Desenlace> Proceso::recogerLote(soap::LlamadaEnCurso &, const QList<Clave> &)
+{
+    throw ErrorQuelon(QStringLiteral("Este proceso no trabaja por lotes"));
+}
+
+Desenlace Proceso::fallo(const Clave &, const soap::ErrorServicio *)
+{
+    Escritura e{estadoFallo, {}};
+    for (qsizetype i = 0; i < d_.salidas.size(); ++i)
+        e.salidas << QVariant(QStringLiteral(""));
+    return {Cuenta::Erroneo, e, true, {}};
+}
+
+void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &d)
+{
+    if (existeTabla(d.tablaTrabajo, datos.motor()))
+        datos.ejecutarSQL(QStringLiteral("drop table ") + sql::id(d.tablaTrabajo));
+    {
+        EsperaVisible espera(QStringLiteral("Generando tabla ..."));
+        datos.ejecutarSQL(sql::crearTablaDesdeSelect(d.tablaTrabajo, d.sentenciaTabla));
+    }
+    datos.crearIndice(QStringLiteral("temporal1"), d.nombreIndice, false, d.indiceTemporal1);
+    datos.crearIndice(d.tablaTrabajo, d.nombreIndice, false, d.indiceTrabajo);
+}
+
+// ---- Una ejecución ----
+
+class MotorValores::Ejecucion {
+public:
+    Ejecucion(TDataQuelon &datos, Proceso &proceso, InterfazUsuario &ui);
+    ~Ejecucion();
+
+    ResumenProceso todas(const OpcionesTodas &opciones);
+    ResumenProceso filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado);
+
+private:
+    // Una clave, con su llamada ya enviada o su desenlace sin llamada.
+    struct Envio {
+        Clave clave;
+        std::unique_ptr<soap::LlamadaEnCurso> llamada;
+        std::optional<Desenlace> local;
+    };
+    struct Lote {
+        QList<Clave> claves;
+        std::unique_ptr<soap::LlamadaEnCurso> llamada;
+    };
+
+    QList<Clave> leerClaves(const QString &condicion);
+    void empezarContador(qint64 total, const QString &mensaje, bool mostrar);
+    ResumenProceso terminar();
+
+    void unaAUna(const QList<Clave> &claves, qint64 n, const QString &literalEditado);
+    Envio enviar(const Clave &clave, const QString &literalEditado);
+    // Vacío si el usuario canceló mientras se esperaba.
+    std::optional<Desenlace> recoger(Envio &envio);
+
+    void porLotes(const QList<Clave> &claves, int tamano);
+    // Junta el lote siguiente desde la posición i y lo envía; las claves que
+    // no se envían se escriben al pasar. Vacío al acabar o al cancelar.
+    Lote juntarLote(const QList<Clave> &claves, qsizetype &i, int tamano, int &numero);
+    QList<Desenlace> recogerLote(Lote &lote);
+
+    void anotarFallo(const soap::ErrorServicio &e);
+    // Tras varias llamadas fallidas seguidas pregunta si seguir; false: parar.
+    bool seguirTrasFallos();
+
+    void aplicar(const Clave &clave, const Desenlace &d, bool enLote);
+    void contar(const Desenlace &d);
+    void escribir(const QString &tabla, const Clave &clave, const Escritura &e, bool soloSinRespuesta, bool enLote);
+    // Ejecuta la actualización preparada; lanza si falla o no cambia ninguna fila.
+    void actualizar(const QString &texto, const QVariantList &valores, const Condicion &condicion,
+                    const QString &tabla, bool soloSinRespuesta);
+
+    TDataQuelon &datos_;
+    Proceso &p_;
+    const DescripcionProceso &d_;
+    InterfazUsuario &ui_;
+    ResumenProceso r_;
+    QElapsedTimer reloj_;
+    QHash<QString, QSqlQuery> preparadas_;
+    // Por lotes, una petición enviada se recoge y se escribe aunque se
+    // cancele: la cancelación solo deja de juntar claves.
+    bool cortarLlamadas_ = true;
+    int fallosSeguidos_ = 0;
+    qint64 cacheAnterior_ = 0, volcadoAnterior_ = 1000;
+};
+
+MotorValores::Ejecucion::Ejecucion(TDataQuelon &datos, Proceso &proceso, InterfazUsuario &ui)
+    : datos_(datos), p_(proceso), d_(proceso.descripcion()), ui_(ui)
+{
+    reloj_.start();
+    auto transporte = soap::transporteConvenio();
+    transporte->fijarCancelacion([this] { return cortarLlamadas_ && ui_.contador().cancelado(); });
+    p_.crearCliente(transporte, ui_);
+    // Las filas de una clave están repartidas por toda temporal1 y cada
+    // segundo se confirma lo escrito. Con la caché corta de SQLite y el
+    // volcado del diario cada 1000 páginas, casi todo el tiempo se iría en
+    // releer y reescribir las mismas páginas. Durante la ejecución: caché
+    // amplia (solo se ocupa lo que se usa) y volcado cada 100.000 páginas;
+    // al terminar se vuelca el diario y se devuelven los valores de antes.
+    MotorBD &motor = datos_.motor();
+    cacheAnterior_ = motor.valor(QStringLiteral("PRAGMA cache_size")).toLongLong();
+    volcadoAnterior_ = motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint")).toLongLong();
+    motor.valor(QStringLiteral("PRAGMA cache_size=-262144"));
+    motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint=100000"));
+}
+
+MotorValores::Ejecucion::~Ejecucion()
+{
+    preparadas_.clear();
+    // Nada de esto afecta a los datos ya confirmados: un fallo se ignora.
+    try {
+        MotorBD &motor = datos_.motor();
+        motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(volcadoAnterior_));
+        motor.valor(QStringLiteral("PRAGMA cache_size=%1").arg(cacheAnterior_));
+        motor.valor(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const ErrorQuelon &) {
+    }
+}
+
+QList<Clave> MotorValores::Ejecucion::leerClaves(const QString &condicion)
+{
+    QStringList columnas;
+    for (const ColumnaClave &c : d_.clave)
+        columnas << c.nombre;
+    // Se leen antes todas las claves: las escrituras no deben cruzarse con
+    // un cursor abierto sobre la misma tabla. La tabla se construyó de la
+    // clave más frecuente a la menos; sin "order by rowid" SQLite podría leer
+    // de un índice que cubre las columnas, en orden alfabético, y las claves
+    // frecuentes quedarían repartidas por toda la ejecución.
+    QString select = QStringLiteral("select %1 from %2").arg(sql::ids(columnas), sql::id(d_.tablaTrabajo));
+    if (!condicion.isEmpty())
+        select += QStringLiteral(" where (%1)").arg(condicion);
+    select += QStringLiteral(" order by rowid");
+    QList<Clave> claves;
+    QSqlQuery q = datos_.motor().consultar(select);
+    while (q.next()) {
+        Clave c;
+        c.reserve(columnas.size());
+        for (int i = 0; i < columnas.size(); ++i)
+            c << q.value(i);
+        claves << c;
+    }
+    return claves;
+}
+
+void MotorValores::Ejecucion::empezarContador(qint64 total, const QString &mensaje, bool mostrar)
+{
+    Contador &c = ui_.contador();
+    c.iniciarContador(total);
+    c.permitirCancelar(true);
+    c.ponerMensaje(mensaje);
+    if (mostrar)
+        c.mostrarContador();
+}
+
+ResumenProceso MotorValores::Ejecucion::terminar()
+{
+    ui_.contador().ocultarContador();
+    r_.milisegundos = reloj_.elapsed();
+    // La causa de las llamadas fallidas, una vez por clase y no por registro.
+    for (const FallosLlamada &f : std::as_const(r_.fallos))
+        r_.errores << QStringLiteral("Llamadas al servicio fallidas (%1): %2. Primer error: %3")
+                          .arg(nombreClase(f.clase))
+                          .arg(f.veces)
+                          .arg(f.primerError);
+    return r_;
+}
+
+ResumenProceso MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
+{
+    const QList<Clave> claves = leerClaves(opciones.condicion);
+    empezarContador(claves.size(), d_.mensajeTodas, true);
+    if (opciones.lote > 1)
+        porLotes(claves, opciones.lote);
+    else
+        unaAUna(claves, claves.size(), {});
+    return terminar();
+}
+
+ResumenProceso MotorValores::Ejecucion::filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
+{
+    empezarContador(n, d_.mensajeFilas, n > 1);
+    unaAUna(claves, n, literalEditado);
+    return terminar();
+}
+
+// ---- De una en una: la petición siguiente sale antes de escribir la actual ----
+
+MotorValores::Ejecucion::Envio MotorValores::Ejecucion::enviar(const Clave &clave, const QString &literalEditado)
+{
+    Envio e{clave, nullptr, p_.sinLlamada(clave, literalEditado)};
+    if (!e.local)
+        e.llamada = p_.empezar(clave, literalEditado);
+    return e;
+}
+
+std::optional<Desenlace> MotorValores::Ejecucion::recoger(Envio &envio)
+{
+    if (envio.local)
+        return envio.local;
+    ++r_.llamadas;
+    try {
+        Desenlace d = p_.recoger(*envio.llamada, envio.clave);
+        fallosSeguidos_ = 0;
+        return d;
+    } catch (const soap::ErrorServicio &e) {
+        if (e.cancelado()) {
+            --r_.llamadas;
+            return std::nullopt;
+        }
+        anotarFallo(e);
+        return p_.fallo(envio.clave, &e);
+    }
+}
+
+void MotorValores::Ejecucion::unaAUna(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
+{
+    Contador &contador = ui_.contador();
+    // Las respuestas se confirman en grupos de un segundo: una caída pierde
+    // como mucho ese segundo y el fichero queda sano.
+    EscrituraAgrupada escritura(datos_.motor());
+    cortarLlamadas_ = true;
+    n = std::min<qint64>(claves.size(), n);
+    Envio actual = n > 0 ? enviar(claves.at(0), literalEditado) : Envio{};
+    for (qint64 i = 0; i < n; ++i) {
+        // Una petición ya enviada que no se recoge se corta al destruirla.
+        if (contador.cancelado()) {
+            r_.cancelado = true;
+            break;
+        }
+        ++r_.procesados;
+        contador.avanzar(1);
+        const std::optional<Desenlace> desenlace = recoger(actual);
+        if (!desenlace) {
+            --r_.procesados;   // la clave queda como si no se hubiera llegado a ella
+            r_.cancelado = true;
+            break;
+        }
+        // Se pregunta sin ninguna petición en vuelo: mientras el usuario
+        // piensa, ninguna agota su tiempo de espera.
+        const bool seguir = seguirTrasFallos();
+        const Clave clave = std::move(actual.clave);
+        actual = seguir && i + 1 < n ? enviar(claves.at(i + 1), literalEditado) : Envio{};
+        aplicar(clave, *desenlace, false);
+        escritura.puntoDeConfirmacion();
+        if (!seguir)
+            break;
+    }
+}
+
+// ---- Por lotes: el lote siguiente sale antes de escribir el actual ----
+
+MotorValores::Ejecucion::Lote MotorValores::Ejecucion::juntarLote(const QList<Clave> &claves, qsizetype &i,
+                                                                  int tamano, int &numero)
+{
+    Contador &contador = ui_.contador();
+    Lote lote;
+    qint64 tomadas = 0;
+    while (i < claves.size() && lote.claves.size() < tamano) {
+        if (contador.cancelado()) {
+            r_.cancelado = true;
+            break;
+        }
+        const Clave &clave = claves.at(i++);
+        ++r_.procesados;
+        ++tomadas;
+        if (const std::optional<Desenlace> local = p_.sinLlamada(clave, {}))
+            aplicar(clave, *local, true);
+        else
+            lote.claves << clave;
+    }
+    // Lo juntado se envía también tras cancelar.
+    if (!lote.claves.isEmpty())
+        lote.llamada = p_.empezarLote(lote.claves, ++numero);
+    if (tomadas > 0)
+        contador.avanzar(tomadas);
+    return lote;
+}
+
+QList<Desenlace> MotorValores::Ejecucion::recogerLote(Lote &lote)
+{
+    ++r_.llamadas;
+    QList<Desenlace> desenlaces;
+    try {
+        desenlaces = p_.recogerLote(*lote.llamada, lote.claves);
+        fallosSeguidos_ = 0;
+    } catch (const soap::ErrorServicio &e) {
+        anotarFallo(e);
+        for (const Clave &clave : std::as_const(lote.claves))
+            desenlaces << p_.fallo(clave, &e);
+        return desenlaces;
+    }
+    // Emparejadas por posición: las que faltan no tienen respuesta.
+    desenlaces.resize(std::min(desenlaces.size(), lote.claves.size()));
+    for (qsizetype j = desenlaces.size(); j < lote.claves.size(); ++j)
+        desenlaces << p_.fallo(lote.claves.at(j), nullptr);
+    return desenlaces;
+}
+
+void MotorValores::Ejecucion::porLotes(const QList<Clave> &claves, int tamano)
+{
+    EscrituraAgrupada escritura(datos_.motor());
+    cortarLlamadas_ = false;
+    qsizetype i = 0;
+    int numero = 0;
+    Lote actual = juntarLote(claves, i, tamano, numero);
+    while (actual.llamada) {
+        const QList<Desenlace> desenlaces = recogerLote(actual);
+        const bool seguir = seguirTrasFallos();
+        Lote siguiente = seguir && !r_.cancelado ? juntarLote(claves, i, tamano, numero) : Lote{};
+        for (qsizetype j = 0; j < actual.claves.size(); ++j)
+            aplicar(actual.claves.at(j), desenlaces.at(j), true);
+        escritura.puntoDeConfirmacion();
+        actual = std::move(siguiente);
+    }
+}
+
+// ---- Fallos de las llamadas ----
+
+void MotorValores::Ejecucion::anotarFallo(const soap::ErrorServicio &e)
+{
+    using C = soap::ErrorServicio::Clase;
+    escribirLog(QStringLiteral("Error del servicio: ") + e.mensaje());
+    ++r_.llamadasFallidas;
+    ++fallosSeguidos_;
+    if (e.clase() == C::Transporte || e.clase() == C::TiempoAgotado)
+        ++r_.fallosConexion;
+    for (FallosLlamada &f : r_.fallos) {
+        if (f.clase == e.clase()) {
+            ++f.veces;
+            return;
+        }
+    }
+    r_.fallos.append({e.clase(), 1, e.mensaje()});
+}
+
+bool MotorValores::Ejecucion::seguirTrasFallos()
+{
+    if (fallosSeguidos_ < fallosSeguidosParaPreguntar)
+        return true;
+    fallosSeguidos_ = 0;
+    if (ui_.confirmarSinServicio(QString::fromUtf8(preguntaSinServicio)))
+        return true;
+    r_.servicioSinRespuesta = true;
+    return false;
+}
+
+// ---- Escritura ----
+
+void MotorValores::Ejecucion::aplicar(const Clave &clave, const Desenlace &d, bool enLote)
+{
+    try {
+        if (d.escritura) {
+            if (!(enLote && d_.lotesSoloTemporal1))
+                escribir(d_.tablaTrabajo, clave, *d.escritura, d.soloSinRespuesta, enLote);
+            escribir(QStringLiteral("temporal1"), clave, *d.escritura, d.soloSinRespuesta, enLote);
+        }
+        // Se cuenta tras escribir: si la escritura falla, la clave ya cuenta
+        // como errónea una sola vez, por ese fallo.
+        contar(d);
+    } catch (const ErrorQuelon &e) {
+        ++r_.erroneos;
+        r_.errores << QStringLiteral("Error %1: %2").arg(r_.erroneos).arg(e.mensaje());
+    }
+}
+
+void MotorValores::Ejecucion::contar(const Desenlace &d)
+{
+    switch (d.cuenta) {
+    case Cuenta::Ninguna:
+        break;
+    case Cuenta::Codificado:
+        ++r_.codificados;
+        break;
+    case Cuenta::SinCodificar:
+        ++r_.sinCodificar;
+        break;
+    case Cuenta::EnBlanco:
+        ++r_.enBlanco;
+        break;
+    case Cuenta::Erroneo:
+        ++r_.erroneos;
+        break;
+    }
+    if (!d.contador.isEmpty())
+        ++r_.contadores[d.contador];
+}
+
+void MotorValores::Ejecucion::escribir(const QString &tabla, const Clave &clave, const Escritura &e,
+                                       bool soloSinRespuesta, bool enLote)
+{
+    const QString estado = sql::id(d_.columnaEstado);
+    QString set = estado + QStringLiteral("=?");
+    QVariantList valores{e.estado};
+    for (qsizetype j = 0; j < e.salidas.size() && j < d_.salidas.size(); ++j) {
+        if (!e.salidas.at(j))
+            continue;
+        set += QStringLiteral(", %1=?").arg(sql::id(d_.salidas.at(j)));
+        valores << *e.salidas.at(j);
+    }
+    Condicion condicion;
+    for (qsizetype i = 0; i < d_.clave.size(); ++i) {
+        const ColumnaClave &c = d_.clave.at(i);
+        anadirCondicion(condicion, sql::id(c.nombre), enLote && c.casarEnLote ? *c.casarEnLote : c.casar,
+                        clave.value(i));
+    }
+    QString texto = QStringLiteral("Update %1 set %2 where %3").arg(tabla, set, condicion.texto);
+    // Un fallo solo alcanza a lo que aún no tiene respuesta.
+    if (soloSinRespuesta)
+        texto += QStringLiteral(" and (%1 is null or %1 = %2)").arg(estado).arg(estadoFallo);
+    actualizar(texto, valores + condicion.valores, condicion, tabla, soloSinRespuesta);
+}
+
+void MotorValores::Ejecucion::actualizar(const QString &texto, const QVariantList &valores,
+                                         const Condicion &condicion, const QString &tabla, bool soloSinRespuesta)
+{
+    try {
+        auto it = preparadas_.find(texto);
+        if (it == preparadas_.end())
+            it = preparadas_.insert(texto, datos_.motor().preparar(texto));
+        QSqlQuery &q = it.value();
+        for (int i = 0; i < valores.size(); ++i)
+            q.bindValue(i, valores.at(i));
+        MotorBD::ejecutarPreparada(q);
+        if (q.numRowsAffected() > 0)
+            return;
+        // Sin filas cambiadas por estar todas ya respondidas no es un error;
+        // sí lo es que la clave no tenga ninguna fila.
+        if (soloSinRespuesta &&
+            datos_.motor()
+                .valor(QStringLiteral("select count(*) from %1 where %2").arg(sql::id(tabla), condicion.texto),
+                       condicion.valores)
+                    .toLongLong() > 0)
+            return;
+        throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
+    } catch (const ErrorQuelon &e) {
+        const QString conValores = sql::textoConParametros(texto, valores);
+        escribirLog(QStringLiteral("SQLERROR: ") + conValores);
+        throw ErrorQuelon(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + e.mensaje());
+    }
+}
+
+// ---- Fachada ----
+
+MotorValores::MotorValores(TDataQuelon &datos, Proceso &proceso, InterfazUsuario &ui)
+    : e_(std::make_unique<Ejecucion>(datos, proceso, ui))
+{
+}
+
+MotorValores::~MotorValores() = default;
+
+ResumenProceso MotorValores::ejecutarTodas(const OpcionesTodas &opciones)
+{
+    return e_->todas(opciones);
+}
+
+ResumenProceso MotorValores::ejecutarFilas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
+{
+    return e_->filas(claves, n, literalEditado);
+}
+
+ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const OpcionesTodas &opciones, InterfazUsuario &ui)
+{
+    ResumenProceso r;
+    {
+        MotorValores motor(datos, proceso, ui);
+        r = motor.ejecutarTodas(opciones);
+    }
+    ui.mostrarMensaje(proceso.mensajeFinal(r));
+    if (!r.errores.isEmpty())
+        ui.mostrarErrores(r.errores);
+    return r;
+}
+
+ResumenProceso procesarFilas(TDataQuelon &datos, Proceso &proceso, const QList<Clave> &claves, qint64 n,
+                             const QString &literalEditado, InterfazUsuario &ui)
+{
+    ResumenProceso r;
+    {
+        MotorValores motor(datos, proceso, ui);
+        r = motor.ejecutarFilas(claves, n, literalEditado);
+    }
+    if (!r.errores.isEmpty())
+        ui.mostrarErrores(r.errores);
+    return r;
+}
+
+} // namespace quelon::procesos
