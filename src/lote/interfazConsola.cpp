@@ -72,10 +72,20 @@ void InterfazConsola::mostrarMensaje(const QString &texto)
     escribir(t);
 }
 
+bool InterfazConsola::responder(const QString &pregunta, bool respuesta)
+{
+    escribirError(pregunta + (respuesta ? QStringLiteral(" Sí") : QStringLiteral(" No")));
+    return respuesta;
+}
+
 bool InterfazConsola::confirmar(const QString &pregunta)
 {
-    escribirError(pregunta + (respuesta_ ? QStringLiteral(" Sí") : QStringLiteral(" No")));
-    return respuesta_;
+    return responder(pregunta, respuesta_);
+}
+
+bool InterfazConsola::confirmarSinServicio(const QString &pregunta)
+{
+    return responder(pregunta, seguirSinServicio_);
 }
 
 void InterfazConsola::mostrarErrores(const QStringList &lista)

@@ -44,17 +44,26 @@ private:
 
 class InterfazConsola : public InterfazUsuario {
 public:
-    explicit InterfazConsola(bool respuesta) : respuesta_(respuesta) {}
+    // respuesta: la de las preguntas Sí/No; seguirSinServicio: la de "El
+    // servicio no responde. ¿Continuar?", No salvo que se pida con --responder.
+    InterfazConsola(bool respuesta, bool seguirSinServicio)
+        : respuesta_(respuesta), seguirSinServicio_(seguirSinServicio)
+    {
+    }
     Contador &contador() override { return contador_; }
     void mostrarProcesando(bool mostrar, const QString &texto) override;
     void mostrarMensaje(const QString &texto) override;
     bool confirmar(const QString &pregunta) override;
+    bool confirmarSinServicio(const QString &pregunta) override;
     void mostrarErrores(const QStringList &lista) override;
 
 private:
+    bool responder(const QString &pregunta, bool respuesta);
+
     ContadorConsola contador_;
     AvanceConsola procesando_;
     bool respuesta_;
+    bool seguirSinServicio_;
 };
 
 // Se pone a true con SIGINT/SIGTERM: el proceso en marcha para en orden.

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 using namespace quelon;
 
 namespace {
@@ -20,7 +22,8 @@ QString textoUso()
       << QString()
       << QStringLiteral("Opciones globales:")
       << QStringLiteral("  --ini FICHERO        fichero de configuración (por defecto, el mismo que usa quelon)")
-      << QStringLiteral("  --responder si|no    respuesta a las preguntas Sí/No de los procesos (por defecto, si)")
+      << QStringLiteral("  --responder si|no    respuesta a las preguntas Sí/No de los procesos (por defecto, si;")
+      << QStringLiteral("                       a \"El servicio no responde. ¿Continuar?\", por defecto no)")
       << QStringLiteral("  --version            muestra la versión y termina")
       << QStringLiteral("  --ayuda              muestra este texto")
       << QString()
@@ -29,6 +32,12 @@ QString textoUso()
         l << QStringLiteral("  ") + o.uso;
         l << QStringLiteral("      ") + o.descripcion;
     }
+    l << QString() << QStringLiteral("Códigos de salida:")
+      << QStringLiteral("  0  terminado")
+      << QStringLiteral("  1  error (el mensaje lo explica)")
+      << QStringLiteral("  2  orden, opción o argumento incorrecto")
+      << QStringLiteral("  3  el servicio no contestó a ninguna llamada, o se paró porque no respondía")
+      << QStringLiteral("  4  cancelado (SIGINT o SIGTERM)");
     return l.join(QLatin1Char('\n'));
 }
 
@@ -41,7 +50,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELON_VERSION));
 
     QStringList args = app.arguments().mid(1);
-    bool respuesta = true;
+    std::optional<bool> respuesta;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString op = args.takeFirst();
         if (op == QLatin1String("--version")) {
@@ -74,7 +83,7 @@ int main(int argc, char *argv[])
     for (const auto &o : lote::ordenes()) {
         if (o.nombre != nombre)
             continue;
-        lote::InterfazConsola consola(respuesta);
+        lote::InterfazConsola consola(respuesta.value_or(true), respuesta.value_or(false));
         fijarInterfaz(&consola);
         lote::instalarParadaOrdenada();
         TDataQuelon datos;

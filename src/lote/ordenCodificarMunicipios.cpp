@@ -98,8 +98,7 @@ int ejecutar(const QStringList &argumentos)
     construirTempMunis(datos, c);
     const ResumenMunicipios r = codificarMunicipiosTodos(datos, c);
     // Sin ninguna respuesta del servicio no se ha podido trabajar.
-    if (r.procesados > 0 && r.fallosConexion == r.erroneos && r.codificados == 0 && r.sinCodificar == 0 &&
-        r.fallosConexion > 0) {
+    if (r.servicioSinRespuesta || r.ningunaLlamadaBien()) {
         escribirError(QStringLiteral("No se ha podido conectar con el servicio de municipios"));
         return 3;
     }

@@ -106,7 +106,7 @@ std::unique_ptr<soap::LlamadaEnCurso> Proceso::empezarLote(const QList<Clave> &,
     throw ErrorQuelon(QStringLiteral("Este proceso no trabaja por lotes"));
 }
 
-QList<Desenlace> Proceso::recogerLote(soap::LlamadaEnCurso &, const QList<Clave> &)
+QList<std::optional<Desenlace>> Proceso::recogerLote(soap::LlamadaEnCurso &, const QList<Clave> &)
 {
     throw ErrorQuelon(QStringLiteral("Este proceso no trabaja por lotes"));
 }
@@ -390,8 +390,9 @@ QList<Desenlace> MotorValores::Ejecucion::recogerLote(Lote &lote)
 {
     ++r_.llamadas;
     QList<Desenlace> desenlaces;
+    QList<std::optional<Desenlace>> respuesta;
     try {
-        desenlaces = p_.recogerLote(*lote.llamada, lote.claves);
+        respuesta = p_.recogerLote(*lote.llamada, lote.claves);
         fallosSeguidos_ = 0;
     } catch (const soap::ErrorServicio &e) {
         anotarFallo(e);
@@ -400,9 +401,10 @@ QList<Desenlace> MotorValores::Ejecucion::recogerLote(Lote &lote)
         return desenlaces;
     }
     // Emparejadas por posición: las que faltan no tienen respuesta.
-    desenlaces.resize(std::min(desenlaces.size(), lote.claves.size()));
-    for (qsizetype j = desenlaces.size(); j < lote.claves.size(); ++j)
-        desenlaces << p_.fallo(lote.claves.at(j), nullptr);
+    for (qsizetype j = 0; j < lote.claves.size(); ++j) {
+        const std::optional<Desenlace> d = respuesta.value(j);
+        desenlaces << (d ? *d : p_.fallo(lote.claves.at(j), nullptr));
+    }
     return desenlaces;
 }
 

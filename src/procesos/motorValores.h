@@ -147,9 +147,10 @@ public:
     virtual Desenlace recoger(soap::LlamadaEnCurso &llamada, const Clave &clave) = 0;
 
     // Un lote (numero cuenta desde 1). La respuesta da un desenlace por
-    // posición; las claves sin el suyo (respuesta corta) se tratan como fallo.
+    // posición; las claves sin el suyo (respuesta corta, o un resultado nulo
+    // en su posición) se tratan como fallo.
     virtual std::unique_ptr<soap::LlamadaEnCurso> empezarLote(const QList<Clave> &claves, int numero);
-    virtual QList<Desenlace> recogerLote(soap::LlamadaEnCurso &llamada, const QList<Clave> &claves);
+    virtual QList<std::optional<Desenlace>> recogerLote(soap::LlamadaEnCurso &llamada, const QList<Clave> &claves);
 
     // Lo que se escribe cuando no hay respuesta para la clave (error es nulo
     // si el lote volvió corto): por defecto 999 y las salidas vacías, solo en

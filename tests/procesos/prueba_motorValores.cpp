@@ -1,0 +1,444 @@
+// El motor común de los procesos contra un servicio guionizado por HTTP: una
+// tabla de casos (claves de 1 a 5 columnas con nulos, vacíos, comillas,
+// corchetes, acentos y un blanco final; de una en una y por lotes; lotes que
+// vuelven cortos o fallan; cancelar mientras se junta un lote; una escritura
+// que no alcanza filas; fallos sobre lo ya codificado). Tras cada caso se
+// comprueban las dos tablas, temporal1 y la de trabajo, fila a fila.
+
+#include "base/configQuelon.h"
+#include "comun/interfazPrueba.h"
+#include "procesos/motorValores.h"
+#include "servidorPrueba.h"
+#include "services/beans.h"
+#include "services/codecSoap.h"
+#include "services/contratos.h"
+#include "services/transporteSoap.h"
+#include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+#include "store/utilQuelon.h"
+
+#include <QtTest>
+
+#include <numeric>
+
+using namespace quelon;
+using namespace quelon::procesos;
+using prueba::PeticionHttp;
+using prueba::RespuestaHttp;
+using prueba::ServidorPrueba;
+
+namespace {
+
+const QStringList columnasClave{"K1", "K2", "K3", "K4", "K5"};
+constexpr int estadoPrevioManual = 2;
+
+// Lo que viaja por una clave: sus valores limpios unidos por "|".
+QString literalDe(const Clave &clave)
+{
+    QStringList partes;
+    for (const QVariant &v : clave)
+        partes << limpiarTexto(v.toString());
+    return partes.join(QLatin1Char('|'));
+}
+
+const soap::DefServicio &servicioVia()
+{
+    return *soap::servicio(QStringLiteral("CodificadorVia"));
+}
+
+// Un proceso de prueba sobre CodificadorVia: el literal de la clave va en
+// literalVia; la respuesta da S1 = codigoVia y S2 = literalViaOfi, o estado 2
+// si su tipoCodif es "E".
+class ProcesoPrueba : public Proceso {
+public:
+    ProcesoPrueba(DescripcionProceso d, QString url) : Proceso(std::move(d)), url_(std::move(url)) {}
+
+    void crearCliente(std::shared_ptr<soap::TransporteSoap> t, InterfazUsuario &) override { transporte_ = t; }
+    std::optional<Desenlace> sinLlamada(const Clave &, const QString &) override
+    {
+        if (++vistas == cancelarAlVer)
+            ui->contador_.cancelarTras = 0;
+        return std::nullopt;
+    }
+    std::unique_ptr<soap::LlamadaEnCurso> empezar(const Clave &clave, const QString &) override
+    {
+        return transporte_->empezar(url_, *servicioVia().operacion(QStringLiteral("codificarViaV2"), 6),
+                                    {QString(), QString(), literalDe(clave), QStringLiteral("1"),
+                                     QStringLiteral("KOVA_CALLES"), QStringLiteral("-1")});
+    }
+    Desenlace recoger(soap::LlamadaEnCurso &llamada, const Clave &) override
+    {
+        return desenlace(desdeValor<ResCodificarVia>(llamada.resultado()));
+    }
+    std::unique_ptr<soap::LlamadaEnCurso> empezarLote(const QList<Clave> &claves, int) override
+    {
+        ListaViasBean lista;
+        for (const Clave &c : claves) {
+            ViaBean v;
+            v.literalVia = literalDe(c);
+            lista.listaVias << v;
+        }
+        return transporte_->empezar(url_, *servicioVia().operacion(QStringLiteral("codificarListaViasV2"), 2),
+                                    {aValor(lista), QStringLiteral("-1")});
+    }
+    QList<std::optional<Desenlace>> recogerLote(soap::LlamadaEnCurso &llamada, const QList<Clave> &) override
+    {
+        QList<std::optional<Desenlace>> d;
+        for (const auto &r : listaDesdeValor<ResCodificarVia>(llamada.resultado()))
+            d << (r ? std::optional(desenlace(*r)) : std::nullopt);
+        return d;
+    }
+    QString mensajeFinal(const ResumenProceso &r) const override
+    {
+        return QStringLiteral("Fin: %1 procesados").arg(r.procesados);
+    }
+
+    prueba::InterfazPrueba *ui = nullptr;
+    int cancelarAlVer = -1;   // cancela al ver la clave número n (desde 1)
+    int vistas = 0;
+
+private:
+    static Desenlace desenlace(const ResCodificarVia &r)
+    {
+        if (r.tipoCodif == QLatin1String("E"))
+            return {Cuenta::SinCodificar, Escritura{2, {QVariant(""), QVariant("")}}, false, {}};
+        return {Cuenta::Codificado, Escritura{1, {QVariant(r.codigoVia), QVariant(r.literalViaOfi)}}, false,
+                QStringLiteral("metodo ") + r.tipoCodif};
+    }
+
+    QString url_;
+    std::shared_ptr<soap::TransporteSoap> transporte_;
+};
+
+// Una fila de temporal1: su clave, sus salidas y su estado previos.
+struct Fila {
+    Clave clave;
+    QVariant s1, s2, estado;
+};
+
+struct Caso {
+    const char *nombre = "";
+    int columnas = 1;
+    QList<Casar> reglas = {};          // por columna; faltan: VacioEsNulo
+    QList<Fila> filas = {};
+    int lote = 1;
+    QSet<int> lotesQueFallan = {};     // número de petición (desde 1) que contesta HTTP 500
+    QHash<int, int> lotesCortos = {};  // número de petición -> resultados que faltan al final
+    QHash<int, int> resultadosNil = {};   // número de petición -> posición que vuelve nil
+    int cancelarAlVer = -1;
+    // Antes de ejecutar, las filas de temporal1 con este K1 pasan a K1 = 'Movida':
+    // su escritura en temporal1 no alcanza ninguna fila.
+    QString moverClave = {};
+    QList<int> tamanosPeticiones = {};  // esperados; vacío: no se comprueba
+    int erroresEscritura = 0;           // líneas "Error n: ..." esperadas
+};
+
+const QVariantList valoresRaros{QVariant(),          QStringLiteral(""),     QStringLiteral("O'Donnell \"el\""),
+                                QStringLiteral("[Plaza] Mayor"), QStringLiteral("Ñandú Ávila"),
+                                QStringLiteral("Mayor "),        QStringLiteral("Mayor")};
+
+// Combinaciones de los valores raros en n columnas; la fila i se repite
+// según i para que haya frecuencias distintas.
+QList<Fila> filasRaras(int columnas, int distintas)
+{
+    QList<Fila> filas;
+    for (int i = 0; i < distintas; ++i) {
+        Clave c;
+        for (int j = 0; j < columnas; ++j)
+            c << valoresRaros.at((i / (j == 0 ? 1 : 7 * j) + j * 3) % valoresRaros.size());
+        for (int r = 0; r <= i % 3; ++r)
+            filas.append({c, {}, {}, {}});
+    }
+    return filas;
+}
+
+QList<Fila> filasNumeradas(int n, int columnas = 2)
+{
+    QList<Fila> filas;
+    for (int i = 0; i < n; ++i) {
+        Clave c{QStringLiteral("Calle %1").arg(i)};
+        for (int j = 1; j < columnas; ++j)
+            c << (i % 2 ? QVariant() : QVariant(QStringLiteral("Tipo %1").arg(j)));
+        filas.append({c, {}, {}, {}});
+    }
+    return filas;
+}
+
+// Filas ya trabajadas por una ejecución anterior, dos por clave: codificadas
+// (1), asignadas a mano (2), con fallo (999) y sin procesar.
+QList<Fila> filasYaTrabajadas()
+{
+    QList<Fila> filas;
+    const QVariant previos[] = {1, estadoPrevioManual, 999, QVariant()};
+    for (int i = 0; i < 8; ++i) {
+        const QVariant &estado = previos[i % 4];
+        const bool conSalida = estado == QVariant(1) || estado == QVariant(estadoPrevioManual);
+        filas.append({{QStringLiteral("Previa %1").arg(i % 4), i % 2 ? QVariant() : QVariant(QStringLiteral(""))},
+                      conSalida ? QVariant(QStringLiteral("prev")) : QVariant(),
+                      conSalida ? QVariant(QStringLiteral("prev %1").arg(i % 4)) : QVariant(), estado});
+    }
+    return filas;
+}
+
+QList<Caso> casos()
+{
+    const QList<Casar> cincoReglas{Casar::VacioEsNulo, Casar::VacioEsNulo, Casar::VacioEsNulo, Casar::Recortada,
+                                   Casar::TresPrimeros};
+    return {
+        {.nombre = "una columna, de una en una", .columnas = 1, .filas = filasRaras(1, 7)},
+        {.nombre = "una columna exacta", .columnas = 1, .reglas = {Casar::Exacta}, .filas = filasRaras(1, 7)},
+        {.nombre = "tres columnas, de una en una",
+         .columnas = 3,
+         .reglas = {Casar::VacioEsNulo, Casar::Recortada},
+         .filas = filasRaras(3, 40)},
+        {.nombre = "cinco columnas por lotes de 7", .columnas = 5, .reglas = cincoReglas, .filas = filasRaras(5, 60),
+         .lote = 7},
+        {.nombre = "250 claves en lotes de 100", .columnas = 2, .filas = filasNumeradas(250), .lote = 100,
+         .tamanosPeticiones = {100, 100, 50}},
+        {.nombre = "lote corto", .columnas = 2, .filas = filasNumeradas(250), .lote = 100, .lotesCortos = {{2, 7}},
+         .tamanosPeticiones = {100, 100, 50}},
+        {.nombre = "lote con un resultado nil", .columnas = 2, .filas = filasNumeradas(30), .lote = 10,
+         .resultadosNil = {{2, 4}}, .tamanosPeticiones = {10, 10, 10}},
+        {.nombre = "lote que falla", .columnas = 2, .filas = filasNumeradas(250), .lote = 100, .lotesQueFallan = {2},
+         .tamanosPeticiones = {100, 100, 50}},
+        {.nombre = "cancelar mientras se junta un lote", .columnas = 2, .filas = filasNumeradas(250), .lote = 100,
+         .cancelarAlVer = 130, .tamanosPeticiones = {100, 30}},
+        {.nombre = "escritura sin filas", .columnas = 2, .filas = filasNumeradas(5), .moverClave = "Calle 3",
+         .tamanosPeticiones = {1, 1, 1, 1, 1}, .erroresEscritura = 1},
+        {.nombre = "fallo de una en una sobre lo ya trabajado", .columnas = 2, .filas = filasYaTrabajadas(),
+         .lotesQueFallan = {1, 2, 3, 4}},
+        {.nombre = "lote que falla sobre lo ya trabajado", .columnas = 2, .filas = filasYaTrabajadas(), .lote = 3,
+         .lotesQueFallan = {1, 2}},
+    };
+}
+
+} // namespace
+
+class PruebaMotorValores : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<TDataQuelon> datos;
+    prueba::InterfazPrueba ui;
+
+    // Lo que recibió el servicio: el literal de cada clave, por petición.
+    QList<QStringList> recibidas;
+    QHash<QString, int> peticionDe;   // literal -> petición (desde 1)
+
+    void crearProyecto(const Caso &caso)
+    {
+        const QString ruta = dir.filePath(QString::fromUtf8(caso.nombre).replace(' ', '_') + ".qln");
+        QFile::remove(ruta);
+        QCOMPARE(crearBaseDatos(ruta), QString());
+        datos->fijarBaseDatos(ruta);
+        datos->abrir();
+        QStringList defs;
+        for (const QString &k : columnasClave)
+            defs << k + " " + sql::tipoTexto(60);
+        datos->ejecutarSQL(QStringLiteral("create table temporal1 (%1, S1 %2, S2 %3)")
+                               .arg(defs.join(", "), sql::tipoTexto(10), sql::tipoTexto(200)));
+        datos->crearColumnasEstado();
+        datos->crearClavePrimaria();
+        const QString insertar = QStringLiteral("insert into temporal1 (%1, S1, S2, __estadoCalle) values (%2)")
+                                     .arg(columnasClave.mid(0, caso.columnas).join(", "),
+                                          QStringList(caso.columnas + 3, QStringLiteral("?")).join(", "));
+        for (const Fila &f : caso.filas)
+            datos->ejecutarSQL(insertar, QVariantList(f.clave) << f.s1 << f.s2 << f.estado);
+    }
+
+    static DescripcionProceso descripcion(const Caso &caso)
+    {
+        DescripcionProceso d;
+        d.tablaTrabajo = QStringLiteral("tempPrueba");
+        d.columnaEstado = QStringLiteral("__estadoCalle");
+        for (int j = 0; j < caso.columnas; ++j)
+            d.clave.append({columnasClave.at(j), caso.reglas.value(j, Casar::VacioEsNulo), {}});
+        d.salidas = QStringList{"S1", "S2"};
+        const QString grupo = sql::ids(columnasClave.mid(0, caso.columnas) + QStringList{"S1", "S2", "__estadoCalle"});
+        d.sentenciaTabla =
+            QStringLiteral("select %1, count(*) as _freq from temporal1 group by %1 order by count(*) desc").arg(grupo);
+        d.nombreIndice = QStringLiteral("prueba_idx");
+        d.indiceTemporal1 = d.indiceTrabajo = columnasClave.mid(0, caso.columnas);
+        d.mensajeTodas = d.mensajeFilas = QStringLiteral("Probando");
+        return d;
+    }
+
+    RespuestaHttp responder(const Caso &caso, const PeticionHttp &p)
+    {
+        const soap::Peticion pet = soap::decodificarPeticion(servicioVia(), p.cuerpo, p.cabeceras.value("content-type"));
+        QStringList literales;
+        const bool enLote = pet.operacion->nombre == QLatin1String("codificarListaViasV2");
+        if (enLote) {
+            for (const auto &v : desdeValor<ListaViasBean>(pet.argumentos.at(0)).listaVias)
+                literales << v->literalVia;
+        } else {
+            literales << pet.argumentos.at(2).texto();
+        }
+        recibidas << literales;
+        const int numero = int(recibidas.size());
+        for (const QString &l : literales)
+            peticionDe.insert(l, numero);
+        if (caso.lotesQueFallan.contains(numero))
+            return {500, soap::codificarFallo(QStringLiteral("soapenv:Server"), QStringLiteral("Fallo guionizado"))};
+        Lista<ResCodificarVia> resultados;
+        for (const QString &l : literales) {
+            ResCodificarVia r;
+            r.codigoVia = QString::number(l.size());
+            r.literalViaOfi = l;
+            r.tipoCodif = QStringLiteral("1");
+            resultados << r;
+        }
+        resultados.resize(resultados.size() - caso.lotesCortos.value(numero, 0));
+        if (caso.resultadosNil.contains(numero))
+            resultados[caso.resultadosNil.value(numero)].reset();
+        return {200, enLote ? soap::codificarRespuesta(*pet.operacion, aValor(resultados))
+                            : soap::codificarRespuesta(*pet.operacion, aValor(*resultados.at(0)))};
+    }
+
+    // Qué debe quedar en una fila, a partir de lo que tenía y de lo que el
+    // servicio recibió y contestó.
+    Fila esperada(const Caso &caso, const Fila &previa) const
+    {
+        const QString literal = literalDe(previa.clave);
+        const int numero = peticionDe.value(literal, 0);
+        if (numero == 0)
+            return previa;   // nunca se envió
+        const QStringList &enviadas = recibidas.at(numero - 1);
+        const qsizetype posicion = enviadas.indexOf(literal);
+        const bool sinRespuesta = caso.lotesQueFallan.contains(numero) ||
+                                  posicion >= enviadas.size() - caso.lotesCortos.value(numero, 0) ||
+                                  caso.resultadosNil.value(numero, -1) == posicion;
+        if (!sinRespuesta)
+            return {previa.clave, QString::number(literal.size()), literal, 1};
+        // Un fallo no toca lo que ya tenía respuesta.
+        if (!previa.estado.isNull() && previa.estado.toInt() != 999)
+            return previa;
+        return {previa.clave, QStringLiteral(""), QStringLiteral(""), 999};
+    }
+
+    // Las filas de la tabla en orden, con su clave, S1, S2 y estado.
+    QList<Fila> leerFilas(const Caso &caso, const QString &tabla)
+    {
+        QList<Fila> filas;
+        QSqlQuery q = datos->motor().consultar(QStringLiteral("select %1, S1, S2, __estadoCalle from %2 order by rowid")
+                                                   .arg(sql::ids(columnasClave.mid(0, caso.columnas)), tabla));
+        while (q.next()) {
+            Fila f;
+            for (int j = 0; j < caso.columnas; ++j)
+                f.clave << q.value(j);
+            f.s1 = q.value(caso.columnas);
+            f.s2 = q.value(caso.columnas + 1);
+            f.estado = q.value(caso.columnas + 2);
+            filas << f;
+        }
+        return filas;
+    }
+
+    static bool igual(const QVariant &a, const QVariant &b)
+    {
+        return a.isNull() == b.isNull() && a.toString() == b.toString();
+    }
+
+    void comprobarTabla(const Caso &caso, const QString &tabla, const QList<Fila> &previas)
+    {
+        const QList<Fila> ahora = leerFilas(caso, tabla);
+        QCOMPARE(ahora.size(), previas.size());
+        QVERIFY(!ahora.isEmpty());
+        for (qsizetype i = 0; i < ahora.size(); ++i) {
+            const Fila e = esperada(caso, previas.at(i));
+            const Fila &f = ahora.at(i);
+            const QString donde = QStringLiteral("%1, fila %2 [%3]: estado %4 S1 %5 S2 %6; se esperaba %7 %8 %9")
+                                      .arg(tabla)
+                                      .arg(i)
+                                      .arg(literalDe(f.clave), f.estado.toString(), f.s1.toString(), f.s2.toString(),
+                                           e.estado.toString(), e.s1.toString(), e.s2.toString());
+            QVERIFY2(igual(f.estado, e.estado) && igual(f.s1, e.s1) && igual(f.s2, e.s2), qPrintable(donde));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        config::fijarRutaIni(dir.filePath("quelon.ini"));
+        QVERIFY(config::crearIniPorDefecto());
+        datos = std::make_unique<TDataQuelon>();
+    }
+
+    void tablaDeCasos_data()
+    {
+        QTest::addColumn<int>("indice");
+        const QList<Caso> c = casos();
+        for (int i = 0; i < c.size(); ++i)
+            QTest::newRow(c.at(i).nombre) << i;
+    }
+    void tablaDeCasos()
+    {
+        QFETCH(int, indice);
+        const Caso caso = casos().at(indice);
+        recibidas.clear();
+        peticionDe.clear();
+        ui.errores.clear();
+        ui.mensajes.clear();
+        ui.contador_.cancelarTras = -1;
+
+        ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
+        crearProyecto(caso);
+        ProcesoPrueba proceso(descripcion(caso), srv.url());
+        proceso.ui = &ui;
+        proceso.cancelarAlVer = caso.cancelarAlVer;
+        construirTablaTrabajo(*datos, proceso.descripcion());
+        if (!caso.moverClave.isEmpty())
+            datos->ejecutarSQL("update temporal1 set K1 = 'Movida' where K1 = ?", {caso.moverClave});
+        const qint64 claves = datos->consultarEntero("select count(*) from tempPrueba");
+        const QList<Fila> previasTemporal1 = leerFilas(caso, "temporal1");
+        const QList<Fila> previasTrabajo = leerFilas(caso, "tempPrueba");
+
+        const ResumenProceso r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
+        ui.contador_.cancelarTras = -1;
+
+        // Cada clave viaja una vez, de una en una o en lotes del tamaño pedido.
+        QList<int> tamanos;
+        for (const QStringList &l : std::as_const(recibidas))
+            tamanos << int(l.size());
+        if (!caso.tamanosPeticiones.isEmpty())
+            QCOMPARE(tamanos, caso.tamanosPeticiones);
+        const int enviadas = std::accumulate(tamanos.begin(), tamanos.end(), 0);
+        QCOMPARE(qint64(enviadas), r.procesados);
+        if (caso.cancelarAlVer < 0) {
+            QCOMPARE(r.procesados, claves);
+            QVERIFY(!r.cancelado);
+        } else {
+            QCOMPARE(r.procesados, qint64(caso.cancelarAlVer));
+            QVERIFY(r.cancelado);
+        }
+        for (const QStringList &l : std::as_const(recibidas))
+            QVERIFY(caso.lote == 1 ? l.size() == 1 : l.size() <= caso.lote);
+
+        comprobarTabla(caso, QStringLiteral("temporal1"), previasTemporal1);
+        comprobarTabla(caso, QStringLiteral("tempPrueba"), previasTrabajo);
+
+        // Las cuentas cuadran; las causas de los fallos, una línea por clase.
+        QCOMPARE(r.codificados + r.erroneos + r.sinCodificar, r.procesados);
+        QCOMPARE(r.llamadas, qint64(recibidas.size()));
+        QCOMPARE(r.llamadasFallidas, qint64(caso.lotesQueFallan.size()));
+        QStringList lineasError, lineasFallo;
+        for (const QString &l : std::as_const(ui.errores))
+            (l.startsWith("Error ") ? lineasError : lineasFallo) << l;
+        QCOMPARE(lineasError.size(), caso.erroresEscritura);
+        for (const QString &l : lineasError)
+            QVERIFY2(l.startsWith("Error 1: Error de sql \r") && l.endsWith("El update tiene 0 RowsAffecteds"),
+                     qPrintable(l));
+        if (caso.lotesQueFallan.isEmpty()) {
+            QVERIFY(lineasFallo.isEmpty());
+        } else {
+            QCOMPARE(lineasFallo, QStringList{QStringLiteral("Llamadas al servicio fallidas (error del servicio): %1. "
+                                                             "Primer error: Fallo guionizado")
+                                                  .arg(caso.lotesQueFallan.size())});
+        }
+        QCOMPARE(ui.mensajes, QStringList{QStringLiteral("Fin: %1 procesados").arg(r.procesados)});
+        QVERIFY(ui.preguntas.isEmpty());
+        QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaMotorValores)
+#include "prueba_motorValores.moc"
