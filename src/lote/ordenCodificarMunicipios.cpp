@@ -98,8 +98,12 @@ int ejecutar(const QStringList &argumentos)
     construirTempMunis(datos, c);
     const ResumenMunicipios r = codificarMunicipiosTodos(datos, c);
     // Sin ninguna respuesta del servicio no se ha podido trabajar.
-    if (r.servicioSinRespuesta || r.ningunaLlamadaBien()) {
+    if (r.ningunaLlamadaBien()) {
         escribirError(QStringLiteral("No se ha podido conectar con el servicio de municipios"));
+        return 3;
+    }
+    if (r.servicioSinRespuesta) {
+        escribirError(QStringLiteral("El servicio de municipios ha dejado de responder: codificación parada"));
         return 3;
     }
     return r.cancelado ? 4 : 0;

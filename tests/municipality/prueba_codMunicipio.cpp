@@ -4,6 +4,7 @@
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
 #include "comun/serviciosLocales.h"
+#include "comun/utilPrueba.h"
 #include "municipality/dmCodMunicipio.h"
 #include "services/beans.h"
 #include "services/codecSoap.h"
@@ -258,6 +259,75 @@ private Q_SLOTS:
             QCOMPARE(res.estado.toInt(), estadoErroneo);
             QCOMPARE(res.c3, QString(""));
         }
+    }
+
+    void reEjecutarSinServicioConservaLoQueTeniaRespuesta()
+    {
+        crearProyecto(*datos, dir.filePath("reejecutar.qln"),
+                      {{"Veloria", "x"}, {"Veloria", "x"}, {"Torrealba", "x"}, {"Villanueva", "x"}, {"Peñarrubia", "x"}});
+        construirTempMunis(*datos, todas);
+        codificarMunicipiosTodos(*datos, todas);
+        asignarMunicipioElegido(*datos, todas, "Villanueva", {"0590", "Villanueva del Campo"});
+        // Un registro llegado después, aún sin respuesta.
+        datos->ejecutarSQL("insert into temporal1 (MUNI, C3, C4, LIT) values ('Valdelobos', 'x', 'x', 'x')");
+        construirTempMunis(*datos, todas);
+        const QString filas = "select MUNI, C3, C4, LIT, __EstadoMunic from %1 order by rowid";
+        const QList<QVariantList> antes = prueba::filasConsulta(datos->motor(), filas.arg("temporal1"));
+        const QList<QVariantList> antesTrabajo = prueba::filasConsulta(datos->motor(), filas.arg("tempMunis"));
+        QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where __EstadoMunic is null"), 1);
+
+        config::ini().escribir("caminowsdl", "caminowsdl_munic",
+                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
+        ui.preguntas.clear();
+        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        servicios.configurarIni();
+
+        const QVariantList sinRespuesta{"Valdelobos", "", "", "", estadoErroneo};
+        for (const auto &[tabla, previas] : {std::pair{"temporal1", antes}, std::pair{"tempMunis", antesTrabajo}}) {
+            const QList<QVariantList> despues = prueba::filasConsulta(datos->motor(), filas.arg(tabla));
+            QCOMPARE(despues.size(), previas.size());
+            for (qsizetype i = 0; i < despues.size(); ++i) {
+                const QVariantList esperada = previas[i][0] == "Valdelobos" ? sinRespuesta : previas[i];
+                QVERIFY2(despues[i] == esperada, qPrintable(QString("%1 fila %2").arg(tabla).arg(i)));
+            }
+        }
+        QCOMPARE(r.llamadasFallidas, 5);
+        QCOMPARE(r.fallosConexion, 5);
+        // La causa, una vez; tras cinco fallos seguidos se pregunta.
+        QCOMPARE(ui.errores.size(), 1);
+        QVERIFY2(ui.errores[0].startsWith("Llamadas al servicio fallidas (sin conexión): 5. Primer error: "),
+                 qPrintable(ui.errores[0]));
+        QCOMPARE(ui.preguntas, QStringList{"El servicio no responde. ¿Continuar?"});
+    }
+
+    void cincoFallosSeguidosPreguntanSiSeguir_data()
+    {
+        QTest::addColumn<bool>("seguir");
+        QTest::addColumn<int>("conFallo");
+        QTest::newRow("no: para") << false << 5;
+        QTest::newRow("sí: sigue") << true << 7;
+    }
+    void cincoFallosSeguidosPreguntanSiSeguir()
+    {
+        QFETCH(bool, seguir);
+        QFETCH(int, conFallo);
+        QList<Fila> filas;
+        for (int i = 0; i < 7; ++i)
+            filas.append({QStringLiteral("Lugar %1").arg(i), "x"});
+        crearProyecto(*datos, dir.filePath(QStringLiteral("cinco-%1.qln").arg(seguir)), filas);
+        construirTempMunis(*datos, todas);
+        config::ini().escribir("caminowsdl", "caminowsdl_munic",
+                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
+        ui.preguntas.clear();
+        ui.respuestas.clear();
+        ui.respuestas.enqueue(seguir);
+        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        servicios.configurarIni();
+        QCOMPARE(ui.preguntas, QStringList{"El servicio no responde. ¿Continuar?"});
+        QCOMPARE(r.servicioSinRespuesta, !seguir);
+        QCOMPARE(r.procesados, conFallo);
+        QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where __EstadoMunic = 999"), conFallo);
+        QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where __EstadoMunic is null"), 7 - conFallo);
     }
 
     void actualizacionFallidaVaALaListaDeErrores()
