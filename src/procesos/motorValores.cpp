@@ -173,6 +173,8 @@ private:
     bool seguirTrasFallos();
 
     void aplicar(const Clave &clave, const Desenlace &d, bool enLote);
+    // Un error de la clave: cuenta como errónea y va a la lista de errores.
+    void anotarError(const QString &mensaje);
     void contar(const Desenlace &d);
     void escribir(const QString &tabla, const Clave &clave, const Escritura &e, bool soloSinRespuesta, bool enLote);
     // Ejecuta la actualización preparada; lanza si falla o no cambia ninguna fila.
@@ -319,6 +321,10 @@ std::optional<Desenlace> MotorValores::Ejecucion::recoger(Envio &envio)
         }
         anotarFallo(e);
         return p_.fallo(envio.clave, &e);
+    } catch (const ErrorQuelon &e) {
+        // Una respuesta que el proceso no sabe tratar: errónea, sin escribir.
+        anotarError(e.mensaje());
+        return Desenlace{};
     }
 }
 
@@ -399,6 +405,12 @@ QList<Desenlace> MotorValores::Ejecucion::recogerLote(Lote &lote)
         for (const Clave &clave : std::as_const(lote.claves))
             desenlaces << p_.fallo(clave, &e);
         return desenlaces;
+    } catch (const ErrorQuelon &e) {
+        // Una respuesta que el proceso no sabe tratar: el lote entero es
+        // erróneo y no se escribe.
+        r_.erroneos += lote.claves.size();
+        r_.errores << QStringLiteral("Error %1: %2").arg(r_.erroneos).arg(e.mensaje());
+        return QList<Desenlace>(lote.claves.size());
     }
     // Emparejadas por posición: las que faltan no tienen respuesta.
     for (qsizetype j = 0; j < lote.claves.size(); ++j) {
@@ -470,9 +482,14 @@ void MotorValores::Ejecucion::aplicar(const Clave &clave, const Desenlace &d, bo
         // como errónea una sola vez, por ese fallo.
         contar(d);
     } catch (const ErrorQuelon &e) {
-        ++r_.erroneos;
-        r_.errores << QStringLiteral("Error %1: %2").arg(r_.erroneos).arg(e.mensaje());
+        anotarError(e.mensaje());
     }
+}
+
+void MotorValores::Ejecucion::anotarError(const QString &mensaje)
+{
+    ++r_.erroneos;
+    r_.errores << QStringLiteral("Error %1: %2").arg(r_.erroneos).arg(mensaje);
 }
 
 void MotorValores::Ejecucion::contar(const Desenlace &d)

@@ -516,9 +516,13 @@ private Q_SLOTS:
         QCOMPARE(CuadroMensaje::textosMostrados(), (QStringList{"Proceso finalizado", fallida}));
 
         CuadroMensaje::olvidarTextos();
+        // Tras cinco llamadas fallidas seguidas se pregunta si seguir; el No
+        // del guion para la ejecución ahí.
         hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
-        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
-        QVERIFY(CuadroMensaje::textosMostrados().first().startsWith("Fin de la codificación de municipios"));
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);
+        QCOMPARE(CuadroMensaje::textosMostrados().first(), QString("El servicio no responde. ¿Continuar?"));
+        QVERIFY(CuadroMensaje::textosMostrados().at(1).startsWith(
+            "Fin de la codificación de municipios\r\rRegistros procesados: 5 "));
         QCOMPARE(CuadroMensaje::textosMostrados().last(), fallida);
         QVERIFY(!v->conexionFallida);
     }
