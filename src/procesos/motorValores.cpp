@@ -12,6 +12,9 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <limits>
+#include <utility>
+
 namespace quelon::procesos {
 
 namespace {
@@ -94,6 +97,93 @@ void anadirCondicion(Condicion &c, const QString &columna, Casar regla, const QV
     c.texto += (c.texto.isEmpty() ? QString() : QStringLiteral(" and ")) + parte;
 }
 
+// Las claves de una ejecución, una tras otra.
+class FuenteClaves {
+public:
+    virtual ~FuenteClaves() = default;
+    virtual std::optional<Clave> siguiente() = 0;
+};
+
+// Las filas de la rejilla desde la actual: hasta n.
+class ClavesDeLista : public FuenteClaves {
+public:
+    ClavesDeLista(const QList<Clave> &claves, qint64 n) : claves_(claves), n_(std::min<qint64>(n, claves.size())) {}
+    std::optional<Clave> siguiente() override
+    {
+        if (i_ >= n_)
+            return std::nullopt;
+        return claves_.at(i_++);
+    }
+
+private:
+    const QList<Clave> &claves_;
+    qint64 n_, i_ = 0;
+};
+
+// La tabla de trabajo leída por tramos en el orden en que se construyó, de
+// la clave más frecuente a la menos ("order by rowid": si no, SQLite podría
+// leer de un índice que cubre las columnas, en orden alfabético, y las claves
+// frecuentes quedarían repartidas por toda la ejecución). Por tramos para que
+// la memoria no crezca con las claves y ningún cursor quede abierto sobre la
+// tabla mientras se escribe en ella.
+class ClavesDeTabla : public FuenteClaves {
+public:
+    ClavesDeTabla(MotorBD &motor, const DescripcionProceso &d, const QString &condicion) : motor_(motor)
+    {
+        QStringList columnas;
+        for (const ColumnaClave &c : d.clave)
+            columnas << c.nombre;
+        columnas_ = int(columnas.size());
+        const QString filtro = condicion.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(condicion);
+        select_ = QStringLiteral("select rowid, %1 from %2 where rowid > ?%3 order by rowid limit %4")
+                      .arg(sql::ids(columnas), sql::id(d.tablaTrabajo), filtro)
+                      .arg(tamanoTramo);
+        total_ = motor_.valor(QStringLiteral("select count(*) from %1%2")
+                                  .arg(sql::id(d.tablaTrabajo),
+                                       condicion.isEmpty() ? QString() : QStringLiteral(" where (%1)").arg(condicion)))
+                     .toLongLong();
+    }
+    qint64 total() const { return total_; }
+    std::optional<Clave> siguiente() override
+    {
+        if (i_ >= tramo_.size()) {
+            if (agotada_)
+                return std::nullopt;
+            leerTramo();
+            if (tramo_.isEmpty())
+                return std::nullopt;
+        }
+        return tramo_.at(i_++);
+    }
+
+private:
+    static constexpr int tamanoTramo = 10000;
+
+    void leerTramo()
+    {
+        tramo_.clear();
+        i_ = 0;
+        QSqlQuery q = motor_.consultar(select_, {ultima_});
+        while (q.next()) {
+            ultima_ = q.value(0).toLongLong();
+            Clave c;
+            c.reserve(columnas_);
+            for (int j = 1; j <= columnas_; ++j)
+                c << q.value(j);
+            tramo_ << c;
+        }
+        agotada_ = tramo_.size() < tamanoTramo;
+    }
+
+    MotorBD &motor_;
+    QString select_;
+    int columnas_ = 0;
+    qint64 total_ = 0, ultima_ = std::numeric_limits<qint64>::min();
+    QList<Clave> tramo_;
+    qsizetype i_ = 0;
+    bool agotada_ = false;
+};
+
 } // namespace
 
 std::optional<Desenlace> Proceso::sinLlamada(const Clave &, const QString &)
@@ -153,19 +243,18 @@ private:
         std::unique_ptr<soap::LlamadaEnCurso> llamada;
     };
 
-    QList<Clave> leerClaves(const QString &condicion);
     void empezarContador(qint64 total, const QString &mensaje, bool mostrar);
     ResumenProceso terminar();
 
-    void unaAUna(const QList<Clave> &claves, qint64 n, const QString &literalEditado);
+    void unaAUna(FuenteClaves &claves, const QString &literalEditado);
     Envio enviar(const Clave &clave, const QString &literalEditado);
     // Vacío si el usuario canceló mientras se esperaba.
     std::optional<Desenlace> recoger(Envio &envio);
 
-    void porLotes(const QList<Clave> &claves, int tamano);
-    // Junta el lote siguiente desde la posición i y lo envía; las claves que
-    // no se envían se escriben al pasar. Vacío al acabar o al cancelar.
-    Lote juntarLote(const QList<Clave> &claves, qsizetype &i, int tamano, int &numero);
+    void porLotes(FuenteClaves &claves, int tamano);
+    // Junta el lote siguiente y lo envía; las claves que no se envían se
+    // escriben al pasar. Vacío al acabar o al cancelar.
+    Lote juntarLote(FuenteClaves &claves, int tamano, int &numero);
     QList<Desenlace> recogerLote(Lote &lote);
 
     void anotarFallo(const soap::ErrorServicio &e);
@@ -188,6 +277,7 @@ private:
     ResumenProceso r_;
     QElapsedTimer reloj_;
     QHash<QString, QSqlQuery> preparadas_;
+    std::shared_ptr<soap::TransporteSoap> transporte_;
     // Por lotes, una petición enviada se recoge y se escribe aunque se
     // cancele: la cancelación solo deja de juntar claves.
     bool cortarLlamadas_ = true;
@@ -199,9 +289,9 @@ MotorValores::Ejecucion::Ejecucion(TDataQuelon &datos, Proceso &proceso, Interfa
     : datos_(datos), p_(proceso), d_(proceso.descripcion()), ui_(ui)
 {
     reloj_.start();
-    auto transporte = soap::transporteConvenio();
-    transporte->fijarCancelacion([this] { return cortarLlamadas_ && ui_.contador().cancelado(); });
-    p_.crearCliente(transporte, ui_);
+    transporte_ = soap::transporteConvenio();
+    transporte_->fijarCancelacion([this] { return cortarLlamadas_ && ui_.contador().cancelado(); });
+    p_.crearCliente(transporte_, ui_);
     // Las filas de una clave están repartidas por toda temporal1 y cada
     // segundo se confirma lo escrito. Con la caché corta de SQLite y el
     // volcado del diario cada 1000 páginas, casi todo el tiempo se iría en
@@ -217,6 +307,9 @@ MotorValores::Ejecucion::Ejecucion(TDataQuelon &datos, Proceso &proceso, Interfa
 
 MotorValores::Ejecucion::~Ejecucion()
 {
+    // El cliente del proceso puede sobrevivir a la ejecución: sin ella no
+    // queda a quién preguntar por la cancelación.
+    transporte_->fijarCancelacion({});
     preparadas_.clear();
     // Nada de esto afecta a los datos ya confirmados: un fallo se ignora.
     try {
@@ -226,32 +319,6 @@ MotorValores::Ejecucion::~Ejecucion()
         motor.valor(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (const ErrorQuelon &) {
     }
-}
-
-QList<Clave> MotorValores::Ejecucion::leerClaves(const QString &condicion)
-{
-    QStringList columnas;
-    for (const ColumnaClave &c : d_.clave)
-        columnas << c.nombre;
-    // Se leen antes todas las claves: las escrituras no deben cruzarse con
-    // un cursor abierto sobre la misma tabla. La tabla se construyó de la
-    // clave más frecuente a la menos; sin "order by rowid" SQLite podría leer
-    // de un índice que cubre las columnas, en orden alfabético, y las claves
-    // frecuentes quedarían repartidas por toda la ejecución.
-    QString select = QStringLiteral("select %1 from %2").arg(sql::ids(columnas), sql::id(d_.tablaTrabajo));
-    if (!condicion.isEmpty())
-        select += QStringLiteral(" where (%1)").arg(condicion);
-    select += QStringLiteral(" order by rowid");
-    QList<Clave> claves;
-    QSqlQuery q = datos_.motor().consultar(select);
-    while (q.next()) {
-        Clave c;
-        c.reserve(columnas.size());
-        for (int i = 0; i < columnas.size(); ++i)
-            c << q.value(i);
-        claves << c;
-    }
-    return claves;
 }
 
 void MotorValores::Ejecucion::empezarContador(qint64 total, const QString &mensaje, bool mostrar)
@@ -279,19 +346,20 @@ ResumenProceso MotorValores::Ejecucion::terminar()
 
 ResumenProceso MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
 {
-    const QList<Clave> claves = leerClaves(opciones.condicion);
-    empezarContador(claves.size(), d_.mensajeTodas, true);
+    ClavesDeTabla claves(datos_.motor(), d_, opciones.condicion);
+    empezarContador(claves.total(), d_.mensajeTodas, true);
     if (opciones.lote > 1)
         porLotes(claves, opciones.lote);
     else
-        unaAUna(claves, claves.size(), {});
+        unaAUna(claves, {});
     return terminar();
 }
 
 ResumenProceso MotorValores::Ejecucion::filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
 {
     empezarContador(n, d_.mensajeFilas, n > 1);
-    unaAUna(claves, n, literalEditado);
+    ClavesDeLista lista(claves, n);
+    unaAUna(lista, literalEditado);
     return terminar();
 }
 
@@ -328,16 +396,16 @@ std::optional<Desenlace> MotorValores::Ejecucion::recoger(Envio &envio)
     }
 }
 
-void MotorValores::Ejecucion::unaAUna(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
+void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &literalEditado)
 {
     Contador &contador = ui_.contador();
     // Las respuestas se confirman en grupos de un segundo: una caída pierde
     // como mucho ese segundo y el fichero queda sano.
     EscrituraAgrupada escritura(datos_.motor());
     cortarLlamadas_ = true;
-    n = std::min<qint64>(claves.size(), n);
-    Envio actual = n > 0 ? enviar(claves.at(0), literalEditado) : Envio{};
-    for (qint64 i = 0; i < n; ++i) {
+    std::optional<Clave> clave = claves.siguiente();
+    Envio actual = clave ? enviar(*clave, literalEditado) : Envio{};
+    while (clave) {
         // Una petición ya enviada que no se recoge se corta al destruirla.
         if (contador.cancelado()) {
             r_.cancelado = true;
@@ -354,35 +422,35 @@ void MotorValores::Ejecucion::unaAUna(const QList<Clave> &claves, qint64 n, cons
         // Se pregunta sin ninguna petición en vuelo: mientras el usuario
         // piensa, ninguna agota su tiempo de espera.
         const bool seguir = seguirTrasFallos();
-        const Clave clave = std::move(actual.clave);
-        actual = seguir && i + 1 < n ? enviar(claves.at(i + 1), literalEditado) : Envio{};
-        aplicar(clave, *desenlace, false);
+        std::optional<Clave> siguiente = seguir ? claves.siguiente() : std::nullopt;
+        Envio escrita = std::exchange(actual, siguiente ? enviar(*siguiente, literalEditado) : Envio{});
+        aplicar(escrita.clave, *desenlace, false);
         escritura.puntoDeConfirmacion();
-        if (!seguir)
-            break;
+        clave = std::move(siguiente);
     }
 }
 
 // ---- Por lotes: el lote siguiente sale antes de escribir el actual ----
 
-MotorValores::Ejecucion::Lote MotorValores::Ejecucion::juntarLote(const QList<Clave> &claves, qsizetype &i,
-                                                                  int tamano, int &numero)
+MotorValores::Ejecucion::Lote MotorValores::Ejecucion::juntarLote(FuenteClaves &claves, int tamano, int &numero)
 {
     Contador &contador = ui_.contador();
     Lote lote;
     qint64 tomadas = 0;
-    while (i < claves.size() && lote.claves.size() < tamano) {
+    while (lote.claves.size() < tamano) {
         if (contador.cancelado()) {
             r_.cancelado = true;
             break;
         }
-        const Clave &clave = claves.at(i++);
+        std::optional<Clave> clave = claves.siguiente();
+        if (!clave)
+            break;
         ++r_.procesados;
         ++tomadas;
-        if (const std::optional<Desenlace> local = p_.sinLlamada(clave, {}))
-            aplicar(clave, *local, true);
+        if (const std::optional<Desenlace> local = p_.sinLlamada(*clave, {}))
+            aplicar(*clave, *local, true);
         else
-            lote.claves << clave;
+            lote.claves << std::move(*clave);
     }
     // Lo juntado se envía también tras cancelar.
     if (!lote.claves.isEmpty())
@@ -420,17 +488,16 @@ QList<Desenlace> MotorValores::Ejecucion::recogerLote(Lote &lote)
     return desenlaces;
 }
 
-void MotorValores::Ejecucion::porLotes(const QList<Clave> &claves, int tamano)
+void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
 {
     EscrituraAgrupada escritura(datos_.motor());
     cortarLlamadas_ = false;
-    qsizetype i = 0;
     int numero = 0;
-    Lote actual = juntarLote(claves, i, tamano, numero);
+    Lote actual = juntarLote(claves, tamano, numero);
     while (actual.llamada) {
         const QList<Desenlace> desenlaces = recogerLote(actual);
         const bool seguir = seguirTrasFallos();
-        Lote siguiente = seguir && !r_.cancelado ? juntarLote(claves, i, tamano, numero) : Lote{};
+        Lote siguiente = seguir && !r_.cancelado ? juntarLote(claves, tamano, numero) : Lote{};
         for (qsizetype j = 0; j < actual.claves.size(); ++j)
             aplicar(actual.claves.at(j), desenlaces.at(j), true);
         escritura.puntoDeConfirmacion();

@@ -15,6 +15,11 @@
 // y vacíos; confirmaciones agrupadas; contadores, lista de errores, registro
 // de actividad; cancelación entre llamadas; y la regla de los fallos: una
 // llamada fallida solo marca 999 en lo que aún no tenía respuesta.
+//
+// Uso: el proceso deriva de Proceso con su DescripcionProceso; su página
+// rehace la tabla con construirTablaTrabajo(); las órdenes de ejecución
+// llaman a procesarTodas() o procesarFilas(), que además muestran el mensaje
+// final y la lista de errores (MotorValores solo ejecuta).
 
 #include "base/interfazUsuario.h"
 #include "services/errorServicio.h"
