@@ -195,6 +195,9 @@ QList<Caso> casos()
          .lote = 7},
         {.nombre = "250 claves en lotes de 100", .columnas = 2, .filas = filasNumeradas(250), .lote = 100,
          .tamanosPeticiones = {100, 100, 50}},
+        // Más claves que un tramo de lectura: las del segundo tramo también viajan.
+        {.nombre = "10.050 claves en lotes de 1000", .columnas = 1, .filas = filasNumeradas(10050, 1), .lote = 1000,
+         .tamanosPeticiones = QList<int>(10, 1000) << 50},
         {.nombre = "lote corto", .columnas = 2, .filas = filasNumeradas(250), .lote = 100, .lotesCortos = {{2, 7}},
          .tamanosPeticiones = {100, 100, 50}},
         {.nombre = "lote con un resultado nil", .columnas = 2, .filas = filasNumeradas(30), .lote = 10,
@@ -241,8 +244,10 @@ class PruebaMotorValores : public QObject {
         const QString insertar = QStringLiteral("insert into temporal1 (%1, S1, S2, __estadoCalle) values (%2)")
                                      .arg(columnasClave.mid(0, caso.columnas).join(", "),
                                           QStringList(caso.columnas + 3, QStringLiteral("?")).join(", "));
+        datos->motor().empezarTransaccion();
         for (const Fila &f : caso.filas)
             datos->ejecutarSQL(insertar, QVariantList(f.clave) << f.s1 << f.s2 << f.estado);
+        datos->motor().confirmar();
     }
 
     static DescripcionProceso descripcion(const Caso &caso)
