@@ -4,7 +4,13 @@
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/dlgNuevoAbrir.h"
+#include "app/asistente.h"
+#include "app/comandosProyecto.h"
+#include "app/controlEjecucion.h"
 #include "app/fPrinci.h"
+#include "app/pagResumen.h"
+#include "app/paginaPosibles.h"
+#include "review/rejillaResultados.h"
 #include "import/FFuenteDatos.h"
 #include "store/dmQuelon.h"
 
@@ -65,8 +71,8 @@ private Q_SLOTS:
         QVERIFY(lista.wait(5000));
         QCOMPARE(ventana.windowTitle(), QString("Quelon2 (ETRS89) "));
         QVERIFY(!ventana.pageControlGrid()->isVisible());
-        QVERIFY(!ventana.pgSolapas()->isEnabled());   // sin proyecto no hay nada que elegir
-        QCOMPARE(ventana.spinEdLotes()->value(), 10);
+        QVERIFY(!ventana.asistente().pgSolapas()->isEnabled());   // sin proyecto no hay nada que elegir
+        QCOMPARE(ventana.asistente().resumen()->spinEdLotes()->value(), 10);
         QVERIFY(QFile::exists(config::rutaIni()));   // el diálogo creó el INI
     }
 
@@ -105,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(asistenteVisto);
         QVERIFY(ventana.rutaProyecto.isEmpty());
         QCOMPARE(ini.leer("log", "hacer"), QString("S"));
-        QCOMPARE(ventana.spinEdLotes()->value(), 35);
+        QCOMPARE(ventana.asistente().resumen()->spinEdLotes()->value(), 35);
         QCOMPARE(ventana.windowTitle(), QString("Quelon (ED50) "));
     }
 
@@ -126,14 +132,14 @@ private Q_SLOTS:
         TFormPrincipal::omitirDialogoInicio(true);
         TDataQuelon datos;
         TFormPrincipal ventana;
-        QTabWidget *p = ventana.pgSolapas();
+        QTabWidget *p = ventana.asistente().pgSolapas();
         int visibles = 0;
         for (int i = 0; i < p->count(); ++i)
             visibles += p->isTabVisible(i);
         QCOMPARE(visibles, 1);
         QCOMPARE(p->currentWidget()->objectName(), QString("PagInicio"));
-        ventana.mostrarPagina(ventana.pagina("pagResumen"));
-        QVERIFY(p->isTabVisible(p->indexOf(ventana.pagina("pagRelacionados"))));
+        ventana.asistente().mostrarPagina(ventana.asistente().pagina("pagResumen"));
+        QVERIFY(p->isTabVisible(p->indexOf(ventana.asistente().pagina("pagRelacionados"))));
         TFormPrincipal::omitirDialogoInicio(false);
     }
 };
