@@ -131,7 +131,9 @@ QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const Res
                                           const QString &literalFila, const QString &literalModificado)
 {
     QString texto;
-    if (r.primerEnviado.isEmpty()) {
+    if (r.cancelado) {
+        texto = QStringLiteral("Llamada al servicio cancelada: el registro actual queda como estaba.");
+    } else if (r.primerEnviado.isEmpty()) {
         texto = QStringLiteral("El registro actual no se ha mandado al servicio: su literal está vacío.");
     } else {
         const QVariant estado = p_.rejilla->valor(fila, d.columnaEstado());

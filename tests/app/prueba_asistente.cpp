@@ -445,6 +445,40 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(proyecto + ".compactando"));
     }
 
+    // "Reabrir" vuelve a leer la tabla de la rejilla (aquí, con un registro
+    // más) y la deja como estaba: misma tabla, fila y columnas ocultas.
+    void reabrirConservaLaRejilla()
+    {
+        TFormPrincipal v;
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
+        RejillaResultados &r = v.rejilla();
+        r.irAFila(2);
+        const RejillaResultados::Vista antes = r.vista();
+        TDataQuelon::instancia().ejecutarSQL("insert into temporal1 (MUNICIPIO, CALLE, NUM) values ('Denia', 'Mar', 4)");
+        v.accion("BtReabrir")->trigger();
+        QCOMPARE(r.tabla(), QString("temporal1"));
+        QCOMPARE(r.modelo()->rowCount(), 4);
+        QCOMPARE(hijo<QLabel>(&v, "LabRegistros")->text(), QString("4"));
+        QCOMPARE(r.filaActual(), 2);
+        QCOMPARE(r.vista().ocultas, antes.ocultas);
+        QVERIFY(antes.ocultas.contains(true));
+    }
+
+    // Cada columna tan ancha como su contenido, con un tope.
+    void anchoDeLasColumnas()
+    {
+        TFormPrincipal v;
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
+        TDataQuelon::instancia().ejecutarSQL("update temporal1 set CALLE=? where NUM=1", {QString(300, 'W')});
+        v.accion("BtReabrir")->trigger();
+        QTableView *t = v.rejilla().tablaVista();
+        const int media = t->fontMetrics().averageCharWidth();
+        const int calle = t->columnWidth(1), num = t->columnWidth(2), municipio = t->columnWidth(0);
+        QVERIFY2(calle > municipio && municipio >= num, qPrintable(QString("%1 %2 %3").arg(calle).arg(municipio).arg(num)));
+        QVERIFY(calle <= media * 45);
+        QVERIFY(num >= media * 6);
+    }
+
     // Con el teclado: tras "Siguiente >" el foco está en la página nueva.
     void elFocoPasaALaPaginaNueva()
     {

@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -124,6 +126,33 @@ private Q_SLOTS:
         ventana.actualizarTitulo();
         QCOMPARE(ventana.windowTitle(),
                  "Quelon2 (ETRS89)  - /datos/censo.qln " + fechaCorta(QCoreApplication::applicationFilePath()));
+        TFormPrincipal::omitirDialogoInicio(false);
+    }
+
+    // La primera vez, maximizada; después, con el tamaño, la posición y el
+    // reparto entre rejilla y asistente en que se cerró.
+    void disposicionRecordada()
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("ajustes"));
+        TFormPrincipal::omitirDialogoInicio(true);
+        TDataQuelon datos;
+        QList<int> reparto;
+        {
+            TFormPrincipal v;
+            v.show();
+            QVERIFY(v.isMaximized());
+            v.showNormal();
+            v.setGeometry(120, 90, 1000, 700);
+            auto *divisor = v.findChild<QSplitter *>("DivisorPrincipal");
+            divisor->setSizes({300, 340});
+            reparto = divisor->sizes();
+            QVERIFY(v.close());
+        }
+        TFormPrincipal v;
+        v.show();
+        QVERIFY(!v.isMaximized());
+        QCOMPARE(v.size(), QSize(1000, 700));
+        QCOMPARE(v.findChild<QSplitter *>("DivisorPrincipal")->sizes(), reparto);
         TFormPrincipal::omitirDialogoInicio(false);
     }
 

@@ -40,6 +40,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QtTest>
 
 using namespace quelon;
@@ -206,6 +207,10 @@ private Q_SLOTS:
         v->asistente().pgSolapas()->setCurrentWidget(v->asistente().pagina("pagRelacionados"));
         QCOMPARE(qint64(v->asistente().relacionados()->modelo()->rowCount()),
                  entero("select _frecuencia from tempMunis where rowid=2"));
+        const QSqlRecord relacionados = v->asistente().relacionados()->modelo()->record();
+        for (int i = 0; i < relacionados.count(); ++i)
+            QCOMPARE(hijo<QTableView>(v.get(), "dbGridRelacionados")->isColumnHidden(i),
+                     relacionados.fieldName(i).startsWith("__") || relacionados.fieldName(i) == "_clavepri");
         v->asistente().pgSolapas()->setCurrentWidget(v->asistente().pagina("pagResumen"));
         QCOMPARE(v->asistente().relacionados()->modelo()->rowCount(), 0);
         capturar(v.get(), "resumen");
@@ -427,6 +432,36 @@ private Q_SLOTS:
                         "__EstadoMunic is null"),
                  qint64(0));
         QVERIFY(procesados() > 0);
+    }
+
+    // Un registro manda el literal guardado (el de "Modificar Literal" es
+    // para buscar candidatos) y la barra de estado dice qué se mandó y qué volvió.
+    void unRegistroDiceQueSeMandoYQueVolvio()
+    {
+        auto v = abrirVentana();
+        prepararTabla(*v);
+        int fila = 0;
+        while (literalFila(*v, fila).trimmed().isEmpty())
+            ++fila;
+        v->rejilla().irAFila(fila);
+        const QString literal = literalFila(*v, fila);
+        hijo<QLineEdit>(v.get(), "edModLit")->setText("Otro sitio");
+        CuadroMensaje::olvidarTextos();
+        hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
+        QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
+
+        QCOMPARE(entero("select count(*) from temporal1 where MUNICIPIO=? and __EstadoMunic is null", {literal}), 0);
+        const qint64 estado = entero("select __EstadoMunic from tempMunis where MUNICIPIO=?", {literal});
+        const QString cod3 = TDataQuelon::instancia().motor().valor("select NUVA_CMUN3 from tempMunis where MUNICIPIO=?",
+                                                                    {literal}).toString();
+        const QString mensaje = v->statusBar()->currentMessage();
+        QVERIFY2(mensaje.startsWith(QString("Enviado al servicio: «%1». Respuesta: estado %2 (")
+                                        .arg(limpiarTexto(literal.trimmed()))
+                                        .arg(estado)),
+                 qPrintable(mensaje));
+        QVERIFY2(mensaje.contains("NUVA_CMUN3 = " + cod3.trimmed() + ","), qPrintable(mensaje));
+        QVERIFY(mensaje.endsWith("«Modificar Literal» no se manda en este proceso: sirve para buscar en "
+                                 "«Codificar posibles»."));
     }
 
     // Una columna con comillas y corchetes en el nombre: la rejilla la
