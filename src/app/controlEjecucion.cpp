@@ -147,14 +147,13 @@ QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const Res
         QStringList salidas;
         for (const QString &c : d.columnasSalida(parametros(*p_.asistente, d)))
             salidas << c + QStringLiteral(" = ") + p_.rejilla->valor(fila, c).toString().trimmed();
-        texto = QStringLiteral("Enviado al servicio: «%1». Respuesta: %2").arg(r.primerEnviado, significado);
+        texto = QStringLiteral("Enviado: «%1». Respuesta: %2").arg(r.primerEnviado, significado);
         if (!salidas.isEmpty())
             texto += QStringLiteral("; ") + salidas.join(QLatin1String(", "));
         texto += QLatin1Char('.');
     }
     if (!d.usaLiteralModificado() && literalModificado != literalFila)
-        texto += QStringLiteral(" «Modificar Literal» no se manda en este proceso: sirve para buscar en "
-                                "«Codificar posibles».");
+        texto += QStringLiteral(" «Modificar Literal» solo sirve para buscar posibles.");
     return texto;
 }
 

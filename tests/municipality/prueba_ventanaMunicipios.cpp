@@ -455,13 +455,12 @@ private Q_SLOTS:
         const QString cod3 = TDataQuelon::instancia().motor().valor("select NUVA_CMUN3 from tempMunis where MUNICIPIO=?",
                                                                     {literal}).toString();
         const QString mensaje = v->statusBar()->currentMessage();
-        QVERIFY2(mensaje.startsWith(QString("Enviado al servicio: «%1». Respuesta: estado %2 (")
+        QVERIFY2(mensaje.startsWith(QString("Enviado: «%1». Respuesta: estado %2 (")
                                         .arg(limpiarTexto(literal.trimmed()))
                                         .arg(estado)),
                  qPrintable(mensaje));
         QVERIFY2(mensaje.contains("NUVA_CMUN3 = " + cod3.trimmed() + ","), qPrintable(mensaje));
-        QVERIFY(mensaje.endsWith("«Modificar Literal» no se manda en este proceso: sirve para buscar en "
-                                 "«Codificar posibles»."));
+        QVERIFY(mensaje.endsWith("«Modificar Literal» solo sirve para buscar posibles."));
     }
 
     // Una columna con comillas y corchetes en el nombre: la rejilla la
