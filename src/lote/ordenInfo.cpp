@@ -2,40 +2,45 @@
 
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
+#include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
+
+#include <QRegularExpression>
 
 namespace quelon::lote {
 
 namespace {
 
-struct EstadoProceso {
-    const char *columna;
-    const char *proceso;
-};
-
-const EstadoProceso estados[] = {{"__estadoMunic", "1 Codificar literal de municipio"},
-                                 {"__estadoNorma", "2 Normalizar dirección"},
-                                 {"__estadoCalle", "3 Codificar calle"},
-                                 {"__estadoCoord", "4 Asignar coordenadas"},
-                                 {"__estadoUnEst", "5 Unidades estadísticas"}};
+// Un estado con su significado: "1 codificado", o "sin procesar" si es nulo.
+QString nombreEstado(const DescripcionProceso &d, const QVariant &valor)
+{
+    if (valor.isNull())
+        return QStringLiteral("sin procesar");
+    for (const SignificadoEstado &s : d.estados())
+        if (valor.toString() == QString::number(s.valor))
+            return QStringLiteral("%1 %2").arg(s.valor).arg(s.texto);
+    return valor.toString();
+}
 
 void escribirEstados(MotorBD &motor)
 {
     const QStringList columnas = motor.nombresColumnas(QStringLiteral("temporal1"));
     escribir(QStringLiteral("Estados por proceso:"));
-    for (const EstadoProceso &e : estados) {
-        const QString columna = QLatin1String(e.columna);
-        if (!columnas.contains(columna, Qt::CaseInsensitive))
+    for (const DescripcionProceso *d : procesos()) {
+        // Con el nombre tal como está en la tabla.
+        const qsizetype i = columnas.indexOf(QRegularExpression(QRegularExpression::escape(d->columnaEstado()),
+                                                                QRegularExpression::CaseInsensitiveOption));
+        if (i < 0)
             continue;
+        const QString columna = columnas.at(i);
         QStringList cuentas;
         QSqlQuery q = motor.consultar(QStringLiteral("SELECT %1, count(*) FROM temporal1 GROUP BY %1 ORDER BY %1")
                                           .arg(sql::id(columna)));
         while (q.next())
-            cuentas << QStringLiteral("%1: %2")
-                           .arg(q.value(0).isNull() ? QStringLiteral("sin procesar") : q.value(0).toString())
-                           .arg(q.value(1).toLongLong());
-        escribir(QStringLiteral("  %1 (%2): %3").arg(QString::fromUtf8(e.proceso), columna, cuentas.join(QLatin1String(", "))));
+            cuentas << QStringLiteral("%1: %2").arg(nombreEstado(*d, q.value(0))).arg(q.value(1).toLongLong());
+        escribir(QStringLiteral("  %1 %2 (%3): %4")
+                     .arg(d->codigo(), d->etiqueta(), columna, cuentas.join(QLatin1String(", "))));
     }
 }
 

@@ -4,7 +4,13 @@
 #include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
+#include "app/asistente.h"
+#include "app/comandosProyecto.h"
+#include "app/controlEjecucion.h"
 #include "app/fPrinci.h"
+#include "app/pagResumen.h"
+#include "app/paginaPosibles.h"
+#include "review/rejillaResultados.h"
 #include "comun/ventanasPrueba.h"
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
@@ -123,11 +129,11 @@ private Q_SLOTS:
         QCOMPARE(v.rutaProyecto, proyecto + ".qln");
         QVERIFY(v.proyectoConNombre);
         QCOMPARE(hijo<QLabel>(&v, "LabRegistros")->text(), QString("5"));
-        QCOMPARE(v.modeloDatos()->rowCount(), 5);
+        QCOMPARE(v.rejilla().modelo()->rowCount(), 5);
         QCOMPARE(TDataQuelon::instancia().motor().valor("select MUNICIPIO from temporal1 where NUM=12").toString(),
                  QString("Alcalá de Henares"));
-        QVERIFY(v.pgSolapas()->isVisible());
-        QCOMPARE(v.pgSolapas()->currentWidget()->objectName(), QString("PagInicio"));
+        QVERIFY(v.asistente().pgSolapas()->isVisible());
+        QCOMPARE(v.asistente().pgSolapas()->currentWidget()->objectName(), QString("PagInicio"));
         capturar(&v, "Principal_importado");
     }
 
@@ -144,7 +150,7 @@ private Q_SLOTS:
         v.accion("MnImportarTabla")->trigger();
         QCOMPARE(v.rutaProyecto, proyecto + ".qln");
         QCOMPARE(TDataQuelon::instancia().motor().ruta(), proyecto + ".qln");
-        QCOMPARE(v.modeloDatos()->rowCount(), 5);
+        QCOMPARE(v.rejilla().modelo()->rowCount(), 5);
     }
 
     // Las páginas de Excel y Access ofrecen las hojas y tablas del fichero
