@@ -6,6 +6,7 @@
 #include "review/dlgPreguntarReemplazar.h"
 #include "store/dmQuelon.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -108,18 +109,18 @@ void TDlgBuscar::crearControles()
     auto *rejLiteral = new QGridLayout(grupoLiteral);
     rbLiteral_ = new QRadioButton(QStringLiteral("Búsqueda de literal"), grupoLiteral);
     rbLiteral_->setObjectName(QStringLiteral("RbBusquedaLiteral"));
-    rejLiteral->addWidget(rbLiteral_, 0, 0, 1, 3);
+    rejLiteral->addWidget(rbLiteral_, 0, 0, 1, 2);
     rejLiteral->addWidget(new QLabel(QStringLiteral("Literal a buscar :"), grupoLiteral), 1, 0);
     edBuscar_ = new QLineEdit(grupoLiteral);
     edBuscar_->setObjectName(QStringLiteral("EdBuscar"));
     rejLiteral->addWidget(edBuscar_, 1, 1);
     chCase_ = new QCheckBox(QStringLiteral("Ignorar mayúsculas/minúsculas"), grupoLiteral);
     chCase_->setObjectName(QStringLiteral("ChCase"));
-    rejLiteral->addWidget(chCase_, 1, 2);
-    rejLiteral->addWidget(new QLabel(QStringLiteral("Reemplazar con : "), grupoLiteral), 2, 0);
+    rejLiteral->addWidget(chCase_, 2, 1);
+    rejLiteral->addWidget(new QLabel(QStringLiteral("Reemplazar con : "), grupoLiteral), 3, 0);
     edReemplazar_ = new QLineEdit(grupoLiteral);
     edReemplazar_->setObjectName(QStringLiteral("EdReemplazar"));
-    rejLiteral->addWidget(edReemplazar_, 2, 1);
+    rejLiteral->addWidget(edReemplazar_, 3, 1);
     auto *botonesLiteral = new QHBoxLayout;
     btBuscar_ = boton(QStringLiteral("Buscar"), "BtBuscar", grupoLiteral, QStringLiteral("Buscar"));
     btBuscarSiguiente_ = boton(QStringLiteral("Buscar siguiente"), "BtBuscarSiguiente", grupoLiteral);
@@ -128,7 +129,7 @@ void TDlgBuscar::crearControles()
     for (QPushButton *b : {btBuscar_, btBuscarSiguiente_, btReemplazar_, btReemplazarTodos_})
         botonesLiteral->addWidget(b);
     botonesLiteral->addStretch();
-    rejLiteral->addLayout(botonesLiteral, 3, 0, 1, 3);
+    rejLiteral->addLayout(botonesLiteral, 4, 0, 1, 2);
     rejLiteral->setColumnStretch(1, 1);
     cajaContenido->addWidget(grupoLiteral);
 
@@ -137,7 +138,7 @@ void TDlgBuscar::crearControles()
     auto *rejCaracter = new QGridLayout(grupoCaracter);
     rbCaracter_ = new QRadioButton(QStringLiteral("Búsqueda de Carácter"), grupoCaracter);
     rbCaracter_->setObjectName(QStringLiteral("RbBusquedaCaracter"));
-    rejCaracter->addWidget(rbCaracter_, 0, 0, 1, 3);
+    rejCaracter->addWidget(rbCaracter_, 0, 0, 1, 2);
     rejCaracter->addWidget(new QLabel(QStringLiteral("Carácter a buscar : "), grupoCaracter), 1, 0);
     auto *filaCaracter = new QHBoxLayout;
     spinCaracter_ = new QSpinBox(grupoCaracter);
@@ -154,10 +155,13 @@ void TDlgBuscar::crearControles()
         l->setFrameShadow(QFrame::Sunken);
         l->setAlignment(Qt::AlignCenter);
         l->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 8);
-        filaCaracter->addWidget(l);
     }
+    filaCaracter->addWidget(lbCaracter_);
+    filaCaracter->addSpacing(8);
+    filaCaracter->addWidget(new QLabel(QStringLiteral("Código :"), grupoCaracter));
+    filaCaracter->addWidget(lbAscii_);
     filaCaracter->addStretch();
-    rejCaracter->addLayout(filaCaracter, 1, 1, 1, 2);
+    rejCaracter->addLayout(filaCaracter, 1, 1);
     rejCaracter->addWidget(new QLabel(QStringLiteral("Reemplazar con : "), grupoCaracter), 2, 0);
     edReemplazarCaracter_ = new QLineEdit(grupoCaracter);
     edReemplazarCaracter_->setObjectName(QStringLiteral("EdReemplazar_caracter"));
@@ -168,9 +172,18 @@ void TDlgBuscar::crearControles()
     botonesCaracter->addWidget(btReemplazarCaracter_);
     botonesCaracter->addWidget(btSiguienteCaracter_);
     botonesCaracter->addStretch();
-    rejCaracter->addLayout(botonesCaracter, 3, 0, 1, 3);
+    rejCaracter->addLayout(botonesCaracter, 3, 0, 1, 2);
     rejCaracter->setColumnStretch(1, 1);
     cajaContenido->addWidget(grupoCaracter);
+    // Las etiquetas de los dos grupos, en una misma columna.
+    const int anchoEtiquetas = fontMetrics().horizontalAdvance(QStringLiteral("Carácter a buscar : ")) + 12;
+    rejLiteral->setColumnMinimumWidth(0, anchoEtiquetas);
+    rejCaracter->setColumnMinimumWidth(0, anchoEtiquetas);
+
+    // Los dos botones de modo están en grupos distintos: se excluyen por su grupo.
+    auto *modos = new QButtonGroup(this);
+    modos->addButton(rbLiteral_);
+    modos->addButton(rbCaracter_);
 
     cbPreguntar_ = new QCheckBox(QStringLiteral("Preguntar antes de reemplazar"), contenido_);
     cbPreguntar_->setObjectName(QStringLiteral("CbPreguntarReemplazar"));

@@ -132,7 +132,8 @@ const char *guion = R"(
     }
     var x0 = Math.min.apply(null, xs), y0 = Math.min.apply(null, ys);
     var ancho = Math.max.apply(null, xs) - x0, alto = Math.max.apply(null, ys) - y0;
-    var borde = Math.max(300, Math.max(ancho, alto) * 0.4);
+    // Alrededor, lo bastante para reconocer el sitio.
+    var borde = Math.max(800, Math.max(ancho, alto) * 1.2);
     return [x0 - borde, y0 - borde, ancho + 2 * borde, alto + 2 * borde];
   }
   function ver(v) {
@@ -187,7 +188,8 @@ QByteArray construirPagina(const Region &r)
     svg += QStringLiteral("<g id=\"municipios\" data-capa=\"ref_trnl_municipio\">\n");
     for (int i = 0; i < r.municipios.size(); ++i) {
         const Municipio &m = r.municipios[i];
-        svg += QStringLiteral("<polygon id=\"mun-%1\" class=\"municipio\" data-descripcion=\"%2\" points=\"%3\"/>\n")
+        svg += QStringLiteral("<polygon id=\"mun-%1\" class=\"municipio\" data-descripcion=\"%2\" points=\"%3\">"
+                              "<title>%2</title></polygon>\n")
                    .arg(m.cmun3, escaparHtml(QStringLiteral("Municipio %1: %2").arg(m.cmun3, m.nombre)),
                         l.puntos(termino(r, i, caja)));
     }
@@ -196,7 +198,7 @@ QByteArray construirPagina(const Region &r)
         const QString descripcion =
             QStringLiteral("Vía %1: %2 %3 (%4)").arg(v.codigo, v.tipo, v.nombre, nombreMunicipio.value(v.cmun3));
         svg += QStringLiteral("<line id=\"via-%1\" class=\"via%2\" data-descripcion=\"%3\" x1=\"%4\" y1=\"%5\" "
-                              "x2=\"%6\" y2=\"%7\"/>\n")
+                              "x2=\"%6\" y2=\"%7\"><title>%3</title></line>\n")
                    .arg(v.codigo, v.tipo == QLatin1String("CTRA") ? QStringLiteral(" carretera") : QString(),
                         escaparHtml(descripcion), l.x(v.x0), l.y(v.y0), l.x(v.x1), l.y(v.y1));
     }

@@ -102,8 +102,16 @@ private Q_SLOTS:
         motor().ejecutar(QStringLiteral("create table tempNorma (DIR TEXT, _frecuencia INTEGER)"));
     }
 
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+
     void init()
     {
+        // Sin respuestas de guion que sobren de un caso anterior.
+        CuadroMensaje::modoGuion(false);
         CuadroMensaje::modoGuion(true);
         CuadroMensaje::olvidarTextos();
         FicheroIni(config::rutaIni()).escribir(QStringLiteral("tornelo"), QStringLiteral("servidor"),
@@ -148,7 +156,8 @@ private Q_SLOTS:
         QFETCH(QString, direccion);
         if (!fila.isEmpty())
             motor().ejecutar(QStringLiteral("insert into ") + tabla + QStringLiteral(" values ") + fila);
-        CuadroMensaje::fijarSiguienteRespuesta(respuesta ? QMessageBox::Yes : QMessageBox::No);
+        if (pregunta)
+            CuadroMensaje::fijarSiguienteRespuesta(respuesta ? QMessageBox::Yes : QMessageBox::No);
         QCOMPARE(pulsar(proceso, tabla), QStringList{QStringLiteral("https://visor.example") + direccion});
         QCOMPARE(CuadroMensaje::textosMostrados(),
                  pregunta ? QStringList{QStringLiteral("La vía no existe. ¿Mostrar el municipio?")} : QStringList{});
