@@ -23,9 +23,13 @@ QString cuenta(qint64 reemplazados, qint64 visitados)
 class SeguimientoConsola : public SeguimientoPasada {
 public:
     RespuestaReemplazo preguntar(const QString &, const QString &) override { return RespuestaReemplazo::Si; }
-    void avance(qint64 r, qint64 v) override { avance_.escribir(cuenta(r, v)); }
+    // La línea sale como mucho una vez por segundo: no se compone en cada registro.
+    void avance(qint64 r, qint64 v) override
+    {
+        if (v % 1000 == 0)
+            avance_.escribir(cuenta(r, v));
+    }
     bool cancelado() override { return interfaz().contador().cancelado(); }
-    ~SeguimientoConsola() override { avance_.terminar(); }
 
 private:
     AvanceConsola avance_;

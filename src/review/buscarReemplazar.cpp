@@ -1,10 +1,11 @@
 #include "review/buscarReemplazar.h"
 
 #include "base/errorQuelon.h"
+#include "store/columnasExportacion.h"
 #include "store/dialectoSQL.h"
 #include "store/motorBD.h"
 
-#include <QSqlQuery>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -24,46 +25,102 @@ QString mayusculasAZ(const QString &texto)
     return r;
 }
 
-// Afinidad numérica de SQLite (reglas de su documentación): en esas columnas
-// un texto que no es número se guardaría como texto sin avisar.
+// Una columna numérica no debe recibir texto: SQLite lo guardaría sin avisar.
 bool columnaNumerica(MotorBD &motor, const QString &tabla, const QString &columna)
 {
     for (const DefinicionColumna &c : motor.columnas(tabla)) {
         if (c.nombre.compare(columna, Qt::CaseInsensitive) != 0)
             continue;
-        const QString tipo = c.tipo.toUpper();
-        if (tipo.contains(QLatin1String("INT")))
-            return true;
-        if (tipo.isEmpty() || tipo.contains(QLatin1String("CHAR")) || tipo.contains(QLatin1String("CLOB")) ||
-            tipo.contains(QLatin1String("TEXT")) || tipo.contains(QLatin1String("BLOB")))
-            return false;
-        return true;
+        const ClaseColumna clase = claseDeColumna(c).clase;
+        return clase == ClaseColumna::Entero || clase == ClaseColumna::Doble || clase == ClaseColumna::Logico;
     }
     throw ErrorQuelon(QStringLiteral("No existe la columna %1 en la tabla %2").arg(columna, tabla));
 }
+
+// Sentencia nativa de SQLite: una pasada lee y escribe un millón de
+// registros, y por la capa de Qt costaría más que el trabajo de SQLite.
+class SentenciaNativa {
+public:
+    SentenciaNativa(MotorBD &motor, const QString &texto)
+    {
+        sqlite3 *h = motor.manejador();
+        if (!h || sqlite3_prepare_v2(h, texto.toUtf8().constData(), -1, &st_, nullptr) != SQLITE_OK)
+            throw ErrorQuelon(h ? textoErrorSqlite(h) : QStringLiteral("No hay ningún proyecto abierto"));
+    }
+    ~SentenciaNativa() { sqlite3_finalize(st_); }
+    SentenciaNativa(const SentenciaNativa &) = delete;
+    SentenciaNativa &operator=(const SentenciaNativa &) = delete;
+
+    void enlazar(int i, qint64 v) { sqlite3_bind_int64(st_, i, v); }
+    void enlazar(int i, const QString &v)
+    {
+        sqlite3_bind_text16(st_, i, v.utf16(), int(v.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    }
+    void enlazar(int i, const QVariant &v)
+    {
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType: sqlite3_bind_null(st_, i); break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: enlazar(i, v.toLongLong()); break;
+        case QMetaType::Double: sqlite3_bind_double(st_, i, v.toDouble()); break;
+        default: enlazar(i, v.toString()); break;
+        }
+    }
+    bool siguiente()
+    {
+        const int r = sqlite3_step(st_);
+        if (r == SQLITE_ROW)
+            return true;
+        if (r != SQLITE_DONE) {
+            const QString error = textoErrorSqlite(sqlite3_db_handle(st_));
+            sqlite3_reset(st_);
+            throw ErrorQuelon(error);
+        }
+        return false;
+    }
+    // Sentencia sin filas: se ejecuta y queda lista para los valores siguientes.
+    void ejecutar()
+    {
+        siguiente();
+        sqlite3_reset(st_);
+    }
+    bool nulo(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+    qint64 entero(int i) const { return sqlite3_column_int64(st_, i); }
+    QString texto(int i) const
+    {
+        const auto *p = static_cast<const char16_t *>(sqlite3_column_text16(st_, i));
+        return QString::fromUtf16(p, sqlite3_column_bytes16(st_, i) / qsizetype(sizeof(char16_t)));
+    }
+
+private:
+    sqlite3_stmt *st_ = nullptr;
+};
 
 // Lectura y escritura de una columna de temporal1 por rowid, en el orden
 // natural de la tabla (el de la rejilla sobre "select * from temporal1").
 class EscritorColumna {
 public:
-    EscritorColumna(MotorBD &motor, const QString &tabla, const QString &columna)
-        : motor_(motor), tabla_(tabla), columna_(columna)
+    EscritorColumna(MotorBD &motor, const QString &tabla, const QString &columna, int desde, int limite = -1)
+        : columna_(columna), numerica_(comprobarTabla(motor, tabla, columna)),
+          lectura_(motor, QStringLiteral("select rowid, ") + sql::id(columna) + QStringLiteral(" from ") +
+                              sql::id(tabla) + QStringLiteral(" order by rowid limit ? offset ?")),
+          escritura_(motor, QStringLiteral("update ") + sql::id(tabla) + QStringLiteral(" set ") + sql::id(columna) +
+                                QStringLiteral(" = ? where rowid = ?"))
     {
-        if (!admiteReemplazo(tabla))
-            throw ErrorQuelon(QStringLiteral("En la tabla %1 solo se puede buscar").arg(tabla));
-        numerica_ = columnaNumerica(motor, tabla, columna);
-        escritura_ = motor.preparar(QStringLiteral("update ") + sql::id(tabla) + QStringLiteral(" set ") +
-                                    sql::id(columna) + QStringLiteral(" = ? where rowid = ?"));
+        lectura_.enlazar(1, qint64(limite));
+        lectura_.enlazar(2, qint64(std::max(desde, 0)));
     }
 
-    QSqlQuery leerDesde(int fila, int limite = -1)
-    {
-        return motor_.consultar(QStringLiteral("select rowid, ") + sql::id(columna_) + QStringLiteral(" from ") +
-                                    sql::id(tabla_) + QStringLiteral(" order by rowid limit ? offset ?"),
-                                {limite, fila});
-    }
+    // Siguiente registro; false al final.
+    bool siguiente() { return lectura_.siguiente(); }
+    bool nulo() const { return lectura_.nulo(1); }
+    QString valor() const { return lectura_.texto(1); }
 
-    void escribir(const QVariant &rowid, const QString &valor)
+    // Escribe el valor en el registro actual.
+    void escribir(const QString &valor)
     {
         if (numerica_) {
             bool numero = false;
@@ -72,16 +129,23 @@ public:
                 throw ErrorQuelon(QStringLiteral("\"%1\" no es un valor válido para la columna numérica %2")
                                       .arg(valor, columna_));
         }
-        escritura_.bindValue(0, valor);
-        escritura_.bindValue(1, rowid);
-        MotorBD::ejecutarPreparada(escritura_);
+        escritura_.enlazar(1, valor);
+        escritura_.enlazar(2, lectura_.entero(0));
+        escritura_.ejecutar();
     }
 
 private:
-    MotorBD &motor_;
-    QString tabla_, columna_;
-    bool numerica_ = false;
-    QSqlQuery escritura_;
+    static bool comprobarTabla(MotorBD &motor, const QString &tabla, const QString &columna)
+    {
+        if (!admiteReemplazo(tabla))
+            throw ErrorQuelon(QStringLiteral("En la tabla %1 solo se puede buscar").arg(tabla));
+        return columnaNumerica(motor, tabla, columna);
+    }
+
+    QString columna_;
+    bool numerica_;
+    SentenciaNativa lectura_;
+    SentenciaNativa escritura_;
 };
 
 } // namespace
@@ -138,13 +202,16 @@ ResultadoBusqueda buscarLiteral(MotorBD &motor, const ConsultaRejilla &consulta,
                                 const QString &literal, bool ignorarMayusculas, int desde)
 {
     ResultadoBusqueda r;
-    QSqlQuery q = motor.consultar(consulta.sentencia, consulta.parametros);
+    // La misma sentencia que la rejilla, no una derivada: SQLite podría
+    // resolver otra con un índice y dar las filas en otro orden.
+    SentenciaNativa q(motor, consulta.sentencia);
+    for (int i = 0; i < consulta.parametros.size(); ++i)
+        q.enlazar(i + 1, consulta.parametros.at(i));
     int fila = 0;
-    for (; q.next(); ++fila) {
+    for (; q.siguiente(); ++fila) {
         if (fila < desde)
             continue;
-        const QVariant v = q.value(indiceColumna);
-        if (!v.isNull() && contieneLiteral(v.toString(), literal, ignorarMayusculas)) {
+        if (!q.nulo(indiceColumna) && contieneLiteral(q.texto(indiceColumna), literal, ignorarMayusculas)) {
             r.fila = fila;
             break;
         }
@@ -156,20 +223,18 @@ ResultadoBusqueda buscarLiteral(MotorBD &motor, const ConsultaRejilla &consulta,
 
 ResultadoPasada reemplazarSiguientes(MotorBD &motor, const PasadaReemplazo &pasada, SeguimientoPasada &seguimiento)
 {
-    EscritorColumna columna(motor, pasada.tabla, pasada.columna);
     const Sustitucion &s = pasada.sustitucion;
     const int desde = std::max(pasada.desde, 0);
+    EscritorColumna registros(motor, pasada.tabla, pasada.columna, desde);
     ResultadoPasada r;
-    QSqlQuery lectura = columna.leerDesde(desde);
     // Lo escrito se confirma por grupos: una caída pierde solo el último.
     EscrituraAgrupada grupo(motor);
     bool aTodos = false;
     bool parar = false;
-    while (!parar && lectura.next()) {
+    while (!parar && registros.siguiente()) {
         ++r.visitados;
-        const QVariant valor = lectura.value(1);
-        const QString actual = valor.toString();
-        if (!valor.isNull() && s.afecta(actual)) {
+        const QString actual = registros.valor();
+        if (!registros.nulo() && s.afecta(actual)) {
             const QString nuevo = s.aplicar(actual);
             bool escribir = true;
             if (pasada.preguntar && !aTodos) {
@@ -187,7 +252,7 @@ ResultadoPasada reemplazarSiguientes(MotorBD &motor, const PasadaReemplazo &pasa
                 }
             }
             if (escribir) {
-                columna.escribir(lectura.value(0), nuevo);
+                registros.escribir(nuevo);
                 ++r.reemplazados;
                 grupo.puntoDeConfirmacion();
             }
@@ -197,18 +262,17 @@ ResultadoPasada reemplazarSiguientes(MotorBD &motor, const PasadaReemplazo &pasa
     }
     // Al parar, el registro actual pasa al siguiente; al final, queda en el último.
     const int ultimaVisitada = desde + int(r.visitados) - 1;
-    r.filaFinal = parar && lectura.next() ? ultimaVisitada + 1 : ultimaVisitada;
+    r.filaFinal = parar && registros.siguiente() ? ultimaVisitada + 1 : ultimaVisitada;
     return r;
 }
 
 bool reemplazarEnFila(MotorBD &motor, const QString &tabla, const QString &columna, int fila,
                       const Sustitucion &sustitucion)
 {
-    EscritorColumna escritor(motor, tabla, columna);
-    QSqlQuery q = escritor.leerDesde(std::max(fila, 0), 1);
-    if (!q.next() || q.value(1).isNull() || !sustitucion.afecta(q.value(1).toString()))
+    EscritorColumna registro(motor, tabla, columna, fila, 1);
+    if (!registro.siguiente() || registro.nulo() || !sustitucion.afecta(registro.valor()))
         return false;
-    escritor.escribir(q.value(0), sustitucion.aplicar(q.value(1).toString()));
+    registro.escribir(sustitucion.aplicar(registro.valor()));
     return true;
 }
 
