@@ -5,12 +5,46 @@
 #include "review/buscarReemplazar.h"
 #include "store/dmQuelon.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include <algorithm>
 
 namespace quelon {
+
+QComboBox *filaColumnas(QBoxLayout *caja, QWidget *padre, const QString &etiqueta)
+{
+    auto *fila = new QHBoxLayout;
+    fila->addWidget(new QLabel(etiqueta, padre));
+    auto *campos = new QComboBox(padre);
+    campos->setObjectName(QStringLiteral("CbCampos"));
+    campos->setMinimumContentsLength(24);
+    fila->addWidget(campos, 1);
+    caja->addLayout(fila);
+    return campos;
+}
+
+QPushButton *botonDialogo(const QString &texto, const char *nombre, QWidget *padre, const QString &ayuda)
+{
+    auto *b = new QPushButton(texto, padre);
+    b->setObjectName(QLatin1String(nombre));
+    // Intro en un cuadro de texto no debe lanzar una búsqueda ni un reemplazo.
+    b->setAutoDefault(false);
+    if (!ayuda.isEmpty())
+        b->setToolTip(ayuda);
+    return b;
+}
+
+QStatusBar *barraEstado(QWidget *padre)
+{
+    auto *estado = new QStatusBar(padre);
+    estado->setObjectName(QStringLiteral("StatusBar"));
+    estado->setSizeGripEnabled(false);
+    return estado;
+}
 
 void llenarColumnas(QComboBox *campos, const RejillaRevision &rejilla)
 {

@@ -3,14 +3,23 @@
 // Lo que comparten "Buscar y reemplazar" y "Buscar": la lista de columnas y
 // las órdenes Buscar y Buscar siguiente sobre la rejilla.
 
+#include <QString>
+
+class QBoxLayout;
 class QComboBox;
+class QPushButton;
 class QStatusBar;
-class QString;
 class QWidget;
 
 namespace quelon {
 
 class RejillaRevision;
+
+// Piezas comunes de los dos diálogos: la fila "Columna a buscar" (CbCampos),
+// un botón que no se dispara con Intro y la barra de estado.
+QComboBox *filaColumnas(QBoxLayout *caja, QWidget *padre, const QString &etiqueta);
+QPushButton *botonDialogo(const QString &texto, const char *nombre, QWidget *padre, const QString &ayuda = {});
+QStatusBar *barraEstado(QWidget *padre);
 
 // Columnas de la rejilla que se pueden buscar, en su orden.
 void llenarColumnas(QComboBox *campos, const RejillaRevision &rejilla);

@@ -34,16 +34,6 @@ QString textoCuenta(qint64 reemplazados, qint64 visitados)
     return QStringLiteral("Registros reemplazados: %1 de %2").arg(reemplazados).arg(visitados);
 }
 
-QPushButton *boton(const QString &texto, const char *nombre, QWidget *padre, const QString &ayuda = {})
-{
-    auto *b = new QPushButton(texto, padre);
-    b->setObjectName(QLatin1String(nombre));
-    b->setAutoDefault(false);
-    if (!ayuda.isEmpty())
-        b->setToolTip(ayuda);
-    return b;
-}
-
 } // namespace
 
 // La pasada cuenta en la barra de estado y deja que la ventana atienda el
@@ -96,13 +86,7 @@ void TDlgBuscar::crearControles()
     auto *cajaContenido = new QVBoxLayout(contenido_);
     cajaContenido->setContentsMargins(0, 0, 0, 0);
 
-    auto *filaCampos = new QHBoxLayout;
-    filaCampos->addWidget(new QLabel(QStringLiteral("Columna a buscar:"), contenido_));
-    cbCampos_ = new QComboBox(contenido_);
-    cbCampos_->setObjectName(QStringLiteral("CbCampos"));
-    cbCampos_->setMinimumContentsLength(24);
-    filaCampos->addWidget(cbCampos_, 1);
-    cajaContenido->addLayout(filaCampos);
+    cbCampos_ = filaColumnas(cajaContenido, contenido_, QStringLiteral("Columna a buscar:"));
 
     // Modo literal
     auto *grupoLiteral = new QGroupBox(contenido_);
@@ -122,10 +106,10 @@ void TDlgBuscar::crearControles()
     edReemplazar_->setObjectName(QStringLiteral("EdReemplazar"));
     rejLiteral->addWidget(edReemplazar_, 3, 1);
     auto *botonesLiteral = new QHBoxLayout;
-    btBuscar_ = boton(QStringLiteral("Buscar"), "BtBuscar", grupoLiteral, QStringLiteral("Buscar"));
-    btBuscarSiguiente_ = boton(QStringLiteral("Buscar siguiente"), "BtBuscarSiguiente", grupoLiteral);
-    btReemplazar_ = boton(QStringLiteral("Reemplazar"), "BtReemplazar", grupoLiteral);
-    btReemplazarTodos_ = boton(QStringLiteral("Reemplazar siguientes"), "BtReemplazarTodos", grupoLiteral);
+    btBuscar_ = botonDialogo(QStringLiteral("Buscar"), "BtBuscar", grupoLiteral, QStringLiteral("Buscar"));
+    btBuscarSiguiente_ = botonDialogo(QStringLiteral("Buscar siguiente"), "BtBuscarSiguiente", grupoLiteral);
+    btReemplazar_ = botonDialogo(QStringLiteral("Reemplazar"), "BtReemplazar", grupoLiteral);
+    btReemplazarTodos_ = botonDialogo(QStringLiteral("Reemplazar siguientes"), "BtReemplazarTodos", grupoLiteral);
     for (QPushButton *b : {btBuscar_, btBuscarSiguiente_, btReemplazar_, btReemplazarTodos_})
         botonesLiteral->addWidget(b);
     botonesLiteral->addStretch();
@@ -167,8 +151,8 @@ void TDlgBuscar::crearControles()
     edReemplazarCaracter_->setObjectName(QStringLiteral("EdReemplazar_caracter"));
     rejCaracter->addWidget(edReemplazarCaracter_, 2, 1);
     auto *botonesCaracter = new QHBoxLayout;
-    btReemplazarCaracter_ = boton(QStringLiteral("Reemplazar un carácter"), "BtReemplazar_caracter", grupoCaracter);
-    btSiguienteCaracter_ = boton(QStringLiteral("Reemplazar siguientes"), "BtSiguiente_caracter", grupoCaracter);
+    btReemplazarCaracter_ = botonDialogo(QStringLiteral("Reemplazar un carácter"), "BtReemplazar_caracter", grupoCaracter);
+    btSiguienteCaracter_ = botonDialogo(QStringLiteral("Reemplazar siguientes"), "BtSiguiente_caracter", grupoCaracter);
     botonesCaracter->addWidget(btReemplazarCaracter_);
     botonesCaracter->addWidget(btSiguienteCaracter_);
     botonesCaracter->addStretch();
@@ -193,15 +177,13 @@ void TDlgBuscar::crearControles()
 
     auto *pie = new QHBoxLayout;
     pie->addStretch();
-    btCancelar_ = boton(QStringLiteral("Cancelar"), "btCancelar", this);
+    btCancelar_ = botonDialogo(QStringLiteral("Cancelar"), "btCancelar", this);
     btCancelar_->setEnabled(false);
-    btCerrar_ = boton(QStringLiteral("Cerrar"), "BtCerrar", this);
+    btCerrar_ = botonDialogo(QStringLiteral("Cerrar"), "BtCerrar", this);
     pie->addWidget(btCancelar_);
     pie->addWidget(btCerrar_);
     caja->addLayout(pie);
-    estado_ = new QStatusBar(this);
-    estado_->setObjectName(QStringLiteral("StatusBar"));
-    estado_->setSizeGripEnabled(false);
+    estado_ = barraEstado(this);
     caja->addWidget(estado_);
     caja->setContentsMargins(9, 9, 9, 0);
 
@@ -293,45 +275,35 @@ void TDlgBuscar::buscar(bool siguiente)
     actualizarCaracter();
 }
 
+bool TDlgBuscar::falta(const QString &texto, const QString &aviso)
+{
+    if (!texto.isEmpty())
+        return false;
+    CuadroMensaje::informar(this, aviso);
+    return true;
+}
+
 bool TDlgBuscar::columnaElegida()
 {
-    if (cbCampos_->currentIndex() >= 0)
-        return true;
-    CuadroMensaje::informar(this, QStringLiteral("Introduzca la columna a buscar"));
-    return false;
+    return !falta(cbCampos_->currentIndex() < 0 ? QString() : cbCampos_->currentText(),
+                  QStringLiteral("Introduzca la columna a buscar"));
 }
 
 bool TDlgBuscar::literalesDeReemplazo()
 {
-    if (!columnaElegida())
-        return false;
     // Sin literal a buscar no hay nada que reemplazar (y no debe ponerse el
     // reemplazo delante de cada valor).
-    if (edBuscar_->text().isEmpty()) {
-        CuadroMensaje::informar(this, QStringLiteral("Introduzca el literal a buscar"));
-        return false;
-    }
-    if (edReemplazar_->text().isEmpty()) {
-        CuadroMensaje::informar(this, QStringLiteral("Introduzca el literal para reemplazar"));
-        return false;
-    }
-    return true;
+    return columnaElegida() && !falta(edBuscar_->text(), QStringLiteral("Introduzca el literal a buscar")) &&
+           !falta(edReemplazar_->text(), QStringLiteral("Introduzca el literal para reemplazar"));
 }
 
 bool TDlgBuscar::caracterDeReemplazo()
 {
-    if (!columnaElegida())
-        return false;
-    if (edReemplazarCaracter_->text().isEmpty()) {
-        CuadroMensaje::informar(this, QStringLiteral("Introduzca el carácter para reemplazar"));
-        return false;
-    }
-    if (codigoCaracter_ == 0) {
-        CuadroMensaje::informar(this, QStringLiteral("El registro actual no tiene ningún carácter en esa columna: "
-                                                     "elija un registro con valor"));
-        return false;
-    }
-    return true;
+    const QString caracter = codigoCaracter_ ? QString::fromUcs4(&codigoCaracter_, 1) : QString();
+    return columnaElegida() &&
+           !falta(edReemplazarCaracter_->text(), QStringLiteral("Introduzca el carácter para reemplazar")) &&
+           !falta(caracter, QStringLiteral("El registro actual no tiene ningún carácter en esa columna: elija un "
+                                           "registro con valor"));
 }
 
 Sustitucion TDlgBuscar::sustitucionLiteral() const

@@ -46,6 +46,7 @@ private:
     void reemplazarCaracter();
     void reemplazarEnActual(const Sustitucion &sustitucion);
     // Comprobaciones de las órdenes de reemplazo; false tras avisar.
+    bool falta(const QString &texto, const QString &aviso);
     bool columnaElegida();
     bool literalesDeReemplazo();
     bool caracterDeReemplazo();

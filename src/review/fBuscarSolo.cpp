@@ -8,10 +8,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -24,13 +22,7 @@ TDlgBuscarSolo::TDlgBuscarSolo(RejillaRevision &rejilla, QWidget *padre)
     setWindowTitle(QStringLiteral("Buscar"));
     auto *caja = new QVBoxLayout(this);
     caja->setContentsMargins(9, 9, 9, 0);
-    auto *filaCampos = new QHBoxLayout;
-    filaCampos->addWidget(new QLabel(QStringLiteral("Columna a buscar : "), this));
-    cbCampos_ = new QComboBox(this);
-    cbCampos_->setObjectName(QStringLiteral("CbCampos"));
-    cbCampos_->setMinimumContentsLength(24);
-    filaCampos->addWidget(cbCampos_, 1);
-    caja->addLayout(filaCampos);
+    cbCampos_ = filaColumnas(caja, this, QStringLiteral("Columna a buscar : "));
 
     auto *grupo = new QGroupBox(QStringLiteral("Busqueda de literal"), this);
     auto *rejGrupo = new QGridLayout(grupo);
@@ -40,17 +32,10 @@ TDlgBuscarSolo::TDlgBuscarSolo(RejillaRevision &rejilla, QWidget *padre)
     chCase_ = new QCheckBox(QStringLiteral("Ignorar mayúsculas/minúsculas"), grupo);
     chCase_->setObjectName(QStringLiteral("ChCase"));
     rejGrupo->addWidget(chCase_, 1, 0, 1, 4);
-    const auto boton = [grupo](const QString &texto, const char *nombre, const QString &ayuda) {
-        auto *b = new QPushButton(texto, grupo);
-        b->setObjectName(QLatin1String(nombre));
-        b->setToolTip(ayuda);
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton *inicio = boton(QStringLiteral("Inicio"), "BtInicio", QStringLiteral("Ir al primer registro"));
+    QPushButton *inicio = botonDialogo(QStringLiteral("Inicio"), "BtInicio", grupo, QStringLiteral("Ir al primer registro"));
     inicio->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    QPushButton *btBuscar = boton(QStringLiteral("Buscar"), "BtBuscar", QStringLiteral("Buscar"));
-    QPushButton *btSiguiente = boton(QStringLiteral("Buscar siguiente"), "BtBuscarSiguiente", QStringLiteral("Buscar siguiente"));
+    QPushButton *btBuscar = botonDialogo(QStringLiteral("Buscar"), "BtBuscar", grupo, QStringLiteral("Buscar"));
+    QPushButton *btSiguiente = botonDialogo(QStringLiteral("Buscar siguiente"), "BtBuscarSiguiente", grupo);
     rejGrupo->addWidget(inicio, 2, 0);
     rejGrupo->addWidget(btBuscar, 2, 1);
     rejGrupo->addWidget(btSiguiente, 2, 2);
@@ -59,13 +44,10 @@ TDlgBuscarSolo::TDlgBuscarSolo(RejillaRevision &rejilla, QWidget *padre)
 
     auto *pie = new QHBoxLayout;
     pie->addStretch();
-    QPushButton *cerrar = boton(QStringLiteral("Cerrar"), "BtCerrar", QStringLiteral("Cerrar ventana"));
-    cerrar->setParent(this);
+    QPushButton *cerrar = botonDialogo(QStringLiteral("Cerrar"), "BtCerrar", this, QStringLiteral("Cerrar ventana"));
     pie->addWidget(cerrar);
     caja->addLayout(pie);
-    estado_ = new QStatusBar(this);
-    estado_->setObjectName(QStringLiteral("StatusBar"));
-    estado_->setSizeGripEnabled(false);
+    estado_ = barraEstado(this);
     caja->addWidget(estado_);
 
     llenarColumnas(cbCampos_, rejilla_);
