@@ -5,10 +5,35 @@
 #include "review/rejillaRevision.h"
 
 #include <QDesktopServices>
-#include <QStyle>
+#include <QPainter>
+#include <QPainterPath>
 #include <QUrl>
 
 namespace quelon {
+
+namespace {
+
+// Chincheta de mapa: ningún icono estándar del escritorio representa un lugar.
+QIcon iconoSituacion()
+{
+    QPixmap p(32, 32);
+    p.fill(Qt::transparent);
+    QPainter pintor(&p);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    QPainterPath gota;
+    gota.moveTo(16, 30);
+    gota.cubicTo(9, 20, 5, 16, 5, 11);
+    gota.arcTo(5, 0, 22, 22, 180, -180);
+    gota.cubicTo(27, 16, 23, 20, 16, 30);
+    pintor.setPen(QPen(QColor(120, 0, 0), 1.5));
+    pintor.setBrush(QColor(213, 0, 0));
+    pintor.drawPath(gota);
+    pintor.setBrush(Qt::white);
+    pintor.drawEllipse(QPointF(16, 11), 4, 4);
+    return QIcon(p);
+}
+
+} // namespace
 
 BtTornelo::BtTornelo(RejillaRevision &rejilla, std::function<ColumnasSituacion()> columnas, QWidget *padre)
     : QToolButton(padre), rejilla_(rejilla), columnas_(std::move(columnas))
@@ -16,7 +41,7 @@ BtTornelo::BtTornelo(RejillaRevision &rejilla, std::function<ColumnasSituacion()
     setObjectName(QStringLiteral("BtTornelo"));
     setToolTip(QStringLiteral("Mostrar situación a traves de Tornelo"));
     setText(QStringLiteral("Tornelo"));
-    setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    setIcon(iconoSituacion());
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(this, &QToolButton::clicked, this, [this] {
         try {
