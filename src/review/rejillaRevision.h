@@ -11,9 +11,11 @@
 
 namespace quelon {
 
-// La consulta que da las filas de la rejilla, en su orden: la misma sentencia
-// y los mismos valores enlazados que usa la rejilla, para que una fila de la
-// búsqueda sea la misma fila que ve el usuario.
+// La consulta que da todas las filas de la rejilla, en su orden: la misma
+// sentencia y los mismos valores enlazados que usa la rejilla (no las de sus
+// páginas), para que la fila n de una búsqueda sea la fila n que ve el
+// usuario. temporal1, la única tabla en que se reemplaza, se muestra en su
+// orden natural ("select * from temporal1"): las pasadas la recorren por rowid.
 struct ConsultaRejilla {
     QString tabla;            // temporal1 o la tabla de trabajo del proceso
     QString sentencia;        // "select * from ..." con su filtro y su orden
