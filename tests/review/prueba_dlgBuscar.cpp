@@ -4,6 +4,7 @@
 #include "app/cuadroMensaje.h"
 #include "comun/rejillaPrueba.h"
 #include "comun/ventanasPrueba.h"
+#include "review/botonesBusqueda.h"
 #include "review/dlgBusc.h"
 #include "review/dlgPreguntarReemplazar.h"
 #include "review/fBuscarSolo.h"
@@ -14,10 +15,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +48,16 @@ QString estado(QWidget *d)
 {
     return hijo<QStatusBar>(d, "StatusBar")->currentMessage();
 }
+
+// Sin proyecto abierto la rejilla no muestra ninguna tabla.
+struct RejillaVacia : RejillaRevision {
+    ConsultaRejilla consulta() const override { return {}; }
+    QStringList columnas() const override { return {}; }
+    int filaActual() const override { return -1; }
+    QVariant valor(int, const QString &) const override { return {}; }
+    void irAFila(int) override {}
+    void refrescar() override {}
+};
 
 } // namespace
 
@@ -412,6 +425,50 @@ private Q_SLOTS:
         QCOMPARE(ofrecidas, (QStringList{"NOMBRE", "_frecuencia"}));
         QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Introduzca el literal a buscar"});
         QCOMPARE(filas, (QList<int>{0, 1, 1, 0}));
+    }
+
+    // La barra: BtBuscar fuera del resumen, BtBuscarSolo en él; el diálogo de
+    // reemplazo es siempre el mismo y el de solo búsqueda, uno por apertura.
+    void botonesDeLaBarra()
+    {
+        QMainWindow ventana;
+        QToolBar *barra = ventana.addToolBar(QStringLiteral("Herramientas"));
+        RejillaPrueba rejilla(motor(), QStringLiteral("temporal1"));
+        BotonesBusqueda botones(barra, rejilla, &ventana);
+        auto *buscar = ventana.findChild<QAction *>(QStringLiteral("BtBuscar"));
+        auto *solo = ventana.findChild<QAction *>(QStringLiteral("BtBuscarSolo"));
+        QCOMPARE(buscar->toolTip(), QStringLiteral("Buscar y reemplazar"));
+        QCOMPARE(solo->toolTip(), QStringLiteral("Buscar  "));
+        QVERIFY(buscar->isVisible() && !solo->isVisible());
+        botones.fijarResumen(true);
+        QVERIFY(!buscar->isVisible() && solo->isVisible());
+        botones.fijarResumen(false);
+        QVERIFY(buscar->isVisible() && !solo->isVisible());
+
+        QList<TDlgBuscar *> abiertos;
+        for (int i = 0; i < 2; ++i) {
+            prueba::responderDialogo<TDlgBuscar>(this, [&](TDlgBuscar *d) {
+                abiertos << d;
+                pulsar(d, "BtCerrar");
+            });
+            buscar->trigger();
+        }
+        QCOMPARE(abiertos, (QList<TDlgBuscar *>{botones.dialogo(), botones.dialogo()}));
+        QPointer<TDlgBuscarSolo> soloAbierto;
+        prueba::responderDialogo<TDlgBuscarSolo>(this, [&](TDlgBuscarSolo *d) {
+            soloAbierto = d;
+            pulsar(d, "BtCerrar");
+        });
+        solo->trigger();
+        QVERIFY(soloAbierto.isNull());   // ya liberado
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{});
+
+        RejillaVacia vacia;
+        BotonesBusqueda sinProyecto(barra, vacia, &ventana);
+        sinProyecto.buscarYReemplazar();
+        sinProyecto.buscarSolo();
+        QCOMPARE(CuadroMensaje::textosMostrados(),
+                 (QStringList{"No hay ningún proyecto abierto", "No hay ningún proyecto abierto"}));
     }
 };
 
