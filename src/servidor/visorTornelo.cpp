@@ -16,11 +16,6 @@ using Poligono = QList<QPointF>;
 // Borde alrededor de la región, en metros.
 constexpr double margen = 5000;
 
-QString escaparHtml(const QString &texto)
-{
-    return texto.toHtmlEscaped();
-}
-
 QRectF extension(const Region &r)
 {
     QRectF caja;
@@ -190,7 +185,7 @@ QByteArray construirPagina(const Region &r)
         const Municipio &m = r.municipios[i];
         svg += QStringLiteral("<polygon id=\"mun-%1\" class=\"municipio\" data-descripcion=\"%2\" points=\"%3\">"
                               "<title>%2</title></polygon>\n")
-                   .arg(m.cmun3, escaparHtml(QStringLiteral("Municipio %1: %2").arg(m.cmun3, m.nombre)),
+                   .arg(m.cmun3, QStringLiteral("Municipio %1: %2").arg(m.cmun3, m.nombre).toHtmlEscaped(),
                         l.puntos(termino(r, i, caja)));
     }
     svg += QStringLiteral("</g>\n<g id=\"callejero\" data-capa=\"ref_trnl_callejero_cache\">\n");
@@ -200,12 +195,12 @@ QByteArray construirPagina(const Region &r)
         svg += QStringLiteral("<line id=\"via-%1\" class=\"via%2\" data-descripcion=\"%3\" x1=\"%4\" y1=\"%5\" "
                               "x2=\"%6\" y2=\"%7\"><title>%3</title></line>\n")
                    .arg(v.codigo, v.tipo == QLatin1String("CTRA") ? QStringLiteral(" carretera") : QString(),
-                        escaparHtml(descripcion), l.x(v.x0), l.y(v.y0), l.x(v.x1), l.y(v.y1));
+                        descripcion.toHtmlEscaped(), l.x(v.x0), l.y(v.y0), l.x(v.x1), l.y(v.y1));
     }
     svg += QStringLiteral("</g>\n<g id=\"rotulos\" data-capa=\"ref_trnl_municipio\">\n");
     for (const Municipio &m : r.municipios)
         svg += QStringLiteral("<text class=\"rotulo\" x=\"%1\" y=\"%2\">%3</text>\n")
-                   .arg(l.x(m.x), l.y(m.y), escaparHtml(m.nombre));
+                   .arg(l.x(m.x), l.y(m.y), m.nombre.toHtmlEscaped());
     svg += QStringLiteral("</g>\n</svg>\n");
 
     QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"utf-8\">\n"
