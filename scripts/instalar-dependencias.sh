@@ -12,6 +12,8 @@ paquetes=(
   qt6-translations-l10n dbus-daemon
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
   python3
+  # navegador sin pantalla para la prueba del visor del callejero
+  chromium
 )
 
 faltan=()
