@@ -57,8 +57,6 @@ Asistente::Asistente(const Piezas &piezas) : QObject(piezas.ventana), p_(piezas)
     mostrarPagina(pagina(paginaInicio));
 }
 
-Asistente::~Asistente() = default;
-
 void Asistente::crearPaginas()
 {
     auto anadir = [this](const char *nombre, const QString &titulo, QWidget *w) {

@@ -38,7 +38,6 @@ public:
         const EstadoProyecto *proyecto;
     };
     explicit Asistente(const Piezas &piezas);
-    ~Asistente() override;
 
     QTabWidget *pgSolapas() const { return pgSolapas_; }
     // Páginas por su nombre (PagInicio, PagCodLitMun, ...).

@@ -97,8 +97,6 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
     actualizarTitulo();
 }
 
-TFormPrincipal::~TFormPrincipal() = default;
-
 void TFormPrincipal::crearMenus()
 {
     auto nueva = [this](QMenu *menu, const char *nombre, const QString &texto) {

@@ -29,7 +29,6 @@ class TFormPrincipal : public QMainWindow, public EstadoProyecto {
     Q_OBJECT
 public:
     explicit TFormPrincipal(QWidget *parent = nullptr);
-    ~TFormPrincipal() override;
 
     void fijarSistemaCoordenadas(bool etrs89);
     void actualizarTitulo();
