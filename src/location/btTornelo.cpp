@@ -52,9 +52,9 @@ BtTornelo::BtTornelo(RejillaRevision &rejilla, std::function<ColumnasSituacion()
     });
 }
 
-void BtTornelo::fijarProceso(const QString &codigoProceso)
+void BtTornelo::fijarProceso(const DescripcionProceso &proceso)
 {
-    const bool disponible = torneloDisponible(codigoProceso);
+    const bool disponible = proceso.conSituacion();
     setVisible(disponible);
     setEnabled(disponible);
 }

@@ -17,8 +17,8 @@ class BtTornelo : public QToolButton {
 public:
     // columnas: las del proceso en curso, leídas en el momento de pulsar.
     BtTornelo(RejillaRevision &rejilla, std::function<ColumnasSituacion()> columnas, QWidget *padre = nullptr);
-    // Visible y activo en todos los procesos menos la normalización.
-    void fijarProceso(const QString &codigoProceso);
+    // Visible y activo si el proceso elegido lo ofrece.
+    void fijarProceso(const DescripcionProceso &proceso);
 
 private:
     RejillaRevision &rejilla_;

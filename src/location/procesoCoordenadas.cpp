@@ -34,6 +34,10 @@ public:
     }
 
     QString columnaEstado() const override { return QStringLiteral("__EstadoCoord"); }
+    ColumnasSituacion columnasSituacion(const ParametrosProceso &p) const override
+    {
+        return {de(p).coColCodVia, {}, true};
+    }
 
     QList<SignificadoEstado> estados() const override
     {

@@ -1,23 +1,8 @@
 #include "location/situacionTornelo.h"
 
 #include "base/configQuelon.h"
-#include "procesos/PasaParam.h"
 
 namespace quelon {
-
-bool torneloDisponible(const QString &codigoProceso)
-{
-    return codigoProceso != QLatin1String("2");
-}
-
-ColumnasSituacion columnasSituacion(const TPasaParam &param)
-{
-    if (param.codigoProceso == QLatin1String("3"))
-        return {param.colCodigoVia, param.colMunicipio, false};
-    if (param.codigoProceso == QLatin1String("4"))
-        return {param.coColCodVia, {}, true};
-    return {};
-}
 
 CodigosSituacion codigosSituacion(const ColumnasSituacion &columnas,
                                   const std::function<QString(const QString &columna)> &valorColumna)

@@ -5,23 +5,12 @@
 // El servidor del visor se lee del INI ([tornelo] servidor); por defecto es el
 // de los servicios locales, que sirve una página del callejero de prueba.
 
+#include "procesos/descripcionProceso.h"
+
 #include <QString>
 #include <functional>
 
 namespace quelon {
-
-class TPasaParam;
-
-// El botón se ve y se usa en todos los procesos menos la normalización.
-bool torneloDisponible(const QString &codigoProceso);
-
-// Columnas de la fila actual de las que salen los códigos, por proceso.
-struct ColumnasSituacion {
-    QString via;                   // vacía: el proceso no lee códigos
-    QString municipio;
-    bool municipioDeLaVia = false; // el municipio son las 3 primeras cifras de la vía
-};
-ColumnasSituacion columnasSituacion(const TPasaParam &param);
 
 struct CodigosSituacion {
     QString via;

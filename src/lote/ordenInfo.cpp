@@ -27,7 +27,7 @@ void escribirEstados(MotorBD &motor)
 {
     const QStringList columnas = motor.nombresColumnas(QStringLiteral("temporal1"));
     escribir(QStringLiteral("Estados por proceso:"));
-    for (const DescripcionProceso *d : procesos()) {
+    for (const DescripcionProceso *d : procesosRegistrados()) {
         // Con el nombre tal como está en la tabla.
         const qsizetype i = columnas.indexOf(QRegularExpression(QRegularExpression::escape(d->columnaEstado()),
                                                                 QRegularExpression::CaseInsensitiveOption));

@@ -100,7 +100,7 @@ QString uso(const DescripcionProceso &d)
 
 void anadirOrdenesProcesos()
 {
-    for (const DescripcionProceso *d : procesos()) {
+    for (const DescripcionProceso *d : procesosRegistrados()) {
         if (!d->disponible() || d->ordenLote().isEmpty())
             continue;
         ordenes().append({d->ordenLote(), uso(*d),

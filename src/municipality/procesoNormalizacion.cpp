@@ -51,6 +51,8 @@ public:
     }
 
     QString columnaEstado() const override { return QStringLiteral("__EstadoNorma"); }
+    // La normalización no da códigos de vía ni de municipio que mostrar.
+    bool conSituacion() const override { return false; }
 
     QList<SignificadoEstado> estados() const override
     {

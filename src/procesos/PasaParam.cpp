@@ -6,7 +6,7 @@ namespace quelon {
 
 ParametrosAsistente::ParametrosAsistente()
 {
-    for (const DescripcionProceso *d : procesos())
+    for (const DescripcionProceso *d : procesosRegistrados())
         conjuntos_[d->codigo()] = d->nuevosParametros();
 }
 

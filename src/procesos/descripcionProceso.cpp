@@ -27,7 +27,7 @@ ErrorQuelon sinMotor(const DescripcionProceso &d)
 
 } // namespace
 
-QList<const DescripcionProceso *> procesos()
+QList<const DescripcionProceso *> procesosRegistrados()
 {
     QList<const DescripcionProceso *> lista;
     for (const auto &[codigo, d] : registro())

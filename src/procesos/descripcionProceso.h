@@ -75,6 +75,14 @@ struct OpcionLote {
     QString filaOpcion;
 };
 
+// Columnas de la fila actual de la tabla de trabajo de las que el visor del
+// callejero toma sus códigos.
+struct ColumnasSituacion {
+    QString via;                   // vacía: el proceso no lee códigos
+    QString municipio;
+    bool municipioDeLaVia = false; // el municipio son las 3 primeras cifras de la vía
+};
+
 // Candidatos de la pestaña "Codificar posibles".
 struct ListaPosibles {
     QStringList cabeceras;
@@ -136,6 +144,11 @@ public:
     virtual QString ordenLote() const { return {}; }
     virtual QList<OpcionLote> opcionesLote() const { return {}; }
 
+    // Botón del visor del callejero: si el proceso lo ofrece y de qué columnas
+    // lee los códigos.
+    virtual bool conSituacion() const { return true; }
+    virtual ColumnasSituacion columnasSituacion(const ParametrosProceso &) const { return {}; }
+
     // "Codificar posibles": candidatos de un literal y asignación del elegido
     // a la fila de la tabla de trabajo con esas claves. Lanzan ErrorQuelon.
     virtual bool conPosibles() const { return false; }
@@ -157,7 +170,7 @@ protected:
 };
 
 // Procesos registrados, por código.
-QList<const DescripcionProceso *> procesos();
+QList<const DescripcionProceso *> procesosRegistrados();
 const DescripcionProceso *proceso(const QString &codigo);
 void registrarProceso(std::unique_ptr<DescripcionProceso> descripcion);
 

@@ -52,6 +52,10 @@ public:
     }
 
     QString columnaEstado() const override { return QStringLiteral("__EstadoCalle"); }
+    ColumnasSituacion columnasSituacion(const ParametrosProceso &p) const override
+    {
+        return {de(p).colCodigoVia, de(p).colMunicipio, false};
+    }
 
     QList<SignificadoEstado> estados() const override
     {

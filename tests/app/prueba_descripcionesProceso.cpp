@@ -47,7 +47,7 @@ private Q_SLOTS:
     void cincoProcesosEnOrden()
     {
         QStringList codigos, etiquetas;
-        for (const DescripcionProceso *d : procesos()) {
+        for (const DescripcionProceso *d : procesosRegistrados()) {
             codigos << d->codigo();
             etiquetas << d->etiqueta();
             QVERIFY(!d->instrucciones().isEmpty());

@@ -8,7 +8,7 @@
 #include "comun/serviciosLocales.h"
 #include "comun/ventanasPrueba.h"
 #include "location/btTornelo.h"
-#include "procesos/PasaParam.h"
+#include "procesos/descripcionProceso.h"
 #include "servidor/regionVeloria.h"
 #include "store/dmQuelon.h"
 
@@ -67,17 +67,25 @@ class PruebaTornelo : public QObject {
 
     MotorBD &motor() { return datos->motor(); }
 
+    // Columnas del visor del proceso con las columnas de vía de las tablas de la prueba.
+    static ColumnasSituacion columnasDe(const DescripcionProceso &d, const QString &municipio)
+    {
+        std::unique_ptr<ParametrosProceso> p = d.nuevosParametros();
+        const QString cuadro = textoClase(ClaseControl::Cuadro);
+        p->leer({{QStringLiteral("edCCCodVia_sal"), QStringLiteral("nuva_cdvia"), cuadro},
+                 {QStringLiteral("edCCCodMunTres"), municipio, cuadro},
+                 {QStringLiteral("edACcodvia"), QStringLiteral("CODVIA"), cuadro}});
+        return d.columnasSituacion(*p);
+    }
+
     // Pulsa el botón sobre la tabla de trabajo del proceso y devuelve lo abierto.
     QStringList pulsar(const QString &proceso, const QString &tabla)
     {
-        TPasaParam param;
-        param.codigoProceso = proceso;
-        param.colCodigoVia = QStringLiteral("nuva_cdvia");
-        param.colMunicipio = QStringLiteral("CMUN");
-        param.coColCodVia = QStringLiteral("CODVIA");
+        const DescripcionProceso &d = *quelon::proceso(proceso);
+        const ColumnasSituacion columnas = columnasDe(d, QStringLiteral("CMUN"));
         RejillaPrueba rejilla(motor(), tabla);
-        BtTornelo boton(rejilla, [&param] { return columnasSituacion(param); });
-        boton.fijarProceso(proceso);
+        BtTornelo boton(rejilla, [&columnas] { return columnas; });
+        boton.fijarProceso(d);
         abiertas.clear();
         boton.click();
         return abiertas;
@@ -169,7 +177,7 @@ private Q_SLOTS:
         BtTornelo boton(rejilla, [] { return ColumnasSituacion{}; });
         QCOMPARE(boton.toolTip(), QStringLiteral("Mostrar situación a traves de Tornelo"));
         for (const char *p : {"1", "2", "3", "4", "5"}) {
-            boton.fijarProceso(QLatin1String(p));
+            boton.fijarProceso(*proceso(QLatin1String(p)));
             const bool esperado = QLatin1String(p) != QLatin1String("2");
             QCOMPARE(!boton.isHidden(), esperado);
             QCOMPARE(boton.isEnabled(), esperado);
@@ -180,12 +188,9 @@ private Q_SLOTS:
     void faltaLaColumna()
     {
         motor().ejecutar(QStringLiteral("insert into tempCalles values ('053', 'CALLE', '05300012', 1)"));
-        TPasaParam param;
-        param.codigoProceso = QStringLiteral("3");
-        param.colCodigoVia = QStringLiteral("nuva_cdvia");
-        param.colMunicipio = QStringLiteral("NO_EXISTE");
+        const ColumnasSituacion columnas = columnasDe(*proceso(QStringLiteral("3")), QStringLiteral("NO_EXISTE"));
         RejillaPrueba rejilla(motor(), QStringLiteral("tempCalles"));
-        BtTornelo boton(rejilla, [&param] { return columnasSituacion(param); });
+        BtTornelo boton(rejilla, [&columnas] { return columnas; });
         abiertas.clear();
         boton.click();
         QCOMPARE(abiertas, QStringList{});
