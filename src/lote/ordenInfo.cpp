@@ -9,33 +9,69 @@ namespace quelon::lote {
 
 namespace {
 
+struct SignificadoEstado {
+    int valor;
+    const char *texto;
+};
+
 struct EstadoProceso {
     const char *columna;
     const char *proceso;
+    QList<SignificadoEstado> significados;
 };
 
-const EstadoProceso estados[] = {{"__estadoMunic", "1 Codificar literal de municipio"},
-                                 {"__estadoNorma", "2 Normalizar dirección"},
-                                 {"__estadoCalle", "3 Codificar calle"},
-                                 {"__estadoCoord", "4 Asignar coordenadas"},
-                                 {"__estadoUnEst", "5 Unidades estadísticas"}};
+// Lo que quiere decir cada valor de estado en cada proceso.
+const QList<EstadoProceso> &estados()
+{
+    static const QList<EstadoProceso> l{
+        {"__estadoMunic", "1 Codificar literal de municipio",
+         {{1, "codificado"},
+          {2, "sin un único municipio en la respuesta, o asignado a mano"},
+          {999, "error: el servicio falló o no respondió"}}},
+        {"__estadoNorma", "2 Normalizar dirección",
+         {{1, "normalizada"}, {2, "dirección vacía"}, {999, "error: el servicio falló o no respondió"}}},
+        {"__estadoCalle", "3 Codificar calle",
+         {{1, "codificada"},
+          {2, "sin código del servicio (pendiente de codificar a mano), o asignada a mano"},
+          {999, "error: el servicio falló, no respondió o respondió con tipo E"}}},
+        {"__estadoCoord", "4 Asignar coordenadas",
+         {{1, "coordenadas asignadas"},
+          {2, "sin asignar: falta el código de vía o el número, o la respuesta no trae X o Y"},
+          {999, "error: el servicio falló o no respondió"}}},
+        {"__estadoUnEst", "5 Unidades estadísticas",
+         {{1, "asignadas todas las capas"},
+          {2, "sin asignar"},
+          {3, "asignadas en parte: alguna capa sin código"},
+          {999, "error: el servicio falló o no respondió"}}},
+    };
+    return l;
+}
+
+QString nombrarEstado(const EstadoProceso &e, const QVariant &valor)
+{
+    if (valor.isNull())
+        return QStringLiteral("sin procesar");
+    bool numero = false;
+    const int v = valor.toInt(&numero);
+    for (const SignificadoEstado &s : e.significados)
+        if (numero && s.valor == v)
+            return QStringLiteral("%1 %2").arg(v).arg(QString::fromUtf8(s.texto));
+    return QStringLiteral("%1 (valor desconocido)").arg(valor.toString());
+}
 
 void escribirEstados(MotorBD &motor)
 {
     const QStringList columnas = motor.nombresColumnas(QStringLiteral("temporal1"));
     escribir(QStringLiteral("Estados por proceso:"));
-    for (const EstadoProceso &e : estados) {
+    for (const EstadoProceso &e : estados()) {
         const QString columna = QLatin1String(e.columna);
         if (!columnas.contains(columna, Qt::CaseInsensitive))
             continue;
-        QStringList cuentas;
+        escribir(QStringLiteral("  %1 (%2):").arg(QString::fromUtf8(e.proceso), columna));
         QSqlQuery q = motor.consultar(QStringLiteral("SELECT %1, count(*) FROM temporal1 GROUP BY %1 ORDER BY %1")
                                           .arg(sql::id(columna)));
         while (q.next())
-            cuentas << QStringLiteral("%1: %2")
-                           .arg(q.value(0).isNull() ? QStringLiteral("sin procesar") : q.value(0).toString())
-                           .arg(q.value(1).toLongLong());
-        escribir(QStringLiteral("  %1 (%2): %3").arg(QString::fromUtf8(e.proceso), columna, cuentas.join(QLatin1String(", "))));
+            escribir(QStringLiteral("    %1: %2").arg(nombrarEstado(e, q.value(0))).arg(q.value(1).toLongLong()));
     }
 }
 
@@ -62,7 +98,7 @@ int info(const QStringList &argumentos)
 
 const RegistroOrden registro({QStringLiteral("info"), QStringLiteral("info PROYECTO.qln"),
                               QStringLiteral("Muestra las tablas, columnas con su tipo, registros y, por proceso, "
-                                             "cuántos registros hay en cada estado."),
+                                             "cuántos registros hay en cada estado y qué significa."),
                               info});
 
 } // namespace
