@@ -6,9 +6,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QQueue>
+#include <QSplitter>
+#include <QTreeView>
+#include <QUrl>
 #include <functional>
 
 namespace quelon {
@@ -45,6 +49,41 @@ private:
     static constexpr int columnaFecha = 3;
 };
 
+QString carpetaDemostracion()
+{
+    return qEnvironmentVariable("QUELON_DEMO", QDir::homePath() + QStringLiteral("/quelon-demo"));
+}
+
+// Los datos de demostración, a mano en la barra lateral.
+void anadirLugarDemostracion(QFileDialog &d)
+{
+    const QString demo = carpetaDemostracion();
+    QList<QUrl> lugares = d.sidebarUrls();
+    if (QFileInfo(demo).isDir() && !lugares.contains(QUrl::fromLocalFile(demo))) {
+        lugares << QUrl::fromLocalFile(demo);
+        d.setSidebarUrls(lugares);
+    }
+}
+
+// Con el tamaño por defecto salen cortados los lugares de la barra lateral
+// y el tamaño, el tipo y la fecha de los ficheros.
+void ensancharVistas(QFileDialog &d)
+{
+    d.resize(d.sizeHint().expandedTo(QSize(860, 520)));
+    if (auto *division = d.findChild<QSplitter *>(QStringLiteral("splitter")))
+        division->setSizes({170, d.width() - 170});
+    auto *vista = d.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!vista)
+        return;
+    const QFontMetrics letra(vista->font());
+    QHeaderView *cabecera = vista->header();
+    cabecera->setStretchLastSection(false);
+    cabecera->setSectionResizeMode(0, QHeaderView::Stretch);
+    cabecera->resizeSection(1, letra.horizontalAdvance(QStringLiteral("1.023,9 KiB")) + 24);
+    cabecera->resizeSection(2, letra.horizontalAdvance(QStringLiteral("hoja de cálculo de Excel 2007")) + 24);
+    cabecera->resizeSection(3, letra.horizontalAdvance(QStringLiteral("Última modificación")) + 24);
+}
+
 void recordarCarpeta(const QString &ruta)
 {
     config::ini().escribir(seccionDialogos, claveCarpeta, QFileInfo(ruta).absolutePath());
@@ -62,6 +101,8 @@ QString mostrar(QWidget *padre, const QString &titulo, const QString &filtro, QF
     d.setFileMode(modo == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     d.setNameFilter(filtro);
     d.setDirectory(DialogoFichero::carpetaInicial());
+    ensancharVistas(d);
+    anadirLugarDemostracion(d);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return {};
     const QString ruta = d.selectedFiles().constFirst();
@@ -95,7 +136,7 @@ QString DialogoFichero::carpetaInicial()
     const QString ultima = config::ini().leer(seccionDialogos, claveCarpeta);
     if (!ultima.isEmpty() && QFileInfo(ultima).isDir())
         return ultima;
-    const QString demo = qEnvironmentVariable("QUELON_DEMO", QDir::homePath() + QStringLiteral("/quelon-demo"));
+    const QString demo = carpetaDemostracion();
     if (QFileInfo(demo).isDir())
         return demo;
     return QDir::homePath();
