@@ -40,7 +40,7 @@ const QList<EstadoProceso> &estados()
           {999, "error: el servicio falló o no respondió"}}},
         {"__estadoUnEst", "5 Unidades estadísticas",
          {{1, "asignadas todas las capas"},
-          {2, "sin asignar"},
+          {2, "sin asignar: pendiente, o falta el municipio, el código de vía o el número"},
           {3, "asignadas en parte: alguna capa sin código"},
           {999, "error: el servicio falló o no respondió"}}},
     };
