@@ -68,6 +68,13 @@ private Q_SLOTS:
             QVERIFY(s.salida.contains("Exportación finalizada"));
             QVERIFY(QFile::exists(dir.filePath(destino)));
         }
+        // Sin estados ni clave, como las demás exportaciones (leído con sqlite3).
+        QProcess sqlite;
+        sqlite.start("sqlite3", {dir.filePath("salida.sqlite"), "select group_concat(name) from pragma_table_info('temporal1')"});
+        QVERIFY(sqlite.waitForFinished());
+        const QString columnas = QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+        QVERIFY2(columnas.startsWith("CALLE,") && !columnas.contains(",_"), qPrintable(columnas));
+
         s = lote({"exportar", "proyecto.qln", "salida.xlsx"});
         QVERIFY(s.estado != 0);
         QVERIFY(s.errores.contains("ya tiene una hoja llamada hoja1"));
