@@ -47,7 +47,7 @@ TdialogoNuevoAbrir::TdialogoNuevoAbrir(QWidget *parent) : QDialog(parent)
     auto *servicios = new QGroupBox(QStringLiteral("Web Services actuales para el cliente Quelon"), this);
     auto *cajaServicios = new QVBoxLayout(servicios);
     cajaServicios->setSpacing(3);
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= 6; ++i) {
         auto *l = new QLabel(servicios);
         l->setObjectName(QStringLiteral("LbWs%1").arg(i));
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -103,9 +103,10 @@ void TdialogoNuevoAbrir::alActivar()
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
     config::actualizarDirecciones();
-    const char *claves[] = {config::claveMunic, config::claveQlon, config::claveVia, config::claveUnest,
-                            config::claveNumero};
-    for (int i = 0; i < 5; ++i)
+    // Las seis direcciones, también la de los varianteros.
+    const char *claves[] = {config::claveMunic, config::claveQlon,   config::claveVia,
+                            config::claveUnest, config::claveNumero, config::claveVarian};
+    for (int i = 0; i < lbWs_.size(); ++i)
         lbWs_[i]->setText(ini.leer(QLatin1String(config::seccionWsdl), QLatin1String(claves[i])));
     const QString hacer = ini.leer(QStringLiteral("log"), QStringLiteral("hacer"), QStringLiteral("N"));
     const QString fichero = ini.leer(QStringLiteral("log"), QStringLiteral("fichero"), config::rutaLogPorDefecto());

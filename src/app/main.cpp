@@ -2,6 +2,7 @@
 
 #include "app/aplicacionQuelon.h"
 #include "app/fPrinci.h"
+#include "app/idiomaEspanol.h"
 #include "app/inhibidorSalvapantallas.h"
 #include "app/interfazVentanas.h"
 #include "base/registroActividad.h"
@@ -9,9 +10,6 @@
 #include "version.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 using namespace quelon;
 
@@ -20,12 +18,7 @@ int main(int argc, char *argv[])
     AplicacionQuelon app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelon"));
     QApplication::setApplicationVersion(QStringLiteral(QUELON_VERSION));
-    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
-    // Los diálogos propios de Qt (ficheros, impresión) también en español.
-    QTranslator traduccionQt;
-    if (traduccionQt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&traduccionQt);
+    ponerEspanol(app);
 
     // Lo primero, la única ventana de progreso y el registro sin configurar.
     InterfazVentanas ventanas;

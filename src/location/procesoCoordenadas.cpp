@@ -42,8 +42,8 @@ public:
     QList<SignificadoEstado> estados() const override
     {
         return {{1, QStringLiteral("coordenadas asignadas")},
-                {2, QStringLiteral("sin asignar")},
-                {999, QStringLiteral("error del servicio")}};
+                {2, QStringLiteral("sin asignar: falta el código de vía o el número, o la respuesta no trae X o Y")},
+                {999, QStringLiteral("error: el servicio falló o no respondió")}};
     }
 
     QStringList resumen(const ParametrosProceso &parametros) const override

@@ -45,10 +45,10 @@ public:
 
     QList<SignificadoEstado> estados() const override
     {
-        return {{1, QStringLiteral("unidades asignadas")},
-                {2, QStringLiteral("sin asignar")},
-                {3, QStringLiteral("asignadas en parte")},
-                {999, QStringLiteral("error del servicio")}};
+        return {{1, QStringLiteral("asignadas todas las capas")},
+                {2, QStringLiteral("sin asignar: pendiente, o falta el municipio, el código de vía o el número")},
+                {3, QStringLiteral("asignadas en parte: alguna capa sin código")},
+                {999, QStringLiteral("error: el servicio falló o no respondió")}};
     }
 
     QStringList resumen(const ParametrosProceso &parametros) const override

@@ -12,15 +12,18 @@ namespace quelon::lote {
 
 namespace {
 
-// Un estado con su significado: "1 codificado", o "sin procesar" si es nulo.
+// Un estado con su significado en el proceso: "1 codificado", "sin procesar"
+// si es nulo, y un valor que el proceso no da se dice como tal.
 QString nombreEstado(const DescripcionProceso &d, const QVariant &valor)
 {
     if (valor.isNull())
         return QStringLiteral("sin procesar");
+    bool numero = false;
+    const int v = valor.toInt(&numero);
     for (const SignificadoEstado &s : d.estados())
-        if (valor.toString() == QString::number(s.valor))
-            return QStringLiteral("%1 %2").arg(s.valor).arg(s.texto);
-    return valor.toString();
+        if (numero && s.valor == v)
+            return QStringLiteral("%1 %2").arg(v).arg(s.texto);
+    return QStringLiteral("%1 (valor desconocido)").arg(valor.toString());
 }
 
 void escribirEstados(MotorBD &motor)
@@ -34,13 +37,11 @@ void escribirEstados(MotorBD &motor)
         if (i < 0)
             continue;
         const QString columna = columnas.at(i);
-        QStringList cuentas;
+        escribir(QStringLiteral("  %1 %2 (%3):").arg(d->codigo(), d->etiqueta(), columna));
         QSqlQuery q = motor.consultar(QStringLiteral("SELECT %1, count(*) FROM temporal1 GROUP BY %1 ORDER BY %1")
                                           .arg(sql::id(columna)));
         while (q.next())
-            cuentas << QStringLiteral("%1: %2").arg(nombreEstado(*d, q.value(0))).arg(q.value(1).toLongLong());
-        escribir(QStringLiteral("  %1 %2 (%3): %4")
-                     .arg(d->codigo(), d->etiqueta(), columna, cuentas.join(QLatin1String(", "))));
+            escribir(QStringLiteral("    %1: %2").arg(nombreEstado(*d, q.value(0))).arg(q.value(1).toLongLong()));
     }
 }
 
@@ -67,7 +68,7 @@ int info(const QStringList &argumentos)
 
 const RegistroOrden registro({QStringLiteral("info"), QStringLiteral("info PROYECTO.qln"),
                               QStringLiteral("Muestra las tablas, columnas con su tipo, registros y, por proceso, "
-                                             "cuántos registros hay en cada estado."),
+                                             "cuántos registros hay en cada estado y qué significa."),
                               info});
 
 } // namespace

@@ -51,8 +51,8 @@ public:
     QList<SignificadoEstado> estados() const override
     {
         return {{estadoCodificado, QStringLiteral("codificado")},
-                {estadoSinCodificar, QStringLiteral("sin codificar o asignado a mano")},
-                {estadoErroneo, QStringLiteral("error del servicio")}};
+                {estadoSinCodificar, QStringLiteral("sin un único municipio en la respuesta, o asignado a mano")},
+                {estadoErroneo, QStringLiteral("error: el servicio falló o no respondió")}};
     }
 
     QStringList resumen(const ParametrosProceso &parametros) const override

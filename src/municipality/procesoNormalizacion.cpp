@@ -56,9 +56,7 @@ public:
 
     QList<SignificadoEstado> estados() const override
     {
-        return {{1, QStringLiteral("normalizado")},
-                {2, QStringLiteral("dirección vacía")},
-                {999, QStringLiteral("error del servicio")}};
+        return {{1, QStringLiteral("normalizada")}, {2, QStringLiteral("dirección vacía")}, {999, QStringLiteral("error: el servicio falló o no respondió")}};
     }
 
     QStringList resumen(const ParametrosProceso &parametros) const override

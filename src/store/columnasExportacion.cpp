@@ -50,6 +50,30 @@ QList<ColumnaExportada> columnasDeTabla(MotorBD &motor, const QString &tabla)
     return l;
 }
 
+bool seExportaColumna(const QString &nombre)
+{
+    return !nombre.startsWith(QLatin1Char('_'));
+}
+
+QList<DefinicionColumna> definicionesExportadas(MotorBD &motor, const QString &tabla)
+{
+    QList<DefinicionColumna> l;
+    for (const DefinicionColumna &c : motor.columnas(tabla))
+        if (seExportaColumna(c.nombre))
+            l << c;
+    if (l.isEmpty())
+        throw ErrorQuelon(QStringLiteral("La tabla %1 no tiene columnas que exportar").arg(tabla));
+    return l;
+}
+
+QList<ColumnaExportada> columnasExportadas(MotorBD &motor, const QString &tabla)
+{
+    QList<ColumnaExportada> l;
+    for (const DefinicionColumna &c : definicionesExportadas(motor, tabla))
+        l << claseDeColumna(c);
+    return l;
+}
+
 LecturaTabla::LecturaTabla(MotorBD &motor, const QString &tabla, const QList<ColumnaExportada> &columnas)
 {
     QStringList nombres;

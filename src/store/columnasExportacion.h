@@ -24,6 +24,15 @@ struct ColumnaExportada {
 ColumnaExportada claseDeColumna(const DefinicionColumna &c);
 QList<ColumnaExportada> columnasDeTabla(MotorBD &motor, const QString &tabla);
 
+// Las columnas que empiezan por "_" (los estados, _clavepri, _dirCompleta)
+// son del funcionamiento del proyecto: ningún formato las exporta, y así
+// todos los ficheros exportados llevan las mismas columnas.
+bool seExportaColumna(const QString &nombre);
+// Las columnas de la tabla que se exportan, en orden. ErrorQuelon si no
+// queda ninguna.
+QList<DefinicionColumna> definicionesExportadas(MotorBD &motor, const QString &tabla);
+QList<ColumnaExportada> columnasExportadas(MotorBD &motor, const QString &tabla);
+
 // Recorre "SELECT columnas FROM tabla" con una sentencia nativa.
 class LecturaTabla {
 public:

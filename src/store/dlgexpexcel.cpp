@@ -44,10 +44,9 @@ DialogoExportacion::DialogoExportacion(const Textos &textos, QWidget *parent) : 
     nota->setWordWrap(true);
     caja->addWidget(nota);
 
+    // Los textos de los botones estándar vienen de la traducción de Qt.
     auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtOK"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtCancel"));
     caja->addWidget(botones);
 

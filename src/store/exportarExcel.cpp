@@ -84,7 +84,7 @@ public:
 // Vuelca la tabla en la hoja: cabecera con los nombres y una fila por registro.
 void volcarTabla(MotorBD &motor, const QString &tabla, EscritorHoja &hoja)
 {
-    const QList<ColumnaExportada> columnas = columnasDeTabla(motor, tabla);
+    const QList<ColumnaExportada> columnas = columnasExportadas(motor, tabla);
     for (int c = 0; c < columnas.size(); ++c)
         hoja.texto(0, c, columnas.at(c).nombre);
     hoja.finFila();

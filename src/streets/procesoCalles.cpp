@@ -59,9 +59,9 @@ public:
 
     QList<SignificadoEstado> estados() const override
     {
-        return {{1, QStringLiteral("codificado")},
-                {2, QStringLiteral("sin código (para codificar a mano) o asignado a mano")},
-                {999, QStringLiteral("error del servicio")}};
+        return {{1, QStringLiteral("codificada")},
+                {2, QStringLiteral("sin código del servicio (pendiente de codificar a mano), o asignada a mano")},
+                {999, QStringLiteral("error: el servicio falló, no respondió o respondió con tipo E")}};
     }
 
     QStringList resumen(const ParametrosProceso &parametros) const override

@@ -239,8 +239,10 @@ private Q_SLOTS:
         // Aceptar sin elegir: aviso y nada elegido; las internas no se ofrecen.
         literal->setText("CALLE");
         responderSelector([](TFCampos *d) {
+            QStringList ofrecidas;
             for (int i = 0; i < d->lista()->count(); ++i)
-                QVERIFY(!d->lista()->item(i)->text().startsWith("__"));
+                ofrecidas << d->lista()->item(i)->text();
+            QCOMPARE(ofrecidas, (QStringList{"MUNICIPIO", "CALLE", "NUM"}));
             // Con el foco en una fila sin elegirla, no se presenta como elegida.
             d->lista()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
             QVERIFY(hijo<QLabel>(d, "LbColumna")->text().isEmpty());
@@ -259,9 +261,12 @@ private Q_SLOTS:
             QCOMPARE(nombre->text(), QString("nuva_cmun4"));
             QCOMPARE(longitud->text(), QString("4"));
             QVERIFY(longitud->isReadOnly());
-            nombre->setText(" municipio ");
-            hijo<QPushButton>(d, "BtCrear")->click();   // ya existe (sin mayúsculas ni blancos)
-            QCOMPARE(nombre->text(), QString(" municipio "));
+            // Ya existen (sin mayúsculas ni blancos), también las ocultas.
+            for (const QString &repetida : {" municipio ", "_CLAVEPRI", "__estadomunic"}) {
+                nombre->setText(repetida);
+                hijo<QPushButton>(d, "BtCrear")->click();
+                QCOMPARE(nombre->text(), repetida);
+            }
             nombre->setText("cod \"raro\" ]x");
             hijo<QPushButton>(d, "BtCrear")->click();
             QVERIFY(nombre->text().isEmpty() && longitud->text().isEmpty());
@@ -270,7 +275,7 @@ private Q_SLOTS:
             hijo<QPushButton>(d, "BtAceptar")->click();
         });
         hijo<QToolButton>(&v, "BtSeleCodMunCuatro")->click();
-        QVERIFY(CuadroMensaje::textosMostrados().contains("Ya existe una columna con ese nombre"));
+        QCOMPARE(CuadroMensaje::textosMostrados().count("Ya existe una columna con ese nombre"), 3);
         QCOMPARE(hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->text(), QString("COD \"RARO\" ]X"));
         QVERIFY(columnasTemporal1().contains("cod \"raro\" ]x"));
         const auto columnas = TDataQuelon::instancia().motor().columnas("temporal1");

@@ -18,6 +18,7 @@
 #include "store/dlgexpaccesss.h"
 #include "store/dlgexpexcel.h"
 #include "store/dmQuelon.h"
+#include "store/exportar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -196,6 +197,44 @@ private Q_SLOTS:
                  (QStringList{"Debe especificar un archivo Access para continuar",
                               "Debe especificar una tabla Access para continuar"}));
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);   // el fallo al abrir, explicado
+    }
+
+    // Un libro sin "Hoja1" (como el de demostración): al escribir su nombre
+    // se ofrecen sus hojas y se propone la primera. Con "Hoja1", esa.
+    void hojasDelLibroEscritoOElegido()
+    {
+        {
+            TFormFuenteDatos d;
+            d.show();
+            hijo<QLineEdit>(&d, "EdAbrir")->setText(dir.filePath("escrito.qln"));
+            hijo<QRadioButton>(&d, "rbTipoExcel")->setChecked(true);
+            hijo<QPushButton>(&d, "btSigTipo")->click();
+            auto *archivo = hijo<QLineEdit>(&d, "EdArchivoExcel");
+            QTest::keyClicks(archivo, prueba::datoPrueba("importacion/muestra.xlsx"));
+            QTest::keyClick(archivo, Qt::Key_Return);
+            QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{});
+            QCOMPARE(paginaActual(&d), QString("Final"));
+            QCOMPARE(hijo<QComboBox>(&d, "EdHoja")->currentText(), QString("muestra"));
+            QVERIFY(d.sentencia().contains("[MUNICIPIO]"));
+        }
+
+        const QString libro = dir.filePath("dos_hojas.xlsx");
+        QVERIFY(QFile::copy(prueba::datoPrueba("importacion/muestra.xlsx"), libro));
+        QFile::setPermissions(libro, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            MotorBD m("hojaAnadida");
+            m.abrir(dir.filePath("hoja_anadida.qln"));
+            m.ejecutar("CREATE TABLE temporal1 (OTRA TEXT(5))");
+            exportarExcel(m, libro, "Hoja1");
+        }
+        TFormFuenteDatos d;
+        hijo<QRadioButton>(&d, "rbTipoExcel")->setChecked(true);
+        DialogoFichero::fijarSiguienteRespuesta(libro);
+        hijo<QToolButton>(&d, "BtAbrirExcel")->click();
+        auto *hoja = hijo<QComboBox>(&d, "EdHoja");
+        QCOMPARE(hoja->count(), 2);
+        QCOMPARE(hoja->itemText(0), QString("muestra"));
+        QCOMPARE(hoja->currentText(), QString("Hoja1"));
     }
 
     // Intro en un cuadro de texto avanza de página; nunca cierra el asistente.
