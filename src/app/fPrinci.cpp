@@ -137,6 +137,7 @@ void TFormPrincipal::crearMenus()
     nueva(archivo, "MnExportarAccess", QStringLiteral("Exportación a Access ..."));
     nueva(archivo, "MnExportarExcel", QStringLiteral("Exportación a Excel ..."));
     nueva(archivo, "MnExportarDbase", QStringLiteral("Exportación a dBase ..."));
+    nueva(archivo, "MnExportarCapaGis", QStringLiteral("Exportación a capa GIS ..."));
     archivo->addSeparator();
     QAction *salir = nueva(archivo, "MnSalir", QStringLiteral("Salir"));
     connect(salir, &QAction::triggered, qApp, &QApplication::quit);

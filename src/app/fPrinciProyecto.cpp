@@ -11,6 +11,7 @@
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/dlgexpaccesss.h"
+#include "store/dlgExpCapaGis.h"
 #include "store/dlgexpexcel.h"
 #include "base/errorQuelon.h"
 #include "store/exportar.h"
@@ -76,6 +77,14 @@ void TFormPrincipal::conectarComandos()
     conectar("MnExportarExcel", &TFormPrincipal::exportarExcel);
     conectar("MnExportarAccess", &TFormPrincipal::exportarAccess);
     conectar("MnExportarDbase", &TFormPrincipal::exportarDbase);
+    connect(accion(QStringLiteral("MnExportarCapaGis")), &QAction::triggered, this, [this] {
+        protegido([this] {
+            if (!hayProyecto(this))
+                return;
+            volverAInicio();
+            exportarCapaGisConDialogo(this);
+        });
+    });
     // Buscar y reemplazar llega más adelante: mientras, lo dice en vez de no hacer nada.
     conectar("MnBuscarReemplazar", &TFormPrincipal::procesoNoDisponible);
     if (QAction *reabrir = findChild<QAction *>(QStringLiteral("BtReabrir")))
