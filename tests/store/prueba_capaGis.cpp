@@ -209,7 +209,7 @@ private Q_SLOTS:
         const QJsonObject cinco = punto(shp, 5).value("atributos").toObject();
         QCOMPARE(cinco.value("Nombre \"of").toString(), QString("Peñas \"altas\", 'bajas' [y] ñandú"));
         QCOMPARE(cinco.value("FECHA").toString(), QString("20240229"));
-        QCOMPARE(cinco.value("ACTIVO").toString(), QString("T"));
+        QCOMPARE(cinco.value("ACTIVO").toInt(), 1);   // lógico de GDAL en dBase: N de 0 y 1
         const QString info = ogrinfo(dir.filePath("puntos.shp"));
         QVERIFY2(info.contains("Feature Count: 3") && info.contains("ETRS89 / UTM zone 30N"), qPrintable(info));
         QCOMPARE(restos("puntos").size(), 7);   // gpkg, geojson y shp, shx, dbf, prj, cpg
