@@ -1,13 +1,12 @@
 #include "location/DlgAsigCoordenadas.h"
 
+#include "app/botonesDialogo.h"
 #include "app/cuadroMensaje.h"
 #include "base/errorQuelon.h"
 #include "location/coordenadasManuales.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quelon {
@@ -30,14 +29,7 @@ TDlgAsigCoord::TDlgAsigCoord(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("Coordenada X :"), edX_);
     form->addRow(QStringLiteral("Coordenada Y :"), edY_);
     caja->addLayout(form);
-    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
-    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtAceptar"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtCancelar"));
-    caja->addWidget(botones);
-    connect(botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    caja->addWidget(botonesAceptarCancelar(this));
 }
 
 QString TDlgAsigCoord::coordenadaX() const

@@ -1,22 +1,18 @@
 #include "store/dlgExpCapaGis.h"
 
+#include "app/botonesDialogo.h"
 #include "app/cuadroMensaje.h"
-#include "app/dialogoFichero.h"
 #include "base/configQuelon.h"
+#include "store/dlgexpexcel.h"
 #include "store/dmQuelon.h"
 #include "store/exportar.h"
 #include "store/exportarCapaGis.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quelon {
@@ -58,22 +54,11 @@ TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(p
     setWindowTitle(QStringLiteral("Exportar a capa GIS"));
     setMinimumWidth(520);
     auto *caja = new QVBoxLayout(this);
-    auto *cabecera = new QLabel(QStringLiteral("Capa de puntos para programas GIS"), this);
-    QFont f = cabecera->font();
-    f.setBold(true);
-    cabecera->setFont(f);
-    caja->addWidget(cabecera);
+    caja->addWidget(cabeceraExportacion(this, QStringLiteral("Capa de puntos para programas GIS")));
 
     auto *form = new QFormLayout;
-    edArchivo_ = new QLineEdit(this);
-    edArchivo_->setObjectName(QStringLiteral("EdArchivo"));
-    auto *abrir = new QToolButton(this);
-    abrir->setObjectName(QStringLiteral("BtAbrir"));
-    abrir->setText(QStringLiteral("..."));
-    auto *fila = new QHBoxLayout;
-    fila->addWidget(edArchivo_, 1);
-    fila->addWidget(abrir);
-    form->addRow(QStringLiteral("Archivo :"), fila);
+    edArchivo_ = filaArchivoExportacion(this, form, QStringLiteral("Archivo :"),
+                                        QStringLiteral("Capas GIS (*.gpkg *.geojson *.shp)"), true);
     cbFormato_ = new QComboBox(this);
     cbFormato_->setObjectName(QStringLiteral("CbFormato"));
     for (const auto &[formato, texto] : formatos())
@@ -94,23 +79,10 @@ TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(p
     nota->setWordWrap(true);
     caja->addWidget(nota);
 
-    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
-    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtAceptar"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtCancelar"));
-    caja->addWidget(botones);
+    caja->addWidget(botonesAceptarCancelar(this));
 
-    connect(botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(cbFormato_, &QComboBox::activated, this, &TDlgExportaCapaGis::alCambiarFormato);
     connect(edArchivo_, &QLineEdit::editingFinished, this, &TDlgExportaCapaGis::alCambiarArchivo);
-    connect(abrir, &QToolButton::clicked, this, [this] {
-        const QString f = DialogoFichero::guardar(this, windowTitle(), QStringLiteral("Capas GIS (*.gpkg *.geojson *.shp)"));
-        if (f.isEmpty())
-            return;
-        fijarArchivo(f);
-    });
 }
 
 void TDlgExportaCapaGis::fijarColumnas(const QStringList &columnas, const QString &x, const QString &y)
