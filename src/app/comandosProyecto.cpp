@@ -14,6 +14,7 @@
 #include "import/nuevoProyecto.h"
 #include "review/rejillaResultados.h"
 #include "store/dlgexpaccesss.h"
+#include "store/dlgExpCapaGis.h"
 #include "store/dlgexpexcel.h"
 #include "store/dmQuelon.h"
 #include "store/exportar.h"
@@ -225,6 +226,14 @@ void ComandosProyecto::exportarDbase()
     if (ruta.trimmed().isEmpty())
         return;
     quelon::exportarDbase(TDataQuelon::instancia().motor(), rutaConExtension(ruta, QStringLiteral("dbf")));
+}
+
+void ComandosProyecto::exportarCapaGis()
+{
+    if (!hayProyecto(p_.ventana))
+        return;
+    p_.asistente->volverAInicio();
+    exportarCapaGisConDialogo(p_.ventana);
 }
 
 } // namespace quelon

@@ -39,6 +39,7 @@ public:
     void exportarExcel();
     void exportarAccess();
     void exportarDbase();
+    void exportarCapaGis();
 
 Q_SIGNALS:
     // Un proyecto quedó abierto (la rejilla ya muestra temporal1).

@@ -1,13 +1,13 @@
 #include "app/dlgNuevoAbrir.h"
 
 #include "base/configQuelon.h"
+#include "app/botonesDialogo.h"
 #include "app/cuadroMensaje.h"
 #include "app/fPrinci.h"
 #include "version.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,14 +76,7 @@ TdialogoNuevoAbrir::TdialogoNuevoAbrir(QWidget *parent) : QDialog(parent)
     pie->insertStretch(1, 1);
     caja->addLayout(pie);
 
-    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
-    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtAceptar"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtCancelar"));
-    connect(botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    caja->addWidget(botones);
+    caja->addWidget(botonesAceptarCancelar(this));
 
     alActivar();
 }

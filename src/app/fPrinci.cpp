@@ -113,6 +113,7 @@ void TFormPrincipal::crearMenus()
     nueva(archivo, "MnExportarAccess", QStringLiteral("Exportación a Access ..."));
     nueva(archivo, "MnExportarExcel", QStringLiteral("Exportación a Excel ..."));
     nueva(archivo, "MnExportarDbase", QStringLiteral("Exportación a dBase ..."));
+    nueva(archivo, "MnExportarCapaGis", QStringLiteral("Exportación a capa GIS ..."));
     archivo->addSeparator();
     QAction *salir = nueva(archivo, "MnSalir", QStringLiteral("Salir"));
     connect(salir, &QAction::triggered, this, [this] {
@@ -198,6 +199,7 @@ void TFormPrincipal::conectarComandos()
     conectar("MnExportarExcel", [p] { p->exportarExcel(); });
     conectar("MnExportarAccess", [p] { p->exportarAccess(); });
     conectar("MnExportarDbase", [p] { p->exportarDbase(); });
+    conectar("MnExportarCapaGis", [p] { p->exportarCapaGis(); });
     conectar("BtReabrir", [p] { p->comandoReabrir(); });
     // Buscar y reemplazar llega más adelante: mientras, lo dice en vez de no hacer nada.
     Asistente *a = asistente_;

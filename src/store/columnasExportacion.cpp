@@ -36,6 +36,17 @@ ColumnaExportada claseDeColumna(const DefinicionColumna &c)
     return r;
 }
 
+FechaHoraTexto leerFechaHora(const QString &t)
+{
+    FechaHoraTexto f;
+    f.fecha = QDate::fromString(t.left(10), Qt::ISODate);
+    const QString resto = t.mid(11).trimmed();
+    f.conHora = t.size() > 10 && !resto.isEmpty();
+    if (f.conHora)
+        f.hora = QTime::fromString(resto.left(8), resto.size() >= 8 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    return f;
+}
+
 void comprobarTablaExportable(MotorBD &motor, const QString &tabla)
 {
     if (!existeTabla(tabla, motor))
