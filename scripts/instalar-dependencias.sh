@@ -11,6 +11,8 @@ paquetes=(
   mdbtools-dev unixodbc-dev libsqliteodbc odbcinst
   qt6-translations-l10n dbus-daemon
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
+  # la prueba de la instalación valida los ficheros del escritorio y mira la ventana
+  desktop-file-utils appstream shared-mime-info x11-utils man-db
   python3
 )
 

@@ -267,7 +267,7 @@ void TFormPrincipal::crearClientesServicio()
 
 void TFormPrincipal::alMostrarPorPrimeraVez()
 {
-    if (!sinDialogoInicio) {
+    if (!abrirProyectoInicial() && !sinDialogoInicio) {
         TdialogoNuevoAbrir dialogo(this);
         connect(&dialogo, &TdialogoNuevoAbrir::probarServiciosPedido, &dialogo,
                 [&dialogo] { abrirPruebaServicios(&dialogo); });

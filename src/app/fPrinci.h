@@ -104,6 +104,10 @@ public:
     // Clientes de las búsquedas de candidatos (se crean al mostrarse la ventana).
     std::shared_ptr<CodificadorMunicipio> clienteMunicipio();
 
+    // Proyecto que se abre al mostrarse la ventana en lugar del diálogo de
+    // inicio (el de la línea de órdenes). Si no se puede abrir, sale el diálogo.
+    void abrirAlMostrar(const QString &ruta) { proyectoInicial_ = ruta; }
+
     // Para pruebas: no mostrar el diálogo de inicio al mostrarse.
     static void omitirDialogoInicio(bool omitir);
 
@@ -120,6 +124,7 @@ private:
     void crearRejilla();
     void conectarComandos();
     void alMostrarPorPrimeraVez();
+    bool abrirProyectoInicial();
     void alCambiarPagina(int indice);
     // Rejilla principal sobre una tabla del proyecto (o cerrada, con vacío).
     void abrirRejilla(const QString &tabla);
@@ -156,6 +161,7 @@ private:
     QString palabraSistema_;
     QString palabraProducto_;
     bool mostrada_ = false;
+    QString proyectoInicial_;
     QTabWidget *pgSolapas_ = nullptr;
     QTabWidget *pageControlGrid_ = nullptr;
     QSpinBox *spinEdLotes_ = nullptr;

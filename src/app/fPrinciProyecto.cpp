@@ -4,6 +4,7 @@
 #include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
+#include "app/dlgNuevoAbrir.h"
 #include "app/fPrinci.h"
 #include "base/registroActividad.h"
 #include "import/FFuenteDatos.h"
@@ -28,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace quelon {
 
@@ -187,6 +189,20 @@ void TFormPrincipal::comandoAbrirProyecto()
         return;
     if (abrirProyecto(ruta))
         activarComandosProyecto(false);
+}
+
+bool TFormPrincipal::abrirProyectoInicial()
+{
+    if (proyectoInicial_.isEmpty())
+        return false;
+    const QString ruta = std::exchange(proyectoInicial_, QString());
+    // Sin diálogo de inicio, el INI se prepara igual que lo haría él.
+    if (!TdialogoNuevoAbrir::prepararIni(this))
+        return true;
+    if (!abrirProyecto(ruta))
+        return false;
+    activarComandosProyecto(false);
+    return true;
 }
 
 void TFormPrincipal::comandoGuardar()
