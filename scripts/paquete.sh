@@ -6,13 +6,15 @@ set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELON_BUILD_PAQUETE:-$raiz/build-paquete}"
 
-# Las opciones de compilación y enlazado de los paquetes de Debian
-# (optimización, endurecimiento); CMake no lee CPPFLAGS.
-eval "$(dpkg-buildflags --export=sh)"
-export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+# Las opciones de compilación y enlazado de los paquetes de Debian, con todo
+# el endurecimiento. Se pasan a la caché de CMake en cada configuración: las
+# variables de entorno solo cuentan la primera vez, y CMake no lee CPPFLAGS.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 
 QUELON_BUILD="$build" "$raiz/scripts/compilar.sh" \
-  -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
+  -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_C_FLAGS="$CFLAGS $CPPFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS"
 rm -f "$build"/quelon_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb="$(ls "$build"/quelon_*.deb)"

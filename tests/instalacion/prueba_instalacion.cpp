@@ -115,8 +115,38 @@ private Q_SLOTS:
         const Salida s = ejecutar(instalado(QStringLiteral("bin/quelon-lote")), {QStringLiteral("--version")}, entorno());
         QCOMPARE(s.estado, 0);
         QCOMPARE(s.salida.trimmed(), QStringLiteral("quelon-lote " QUELON_VERSION));
-        const Salida q = ejecutar(instalado(QStringLiteral("bin/quelon")), {QStringLiteral("--version")}, entorno());
-        QCOMPARE(q.salida.trimmed(), QStringLiteral("quelon " QUELON_VERSION));
+    }
+
+    void lineaDeOrdenesDeQuelon_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("salida");
+        QTest::addColumn<QString>("errores");
+        QTest::addColumn<QString>("plataforma");
+        // La versión y la ayuda no necesitan pantalla: xcb sin DISPLAY no arrancaría.
+        QTest::newRow("versión") << QStringList{"--version"} << 0 << "quelon " QUELON_VERSION "\n" << "" << "xcb";
+        QTest::newRow("ayuda") << QStringList{"--ayuda"} << 0 << "Uso: quelon [PROYECTO.qln]" << "" << "xcb";
+        QTest::newRow("opción desconocida") << QStringList{"--nada"} << 2 << "" << "quelon: Opción desconocida: --nada"
+                                            << "offscreen";
+        QTest::newRow("dos proyectos") << QStringList{"a.qln", "b.qln"} << 2 << "" << "sobra: b.qln" << "offscreen";
+    }
+
+    void lineaDeOrdenesDeQuelon()
+    {
+        QFETCH(QStringList, argumentos);
+        QFETCH(int, estado);
+        QFETCH(QString, salida);
+        QFETCH(QString, errores);
+        QFETCH(QString, plataforma);
+        QProcessEnvironment e = entorno();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), plataforma);
+        e.remove(QStringLiteral("DISPLAY"));
+        const Salida s = ejecutar(instalado(QStringLiteral("bin/quelon")), argumentos, e);
+        QCOMPARE(s.estado, estado);
+        // Lo esperado vacío es que no se escriba nada por esa salida.
+        QVERIFY2(salida.isEmpty() ? s.salida.isEmpty() : s.salida.startsWith(salida), qPrintable(s.salida));
+        QVERIFY2(errores.isEmpty() ? s.errores.isEmpty() : s.errores.contains(errores), qPrintable(s.errores));
     }
 
     // Los datos de demostración salen de una orden del programa instalado, y
