@@ -12,6 +12,8 @@ paquetes=(
   qt6-translations-l10n dbus-daemon
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
   gdal-bin
+  # la prueba de la instalación valida los ficheros del escritorio y mira la ventana
+  desktop-file-utils appstream shared-mime-info x11-utils man-db
   python3
   # navegador sin pantalla para la prueba del visor del callejero
   chromium

@@ -86,16 +86,24 @@ bool TdialogoNuevoAbrir::nuevoProyecto() const
     return rbNuevo_->isChecked();
 }
 
-void TdialogoNuevoAbrir::alActivar()
+bool TdialogoNuevoAbrir::prepararIni(QWidget *padre)
 {
-    FicheroIni ini = config::ini();
-    if (!ini.existe() && !config::crearIniPorDefecto()) {
-        CuadroMensaje::informar(this, QStringLiteral(
+    bool ok = true;
+    if (!config::ini().existe() && !config::crearIniPorDefecto()) {
+        CuadroMensaje::informar(padre, QStringLiteral(
             "El archivo de inicialización no existe, ejecute la aplicación en una sesión de administrador o "
             "descargue el archivo ini de la web de Quelon a la carpeta de la aplicación"));
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        ok = false;
     }
     config::actualizarDirecciones();
+    return ok;
+}
+
+void TdialogoNuevoAbrir::alActivar()
+{
+    prepararIni(this);
+    FicheroIni ini = config::ini();
     // Las seis direcciones, también la de los varianteros.
     const char *claves[] = {config::claveMunic, config::claveQlon,   config::claveVia,
                             config::claveUnest, config::claveNumero, config::claveVarian};

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace quelon {
 
@@ -315,9 +316,22 @@ void TFormPrincipal::crearClientesServicio()
     clientes_ = crearClientesPrincipales([this](const QString &aviso) { CuadroMensaje::informar(this, aviso); });
 }
 
+bool TFormPrincipal::abrirProyectoInicial()
+{
+    if (proyectoInicial_.isEmpty())
+        return false;
+    const QString ruta = std::exchange(proyectoInicial_, QString());
+    // Sin diálogo de inicio, el INI se prepara igual que lo haría él.
+    if (!TdialogoNuevoAbrir::prepararIni(this))
+        return true;
+    bool abierto = false;
+    ordenProtegida(this, [&] { abierto = proyecto_->abrirProyecto(ruta); });
+    return abierto;
+}
+
 void TFormPrincipal::alMostrarPorPrimeraVez()
 {
-    if (!sinDialogoInicio) {
+    if (!abrirProyectoInicial() && !sinDialogoInicio) {
         TdialogoNuevoAbrir dialogo(this);
         connect(&dialogo, &TdialogoNuevoAbrir::probarServiciosPedido, &dialogo,
                 [&dialogo] { abrirPruebaServicios(&dialogo); });

@@ -49,6 +49,10 @@ public:
     // Acciones de menú y de la barra por nombre de objeto (MnImportarTabla, BtReabrir, ...).
     QAction *accion(const QString &nombre) const;
 
+    // Proyecto que se abre al mostrarse la ventana en lugar del diálogo de
+    // inicio (el de la línea de órdenes). Si no se puede abrir, sale el diálogo.
+    void abrirAlMostrar(const QString &ruta) { proyectoInicial_ = ruta; }
+
     // Para pruebas: no mostrar el diálogo de inicio al mostrarse.
     static void omitirDialogoInicio(bool omitir);
 
@@ -66,6 +70,8 @@ private:
     void conectarComandos();
     void alMostrarPorPrimeraVez();
     void alAbrirProyecto();
+    // El proyecto de la línea de órdenes; false si no había o no se pudo abrir.
+    bool abrirProyectoInicial();
     void activarComandosProyecto(bool resumen);
     void crearClientesServicio();
     // Tamaño, posición y reparto entre rejilla y asistente de la última vez.
@@ -79,6 +85,7 @@ private:
     BloqueoComandos bloqueo_{*this};
     ClientesPrincipales clientes_;
     QSplitter *divisor_ = nullptr;
+    QString proyectoInicial_;
     QTabWidget *pageControlGrid_ = nullptr;
     QLabel *labRegistros_ = nullptr;
     RejillaResultados *rejilla_ = nullptr;
