@@ -4,6 +4,7 @@
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/dlgNuevoAbrir.h"
+#include "app/asistente.h"
 #include "app/fPrinci.h"
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
@@ -81,7 +82,7 @@ private Q_SLOTS:
             QCOMPARE(ventana.rutaProyecto, ruta);
             QVERIFY(ventana.windowTitle().startsWith(QStringLiteral("Quelon2 (ETRS89)  - ") + ruta + ' '));
             QVERIFY(ventana.pageControlGrid()->isVisible());
-            QVERIFY(ventana.pgSolapas()->isEnabled());
+            QVERIFY(ventana.asistente().pgSolapas()->isEnabled());
         } else {
             QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
             QVERIFY2(CuadroMensaje::textosMostrados().first().contains(aviso), qPrintable(CuadroMensaje::textosMostrados().first()));

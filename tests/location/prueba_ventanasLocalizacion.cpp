@@ -3,6 +3,7 @@
 // menú de la ventana principal.
 
 #include "app/cuadroMensaje.h"
+#include "app/comandosProyecto.h"
 #include "app/fPrinci.h"
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
@@ -96,7 +97,7 @@ private Q_SLOTS:
     void asignarCoordenadasAMano()
     {
         TFormPrincipal v;
-        QVERIFY(v.abrirProyecto(proyecto));
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
         TDlgAsigCoord dialogo(&v);
         responder<TDlgAsigCoord>([](TDlgAsigCoord *d) {
             QCOMPARE(d->windowTitle(), QString("Asignar coordenadas"));
@@ -129,7 +130,7 @@ private Q_SLOTS:
     {
         TFormPrincipal v;
         v.show();
-        QVERIFY(v.abrirProyecto(proyecto));
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
         QCOMPARE(v.accion("MnExportarCapaGis")->text(), QString("Exportación a capa GIS ..."));
 
         // Sin fichero no se acepta; con el nombre sin extensión toma la del formato.
