@@ -82,7 +82,11 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     d.prepararTablaTrabajo(datos, *p);
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, {});
     if (r.sinRespuesta) {
-        escribirError(QStringLiteral("El servicio no ha respondido: \"%1\" no se ha completado").arg(d.etiqueta()));
+        escribirError(QStringLiteral("No se ha podido conectar con el servicio: \"%1\" no se ha hecho").arg(d.etiqueta()));
+        return 3;
+    }
+    if (r.servicioParado) {
+        escribirError(QStringLiteral("El servicio ha dejado de responder: \"%1\" se ha parado").arg(d.etiqueta()));
         return 3;
     }
     return r.cancelado ? 4 : 0;

@@ -157,7 +157,7 @@ public:
 private:
     static ResultadoEjecucion resultado(const ResumenMunicipios &r)
     {
-        return {r.procesados, r.fallosConexion > 0, r.cancelado, r.ningunaLlamadaBien() || r.servicioSinRespuesta, {}};
+        return {r.procesados, r.fallosConexion > 0, r.cancelado, r.ningunaLlamadaBien(), r.servicioSinRespuesta, {}};
     }
 };
 

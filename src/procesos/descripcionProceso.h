@@ -61,8 +61,10 @@ struct ResultadoEjecucion {
     // Alguna llamada no llegó al servicio (sin conexión, tiempo agotado...).
     bool conexionFallida = false;
     bool cancelado = false;
-    // Ninguna llamada llegó al servicio, o se paró porque dejó de responder.
+    // Ninguna llamada llegó al servicio.
     bool sinRespuesta = false;
+    // Se paró tras varias llamadas fallidas seguidas.
+    bool servicioParado = false;
     // Texto que se mandó al servicio por el primer registro (vacío si ninguno).
     QString primerEnviado;
 };
