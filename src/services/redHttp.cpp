@@ -15,7 +15,7 @@ namespace quelon::soap {
 struct EnvioHttp::Estado {
     CURL *curl = nullptr;
     curl_slist *cabeceras = nullptr;
-    Peticion peticion;   // curl no copia la URL ni el cuerpo
+    Peticion peticion;   // curl no copia el cuerpo
     QByteArray cuerpo;
     bool excesiva = false;
     bool terminado = false;

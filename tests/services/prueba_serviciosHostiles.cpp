@@ -3,6 +3,7 @@
 // memoria no crece con lo que mande el servicio. Después, el mismo cliente
 // sigue sirviendo.
 
+#include "comun/serviciosLocales.h"
 #include "servidorPrueba.h"
 #include "services/codecSoap.h"
 #include "services/errorServicio.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
 
 #include <zlib.h>
@@ -244,6 +246,28 @@ private Q_SLOTS:
 
         // El mismo cliente sigue sirviendo tras el fallo.
         QCOMPARE(cliente->codificarMunicipio(QStringLiteral("A")).codigoMunicipio, QString("0019"));
+    }
+
+    // La petición sale al empezar la llamada: mientras quien llama está
+    // ocupado sin bucle de eventos (escribiendo la respuesta anterior), el
+    // servicio ya trabaja, y ese rato no se toma por silencio del servicio
+    // aunque dure más que el plazo.
+    void laPeticionSaleYaYElRatoOcupadoNoAgotaElPlazo()
+    {
+        prueba::ServiciosLocales servicios;
+        QVERIFY(servicios.arrancar({QStringLiteral("--latencia"), QStringLiteral("400")},
+                                   {QStringLiteral("--registros"), QStringLiteral("0")}));
+        auto c = crearProxyCodificadorMunicipio(
+            false, servicios.servidor() + QStringLiteral("/quelon2/services/CodificadorMunicipio"), transporteConvenio());
+        c->codificarMunicipio(QStringLiteral("A"));   // deja abierta la conexión
+        fijarTiemposEspera({300, 300, 300});
+        const auto llamada = c->empezarCodificarMunicipio(QStringLiteral("A"));
+        QThread::msleep(700);
+        try {
+            c->recogerCodificarMunicipio(*llamada);
+        } catch (const ErrorServicio &e) {
+            QFAIL(qPrintable(e.mensaje()));
+        }
     }
 
     // El tope no corta lo que cabe: una respuesta de 64 MB justos llega entera.
