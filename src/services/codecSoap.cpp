@@ -267,7 +267,7 @@ public:
             reservaNodos.enUso = true;
         try {
             if (cuerpo.trimmed().isEmpty())
-                noValida(QStringLiteral("la respuesta está vacía"));
+                noValida(QStringLiteral("viene vacía"));
             leer(cuerpo, tipoContenido);
         } catch (...) {
             devolver();
@@ -492,7 +492,7 @@ private:
                          .arg(r.lineNumber())
                          .arg(r.columnNumber()));
         if (raiz_ < 0)
-            noValida(QStringLiteral("la respuesta está vacía"));
+            noValida(QStringLiteral("viene vacía"));
     }
 
     void devolver()

@@ -168,7 +168,7 @@ const std::vector<Caso> &casos()
         {"cuerpo SOAP vacío", [] { return RespuestaHttp{200, aperturaSobre + cierreSobre}; }, C::Respuesta,
          QStringLiteral("el cuerpo SOAP está vacío"), plazoCorto},
         {"respuesta vacía", [] { return RespuestaHttp{200, {}}; }, C::Respuesta,
-         QStringLiteral("la respuesta está vacía"), plazoCorto},
+         QStringLiteral("no es válida: viene vacía"), plazoCorto},
         {"bytes al azar", bytesAlAzar, C::Respuesta, malFormado, plazoCorto},
         {"entidades anidadas", entidadesAnidadas, C::Respuesta, malFormado, plazoCorto},
         {"Fault de varias líneas y 20000 caracteres", faultDesmedido, C::Fallo,
