@@ -7,7 +7,7 @@ paquetes=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
   libsqlite3-dev sqlite3
-  libshp-dev libfreexl-dev libxlsxwriter-dev libzip-dev libgdal-dev
+  libshp-dev libfreexl-dev libxlsxwriter-dev libzip-dev libgdal-dev zlib1g-dev libcurl4-openssl-dev
   mdbtools-dev unixodbc-dev libsqliteodbc odbcinst
   qt6-translations-l10n dbus-daemon
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
