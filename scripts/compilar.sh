@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Compila Quelon en build/ (o en la carpeta de QUELON_BUILD).
+# Compila Quelon en build/ (o en la carpeta de QUELON_BUILD). Los argumentos
+# se pasan a la configuración de CMake (p. ej. -DBUILD_TESTING=OFF).
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELON_BUILD:-$raiz/build}"
@@ -10,5 +11,5 @@ if command -v ccache >/dev/null; then
   lanzador=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$raiz" CCACHE_NOHASHDIR=1
 fi
-cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lanzador[@]}" >/dev/null
+cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lanzador[@]}" "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -7,11 +7,16 @@ paquetes=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
   libsqlite3-dev sqlite3
-  libshp-dev libfreexl-dev libxlsxwriter-dev libzip-dev
+  libshp-dev libfreexl-dev libxlsxwriter-dev libzip-dev libgdal-dev zlib1g-dev libcurl4-openssl-dev
   mdbtools-dev unixodbc-dev libsqliteodbc odbcinst
   qt6-translations-l10n dbus-daemon
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
+  gdal-bin
+  # la prueba de la instalación valida los ficheros del escritorio y mira la ventana
+  desktop-file-utils appstream shared-mime-info x11-utils man-db
   python3
+  # navegador sin pantalla para la prueba del visor del callejero
+  chromium
 )
 
 faltan=()

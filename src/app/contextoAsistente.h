@@ -1,12 +1,12 @@
 #pragma once
 
-// Lo que las páginas del asistente necesitan de la ventana principal.
+// Lo que las páginas del asistente piden a la ventana principal. Las páginas
+// no conocen los controles de la ventana: solo estas llamadas.
 
 #include "procesos/PasaParam.h"
 
-#include <QWidget>
-
 class QLineEdit;
+class QWidget;
 
 namespace quelon {
 
@@ -14,13 +14,14 @@ class ContextoAsistente {
 public:
     virtual ~ContextoAsistente() = default;
 
-    virtual TPasaParam &param() = 0;
+    // Parámetros al día con lo que muestran los controles de las páginas.
+    virtual ParametrosAsistente &param() = 0;
+    // Ventana de la que cuelgan los diálogos de las páginas.
     virtual QWidget *ventana() = 0;
     virtual void irAPagina(const QString &nombre) = 0;
-    // "Siguiente" de la página de inicio con el código del proceso marcado
+    // "Siguiente" de la página de procesos con el código del proceso marcado
     // (vacío si no hay ninguno).
     virtual void empezarProceso(const QString &codigo) = 0;
-    virtual void irAResumen() = 0;
     virtual void volverAInicio() = 0;
     // guardarParametros cuando el proyecto tiene nombre.
     virtual void guardarSiConNombre() = 0;
@@ -31,22 +32,17 @@ public:
     // cuadro; si falla avisa y vacía el cuadro. true si la columna se añadió.
     virtual bool anadirColumnaTexto(QLineEdit *cuadro, int ancho, const QString &nombre) = 0;
     virtual bool anadirColumnaDoble(QLineEdit *cuadro, const QString &nombre) = 0;
-    // Los procesos cuyo motor aún no existe se paran aquí.
+    // Lo que aún no está hecho en esta versión lo dice y no hace nada.
     virtual void procesoNoDisponible() = 0;
-    // Municipios: tras guardar los parámetros y crear las columnas, genera
-    // tempMunis y pasa al resumen.
-    virtual void prepararTablaMunicipios() = 0;
-    // Órdenes de la página de resumen: registro actual, los registros de
-    // SpinBloque desde el actual y todos.
-    virtual void procesarUnaFila() = 0;
-    virtual void procesarVariasFilas() = 0;
-    virtual void procesarTodasFilas() = 0;
-
-    template <class T>
-    T *control(const QString &nombre)
-    {
-        return ventana()->findChild<T *>(nombre);
-    }
+    // Tras confirmarlo el usuario, genera la tabla de trabajo del proceso
+    // elegido, la muestra en la rejilla y pasa al resumen.
+    virtual void prepararTablaTrabajo() = 0;
+    // Oculta el panel de codificar y, además, la pestaña "Codificar posibles".
+    virtual void ocultarPanelCodificar() = 0;
+    virtual void ocultarPosibles() = 0;
+    // Vacía "Modificar Literal" y el resumen de acciones.
+    virtual void limpiarLiteralModificado() = 0;
+    virtual void limpiarResumen() = 0;
 };
 
 } // namespace quelon

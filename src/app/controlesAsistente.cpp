@@ -76,24 +76,25 @@ FilaColumna filaColumna(QGridLayout *rejilla, int fila, const QString &etiqueta,
     return f;
 }
 
-void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEdit *cuadro, const char *item,
-                      const QString &propuesta, int ancho)
+void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEdit *cuadro, const QString &propuesta,
+                      int ancho)
 {
-    QObject::connect(selector, &QAbstractButton::clicked, cuadro, [&ctx, cuadro, item, propuesta, ancho] {
+    QObject::connect(selector, &QAbstractButton::clicked, cuadro, [&ctx, cuadro, propuesta, ancho] {
         cuadro->setText(ctx.elegirColumna(propuesta, ancho));
-        ctx.param().fijar(QLatin1String(item), cuadro->text());
         ctx.repintarRejilla();
     });
 }
 
-void copiarAlCambiar(ContextoAsistente &ctx, QLineEdit *cuadro, const char *item)
+void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEdit *cuadro,
+                      const ColumnaDefecto &propuesta)
 {
-    // Se lee el cuadro y no el texto de la señal: el paso a mayúsculas lo
-    // cambia dentro de la misma emisión.
-    QObject::connect(cuadro, &QLineEdit::textChanged, cuadro, [&ctx, cuadro, item] {
-        ctx.param().fijar(QLatin1String(item), cuadro->text());
-        ctx.repintarRejilla();
-    });
+    // Las columnas dobles no tienen longitud que proponer: se propone 15.
+    conectarSelector(ctx, selector, cuadro, propuesta.nombre, propuesta.ancho > 0 ? propuesta.ancho : 15);
+}
+
+void repintarAlCambiar(ContextoAsistente &ctx, QLineEdit *cuadro)
+{
+    QObject::connect(cuadro, &QLineEdit::textChanged, cuadro, [&ctx] { ctx.repintarRejilla(); });
 }
 
 void conectarOpcion(QCheckBox *opcion, const FilaColumna &fila, bool vaciar)
@@ -115,7 +116,7 @@ void conectarColumnasDefecto(QCheckBox *automaticas, const QList<SalidaDefecto> 
             if (s.opcion)
                 s.opcion->setChecked(marcado);
             if (marcado)
-                s.fila.cuadro->setText(QLatin1String(s.defecto));
+                s.fila.cuadro->setText(s.columna.nombre);
             else
                 s.fila.cuadro->clear();
             if (s.opcion)
@@ -129,11 +130,10 @@ bool crearColumnasDefecto(ContextoAsistente &ctx, const QList<SalidaDefecto> &sa
 {
     bool todas = true;
     for (const SalidaDefecto &s : salidas) {
-        const QString nombre = QLatin1String(s.defecto);
-        if (s.ancho > 0)
-            ctx.anadirColumnaTexto(s.fila.cuadro, s.ancho, nombre);
+        if (s.columna.ancho > 0)
+            ctx.anadirColumnaTexto(s.fila.cuadro, s.columna.ancho, s.columna.nombre);
         else
-            ctx.anadirColumnaDoble(s.fila.cuadro, nombre);
+            ctx.anadirColumnaDoble(s.fila.cuadro, s.columna.nombre);
         todas = todas && !s.fila.cuadro->text().isEmpty();
     }
     return todas;

@@ -4,6 +4,8 @@
 // botón de selección, el fondo amarillo de las columnas obligatorias, la
 // nota roja y los botones de avance y retroceso.
 
+#include "procesos/descripcionProceso.h"
+
 #include <QList>
 #include <QString>
 #include <initializer_list>
@@ -41,18 +43,20 @@ FilaColumna filaColumna(QGridLayout *rejilla, int fila, const QString &etiqueta,
                         const char *nombreSelector, bool obligatorio, bool mayusculas, int columna = 0);
 
 // El selector abre el selector de columnas con esa propuesta y deja la
-// elección en el cuadro y en el elemento de TPasaParam.
-void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEdit *cuadro, const char *item,
+// elección en el cuadro.
+void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEdit *cuadro,
                       const QString &propuesta = {}, int ancho = 0);
-// Copia el texto del cuadro en el elemento de TPasaParam cada vez que cambia.
-void copiarAlCambiar(ContextoAsistente &ctx, QLineEdit *cuadro, const char *item);
+// Propuesta del selector: la columna por defecto de esa salida.
+void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEdit *cuadro,
+                      const ColumnaDefecto &propuesta);
+// Repinta la rejilla cada vez que cambia el cuadro: sus colores siguen a las columnas.
+void repintarAlCambiar(ContextoAsistente &ctx, QLineEdit *cuadro);
 
 // Salida con nombre por defecto para "Crear todas las columnas automáticamente".
 struct SalidaDefecto {
     QCheckBox *opcion = nullptr;   // nulo si la salida no es opcional
     FilaColumna fila;
-    const char *defecto = nullptr;
-    int ancho = 0;                 // 0: columna numérica doble
+    ColumnaDefecto columna;
 };
 
 // La casilla de una salida opcional habilita su cuadro y su selector; con

@@ -1,13 +1,13 @@
 #include "app/dlgNuevoAbrir.h"
 
 #include "base/configQuelon.h"
+#include "app/botonesDialogo.h"
 #include "app/cuadroMensaje.h"
 #include "app/fPrinci.h"
 #include "version.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +47,7 @@ TdialogoNuevoAbrir::TdialogoNuevoAbrir(QWidget *parent) : QDialog(parent)
     auto *servicios = new QGroupBox(QStringLiteral("Web Services actuales para el cliente Quelon"), this);
     auto *cajaServicios = new QVBoxLayout(servicios);
     cajaServicios->setSpacing(3);
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= 6; ++i) {
         auto *l = new QLabel(servicios);
         l->setObjectName(QStringLiteral("LbWs%1").arg(i));
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -76,14 +76,7 @@ TdialogoNuevoAbrir::TdialogoNuevoAbrir(QWidget *parent) : QDialog(parent)
     pie->insertStretch(1, 1);
     caja->addLayout(pie);
 
-    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
-    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtAceptar"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtCancelar"));
-    connect(botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    caja->addWidget(botones);
+    caja->addWidget(botonesAceptarCancelar(this));
 
     alActivar();
 }
@@ -93,19 +86,28 @@ bool TdialogoNuevoAbrir::nuevoProyecto() const
     return rbNuevo_->isChecked();
 }
 
-void TdialogoNuevoAbrir::alActivar()
+bool TdialogoNuevoAbrir::prepararIni(QWidget *padre)
 {
-    FicheroIni ini = config::ini();
-    if (!ini.existe() && !config::crearIniPorDefecto()) {
-        CuadroMensaje::informar(this, QStringLiteral(
+    bool ok = true;
+    if (!config::ini().existe() && !config::crearIniPorDefecto()) {
+        CuadroMensaje::informar(padre, QStringLiteral(
             "El archivo de inicialización no existe, ejecute la aplicación en una sesión de administrador o "
             "descargue el archivo ini de la web de Quelon a la carpeta de la aplicación"));
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        ok = false;
     }
     config::actualizarDirecciones();
-    const char *claves[] = {config::claveMunic, config::claveQlon, config::claveVia, config::claveUnest,
-                            config::claveNumero};
-    for (int i = 0; i < 5; ++i)
+    return ok;
+}
+
+void TdialogoNuevoAbrir::alActivar()
+{
+    prepararIni(this);
+    FicheroIni ini = config::ini();
+    // Las seis direcciones, también la de los varianteros.
+    const char *claves[] = {config::claveMunic, config::claveQlon,   config::claveVia,
+                            config::claveUnest, config::claveNumero, config::claveVarian};
+    for (int i = 0; i < lbWs_.size(); ++i)
         lbWs_[i]->setText(ini.leer(QLatin1String(config::seccionWsdl), QLatin1String(claves[i])));
     const QString hacer = ini.leer(QStringLiteral("log"), QStringLiteral("hacer"), QStringLiteral("N"));
     const QString fichero = ini.leer(QStringLiteral("log"), QStringLiteral("fichero"), config::rutaLogPorDefecto());

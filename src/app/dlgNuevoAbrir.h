@@ -16,6 +16,9 @@ class TdialogoNuevoAbrir : public QDialog {
 public:
     explicit TdialogoNuevoAbrir(QWidget *parent = nullptr);
     bool nuevoProyecto() const;
+    // Crea el INI si falta (si no se puede, avisa, pide el fin de la
+    // aplicación y devuelve false) y pone al día las direcciones.
+    static bool prepararIni(QWidget *padre);
 
 Q_SIGNALS:
     void probarServiciosPedido();

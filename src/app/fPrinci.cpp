@@ -1,30 +1,34 @@
 #include "app/fPrinci.h"
 
-#include "base/configQuelon.h"
+#include "app/asistente.h"
+#include "app/comandosProyecto.h"
+#include "app/controlEjecucion.h"
 #include "app/cuadroMensaje.h"
 #include "app/dlgNuevoAbrir.h"
-#include "app/pagInicio.h"
+#include "app/ordenProtegida.h"
 #include "app/pagResumen.h"
-#include "location/pagCoordenadas.h"
-#include "location/pagUnEst.h"
-#include "municipality/pagCodLitMun.h"
-#include "municipality/pagNorDirPos.h"
+#include "app/paginaPosibles.h"
+#include "base/configQuelon.h"
+#include "review/panelCodificar.h"
+#include "review/rejillaResultados.h"
 #include "services/DlgProbarWebservices.h"
-#include "streets/pagCodLitCall.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace quelon {
 
@@ -32,28 +36,14 @@ namespace {
 
 bool sinDialogoInicio = false;
 
-struct DefPagina {
-    const char *nombre;
-    const char *titulo;
-    QWidget *(*crear)(ContextoAsistente &);
-};
+// Alto del asistente la primera vez; la rejilla se lleva el resto.
+constexpr int altoAsistente = 318;
 
-// Páginas del asistente, en su orden.
-const DefPagina paginas[] = {
-    {"PagInicio", "Seleccionar Proceso", &crearPagInicio},
-    {"PagCodLitMun", "Codificar literal de municipio", &crearPagCodLitMun},
-    {"pagNorDirPos1", "Normalizar una dirección postal", &crearPagNorDirPos1},
-    {"pagNorDirPos2", "Normalizar una dirección postal", &crearPagNorDirPos2},
-    {"pagNorDirPos3", "Normalizar una dirección postal", &crearPagNorDirPos3},
-    {"pagNorDirPos4", "Normalizar una dirección postal", &crearPagNorDirPos4},
-    {"pagResumen", "Resumen de acciones a realizar", &crearPagResumen},
-    {"PagCodLitCall", "Codificar literal de calle", &crearPagCodLitCall},
-    {"PagCoordenadas", "Asignar Coordenadas", &crearPagCoordenadas},
-    {"pagRelacionados", "Registros Relacionados", &crearPagRelacionados},
-    {"PagCodLitCall_2", "Codificar literal de calle", &crearPagCodLitCall_2},
-    {"PagUnEst", "Asignar unidades estadísticas", &crearPagUnEst},
-    {"PagUnEst_2", "Asignar unidades estadísticas", &crearPagUnEst_2},
-};
+// Disposición de la ventana: del usuario, no del proyecto ni de la instalación.
+QSettings ajustesVentana()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quelon"), QStringLiteral("quelon"));
+}
 
 } // namespace
 
@@ -70,53 +60,40 @@ void TFormPrincipal::omitirDialogoInicio(bool omitir)
 TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FormPrincipal"));
-    resize(891, 627);
-    if (const QScreen *pantalla = QGuiApplication::primaryScreen()) {
-        QRect zona(QPoint(), size());
-        zona.moveCenter(pantalla->availableGeometry().center());
-        move(zona.topLeft());
-    }
     crearMenus();
     crearBarra();
+    statusBar()->setObjectName(QStringLiteral("BarraEstado"));
 
     auto *central = new QWidget(this);
     auto *caja = new QVBoxLayout(central);
     caja->setContentsMargins(4, 4, 4, 4);
-    pageControlGrid_ = new QTabWidget(central);
-    pageControlGrid_->setObjectName(QStringLiteral("PageControlGrid"));
-    auto *general = new QWidget;
-    general->setObjectName(QStringLiteral("TabGeneral"));
-    auto *posibles = new QWidget;
-    posibles->setObjectName(QStringLiteral("TabCodificarPosibles"));
-    pageControlGrid_->addTab(general, QStringLiteral("General"));
-    pageControlGrid_->addTab(posibles, QStringLiteral("Codificar posibles"));
-    pageControlGrid_->setCurrentIndex(0);
-    pageControlGrid_->setVisible(false);
-    crearRejilla();
-    caja->addWidget(pageControlGrid_, 1);
+    divisor_ = new QSplitter(Qt::Vertical, central);
+    divisor_->setObjectName(QStringLiteral("DivisorPrincipal"));
+    divisor_->setChildrenCollapsible(false);
+    // Sin proyecto abierto la rejilla no se ve y su hueco queda arriba.
+    auto *arriba = new QWidget(divisor_);
+    auto *cajaArriba = new QVBoxLayout(arriba);
+    cajaArriba->setContentsMargins(0, 0, 0, 0);
+    cajaArriba->addWidget(crearRejilla());
+    divisor_->addWidget(arriba);
 
-    pgSolapas_ = new QTabWidget(central);
-    pgSolapas_->setObjectName(QStringLiteral("pgSolapas"));
-    pgSolapas_->setFixedHeight(318);
-    // Pestañas con aspecto de botón: solo se ve la página en curso y se
-    // cambia con los botones de las páginas, no con las pestañas.
-    pgSolapas_->tabBar()->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { border: 1px solid #9a9a9a; border-radius: 3px; padding: 4px 14px; margin: 0 4px 4px 0;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #e4e4e4); }"
-        "QTabBar::tab:selected { background: #d6d6d6; border-color: #7a7a7a; font-weight: bold; }"));
-    crearPaginas();
+    asistente_ = new Asistente({this, rejilla_, panel_, pageControlGrid_, this});
+    divisor_->addWidget(asistente_->pgSolapas());
+    divisor_->setStretchFactor(0, 1);
+    divisor_->setStretchFactor(1, 0);
     // Sin proyecto abierto no hay columnas que elegir: el asistente se
     // habilita al abrir o crear uno.
-    pgSolapas_->setEnabled(false);
-    crearPaginaPosibles();
-    // Sin rejilla (ningún proyecto abierto) el hueco queda arriba; con ella,
-    // la rejilla se lleva todo el alto que no usa el asistente.
-    caja->addStretch(0);
-    caja->addWidget(pgSolapas_);
+    asistente_->pgSolapas()->setEnabled(false);
+    caja->addWidget(divisor_);
     setCentralWidget(central);
 
-    proyectoConNombre = false;
+    ejecucion_ = new ControlEjecucion(
+        {this, asistente_, rejilla_, panel_, posibles_, pageControlGrid_, &bloqueo_, [this]() -> ClientesPrincipales & {
+             return clientes();
+         }});
+    proyecto_ = new ComandosProyecto({this, this, rejilla_, asistente_});
     conectarComandos();
+    restaurarDisposicion();
     fijarSistemaCoordenadas(config::sistemaETRS89());
     actualizarTitulo();
 }
@@ -137,15 +114,22 @@ void TFormPrincipal::crearMenus()
     nueva(archivo, "MnExportarAccess", QStringLiteral("Exportación a Access ..."));
     nueva(archivo, "MnExportarExcel", QStringLiteral("Exportación a Excel ..."));
     nueva(archivo, "MnExportarDbase", QStringLiteral("Exportación a dBase ..."));
+    nueva(archivo, "MnExportarCapaGis", QStringLiteral("Exportación a capa GIS ..."));
     archivo->addSeparator();
     QAction *salir = nueva(archivo, "MnSalir", QStringLiteral("Salir"));
-    connect(salir, &QAction::triggered, qApp, &QApplication::quit);
+    connect(salir, &QAction::triggered, this, [this] {
+        if (close())
+            QApplication::quit();
+    });
 
     QMenu *util = menuBar()->addMenu(QStringLiteral("&Utilidades"));
     nueva(util, "MnCompactar", QStringLiteral("Compactar la base de datos"));
     nueva(util, "MnBuscarReemplazar", QStringLiteral("Buscar y reemplazar"));
     QAction *probar = nueva(util, "MnProbarServicios", QStringLiteral("Probar Servicios Web"));
-    connect(probar, &QAction::triggered, this, [this] { abrirPruebaServicios(this); });
+    connect(probar, &QAction::triggered, this, [this] {
+        const BloqueoComandos::Guardia guardia = bloqueo_.ocupar();
+        abrirPruebaServicios(this);
+    });
 }
 
 void TFormPrincipal::crearBarra()
@@ -174,25 +158,26 @@ void TFormPrincipal::crearBarra()
     reabrir->setObjectName(QStringLiteral("BtReabrir"));
 }
 
-void TFormPrincipal::crearPaginas()
+QWidget *TFormPrincipal::crearRejilla()
 {
-    for (const DefPagina &d : paginas) {
-        QWidget *w = d.crear(*this);
-        w->setObjectName(QLatin1String(d.nombre));
-        pgSolapas_->addTab(w, QString::fromUtf8(d.titulo));
-    }
-    // Lote por defecto de la página de resumen (se rellena desde el INI).
-    spinEdLotes_ = pgSolapas_->findChild<QSpinBox *>(QStringLiteral("SpinEdLotes"));
-    connect(pgSolapas_, &QTabWidget::currentChanged, this, &TFormPrincipal::alCambiarPagina);
-    mostrarPagina(pagina(QStringLiteral("PagInicio")));
-}
-
-QWidget *TFormPrincipal::pagina(const QString &nombre) const
-{
-    for (int i = 0; i < pgSolapas_->count(); ++i)
-        if (pgSolapas_->widget(i)->objectName() == nombre)
-            return pgSolapas_->widget(i);
-    return nullptr;
+    pageControlGrid_ = new QTabWidget;
+    pageControlGrid_->setObjectName(QStringLiteral("PageControlGrid"));
+    auto *general = new QWidget;
+    general->setObjectName(QStringLiteral("TabGeneral"));
+    auto *caja = new QVBoxLayout(general);
+    caja->setContentsMargins(0, 0, 0, 0);
+    panel_ = new PanelCodificar(general);
+    caja->addWidget(panel_);
+    rejilla_ = new RejillaResultados(general);
+    caja->addWidget(rejilla_);
+    posibles_ = new PaginaPosibles;
+    pageControlGrid_->addTab(general, QStringLiteral("General"));
+    pageControlGrid_->addTab(posibles_, QStringLiteral("Codificar posibles"));
+    pageControlGrid_->setCurrentIndex(0);
+    pageControlGrid_->setVisible(false);
+    connect(rejilla_, &RejillaResultados::registrosCambiados, labRegistros_,
+            [this](qint64 n) { labRegistros_->setText(QString::number(n)); });
+    return pageControlGrid_;
 }
 
 QAction *TFormPrincipal::accion(const QString &nombre) const
@@ -200,39 +185,55 @@ QAction *TFormPrincipal::accion(const QString &nombre) const
     return findChild<QAction *>(nombre);
 }
 
-void TFormPrincipal::mostrarPagina(QWidget *destino)
+void TFormPrincipal::conectarComandos()
 {
-    // Quien avanza con el teclado sigue en la página nueva: el botón que
-    // tiene el foco va a ocultarse con su página.
-    const QWidget *foco = QApplication::focusWidget();
-    const bool focoEnAsistente = !foco || pgSolapas_->isAncestorOf(foco);
-    QWidget *relacionados = pagina(QStringLiteral("pagRelacionados"));
-    for (int i = 0; i < pgSolapas_->count(); ++i) {
-        QWidget *w = pgSolapas_->widget(i);
-        pgSolapas_->setTabVisible(i, w == destino);
-    }
-    pgSolapas_->setCurrentWidget(destino);
-    if (destino == pagina(QStringLiteral("pagResumen")))
-        pgSolapas_->setTabVisible(pgSolapas_->indexOf(relacionados), true);
-    if (destino == pagina(QStringLiteral("PagInicio"))) {
+    auto conectar = [this](const char *nombre, auto orden) {
+        connect(accion(QLatin1String(nombre)), &QAction::triggered, this,
+                [this, orden] { ordenProtegida(this, orden); });
+    };
+    ComandosProyecto *p = proyecto_;
+    conectar("MnImportarTabla", [p] { p->nuevoProyecto(); });
+    conectar("MnAbrirProyecto", [p] { p->comandoAbrirProyecto(); });
+    conectar("MnGuardar", [p] { p->comandoGuardar(); });
+    conectar("MnGuardarComo", [p] { p->comandoGuardarComo(); });
+    conectar("MnCompactar", [p] { p->comandoCompactar(); });
+    conectar("MnExportarExcel", [p] { p->exportarExcel(); });
+    conectar("MnExportarAccess", [p] { p->exportarAccess(); });
+    conectar("MnExportarDbase", [p] { p->exportarDbase(); });
+    conectar("MnExportarCapaGis", [p] { p->exportarCapaGis(); });
+    conectar("BtReabrir", [p] { p->comandoReabrir(); });
+    // Buscar y reemplazar llega más adelante: mientras, lo dice en vez de no hacer nada.
+    Asistente *a = asistente_;
+    conectar("MnBuscarReemplazar", [a] { a->procesoNoDisponible(); });
+
+    connect(proyecto_, &ComandosProyecto::proyectoAbierto, this, &TFormPrincipal::alAbrirProyecto);
+    connect(asistente_, &Asistente::inicioMostrado, this, [this] {
         accion(QStringLiteral("MnImportarTabla"))->setEnabled(true);
         accion(QStringLiteral("MnAbrirProyecto"))->setEnabled(true);
-    }
-    if (focoEnAsistente)
-        enfocarPrimerControl(destino);
+    });
+    connect(asistente_, &Asistente::procesoEmpezado, this, [this] {
+        accion(QStringLiteral("MnImportarTabla"))->setEnabled(false);
+        accion(QStringLiteral("MnAbrirProyecto"))->setEnabled(false);
+    });
+    connect(asistente_, &Asistente::resumenMostrado, this, &TFormPrincipal::activarComandosProyecto);
+    connect(ejecucion_, &ControlEjecucion::mensajeEstado, statusBar(), [this](const QString &texto) {
+        statusBar()->showMessage(texto);
+    });
 }
 
-void enfocarPrimerControl(QWidget *contenedor)
+void TFormPrincipal::activarComandosProyecto(bool resumen)
 {
-    // En el orden del tabulador de la ventana, el primero del contenedor.
-    QWidget *ventana = contenedor->window();
-    for (QWidget *w = ventana->nextInFocusChain(); w && w != ventana; w = w->nextInFocusChain()) {
-        if (contenedor->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(contenedor) &&
-            (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
+    accion(QStringLiteral("MnCompactar"))->setEnabled(!resumen);
+    accion(QStringLiteral("MnBuscarReemplazar"))->setEnabled(!resumen);
+}
+
+void TFormPrincipal::alAbrirProyecto()
+{
+    pageControlGrid_->setVisible(true);
+    pageControlGrid_->setEnabled(true);
+    asistente_->pgSolapas()->setVisible(true);
+    asistente_->pgSolapas()->setEnabled(true);
+    actualizarTitulo();
 }
 
 void TFormPrincipal::fijarSistemaCoordenadas(bool etrs89)
@@ -251,6 +252,30 @@ void TFormPrincipal::actualizarTitulo()
     setWindowTitle(titulo);
 }
 
+void TFormPrincipal::restaurarDisposicion()
+{
+    QSettings ajustes = ajustesVentana();
+    if (!restoreGeometry(ajustes.value(QStringLiteral("ventana/geometria")).toByteArray())) {
+        // La primera vez, maximizada; al dejar de estarlo, con el tamaño de siempre y centrada.
+        resize(891, 627);
+        if (const QScreen *pantalla = QGuiApplication::primaryScreen()) {
+            QRect zona(QPoint(), size());
+            zona.moveCenter(pantalla->availableGeometry().center());
+            move(zona.topLeft());
+        }
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    if (!divisor_->restoreState(ajustes.value(QStringLiteral("ventana/divisor")).toByteArray()))
+        divisor_->setSizes({1000, altoAsistente});
+}
+
+void TFormPrincipal::guardarDisposicion() const
+{
+    QSettings ajustes = ajustesVentana();
+    ajustes.setValue(QStringLiteral("ventana/geometria"), saveGeometry());
+    ajustes.setValue(QStringLiteral("ventana/divisor"), divisor_->saveState());
+}
+
 void TFormPrincipal::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
@@ -260,14 +285,53 @@ void TFormPrincipal::showEvent(QShowEvent *e)
     QMetaObject::invokeMethod(this, &TFormPrincipal::alMostrarPorPrimeraVez, Qt::QueuedConnection);
 }
 
+void TFormPrincipal::closeEvent(QCloseEvent *e)
+{
+    if (bloqueo_.ocupado()) {
+        // Cerrar bajo la llamada destruiría lo que la espera aún usa: se pide
+        // que pare y la ventana se cierra cuando la orden termina.
+        e->ignore();
+        if (CuadroMensaje::preguntar(this, QStringLiteral("Hay una llamada al servicio en curso. ¿Desea detenerla y "
+                                                          "cerrar Quelon?"))) {
+            bloqueo_.pedirCancelacion();
+            bloqueo_.alQuedarLibre([this] { close(); });
+        }
+        return;
+    }
+    guardarDisposicion();
+    rejilla_->cerrar();
+    QMainWindow::closeEvent(e);
+}
+
+ClientesPrincipales &TFormPrincipal::clientes()
+{
+    // Si el diálogo de inicio no llegó a crearlos (pruebas), se crean ahora.
+    if (!clientes_.munic)
+        crearClientesServicio();
+    return clientes_;
+}
+
 void TFormPrincipal::crearClientesServicio()
 {
-    clientes = crearClientesPrincipales([this](const QString &aviso) { CuadroMensaje::informar(this, aviso); });
+    clientes_ = crearClientesPrincipales([this](const QString &aviso) { CuadroMensaje::informar(this, aviso); });
+}
+
+bool TFormPrincipal::abrirProyectoInicial()
+{
+    if (proyectoInicial_.isEmpty())
+        return false;
+    const QString ruta = std::exchange(proyectoInicial_, QString());
+    // Sin diálogo de inicio, el INI se prepara igual que lo haría él.
+    if (!TdialogoNuevoAbrir::prepararIni(this))
+        return true;
+    bool abierto = false;
+    ordenProtegida(this, [&] { abierto = proyecto_->abrirProyecto(ruta); });
+    return abierto;
 }
 
 void TFormPrincipal::alMostrarPorPrimeraVez()
 {
-    if (!sinDialogoInicio) {
+    if (!abrirProyectoInicial() && !sinDialogoInicio) {
         TdialogoNuevoAbrir dialogo(this);
         connect(&dialogo, &TdialogoNuevoAbrir::probarServiciosPedido, &dialogo,
                 [&dialogo] { abrirPruebaServicios(&dialogo); });
@@ -277,19 +341,21 @@ void TFormPrincipal::alMostrarPorPrimeraVez()
             Q_EMIT primeraVezMostrada();
             return;
         }
-        if (dialogo.nuevoProyecto())
-            nuevoProyecto();
-        else
-            comandoAbrirProyecto();
+        ordenProtegida(this, [&] {
+            if (dialogo.nuevoProyecto())
+                proyecto_->nuevoProyecto();
+            else
+                proyecto_->comandoAbrirProyecto();
+        });
     }
     actualizarTitulo();
     bool ok = false;
     const int lote = config::ini().leer(QStringLiteral("procesoporlotes"), QStringLiteral("lote")).toInt(&ok);
     if (ok && lote > 0)
-        spinEdLotes_->setValue(lote);
+        asistente_->resumen()->spinEdLotes()->setValue(lote);
     crearClientesServicio();
     pageControlGrid_->setTabVisible(1, false);
-    mostrarPagina(pagina(QStringLiteral("PagInicio")));
+    asistente_->mostrarPagina(asistente_->pagina(QStringLiteral("PagInicio")));
     Q_EMIT primeraVezMostrada();
 }
 

@@ -32,6 +32,10 @@ public:
     void fijarIntervalo(qint64 n) override;
 
     const CalculoContador &calculo() const { return calculo_; }
+    // Cancelación pedida desde fuera de la ventana (al cerrar el programa
+    // durante una llamada), y su olvido antes de una orden nueva.
+    void pedirCancelacion() { cancelar_ = true; }
+    void olvidarCancelacion() { cancelar_ = false; }
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;

@@ -1,16 +1,21 @@
 #pragma once
 
-// Página de elección del proceso.
+// Página de elección del proceso: un botón por proceso registrado.
 
-#include <QWidget>
+#include <QList>
+#include <QString>
+
+class QWidget;
 
 namespace quelon {
 
 class ContextoAsistente;
 
-QWidget *crearPagInicio(ContextoAsistente &ctx);
+struct OpcionProceso {
+    QString codigo;
+    const char *nombreBoton;
+};
 
-// Instrucciones que se muestran al elegir cada proceso ("1".."5").
-QStringList instruccionesProceso(const QString &codigo);
+QWidget *crearPagInicio(ContextoAsistente &ctx, const QList<OpcionProceso> &opciones);
 
 } // namespace quelon

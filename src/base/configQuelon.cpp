@@ -12,13 +12,21 @@ namespace {
 
 QString rutaFijada;
 
-// Junto a los ejecutables si el fichero ya está o se puede escribir allí;
-// si no, en la carpeta indicada del usuario.
+// Instalado, bin/ tiene al lado la carpeta privada de la biblioteca. Ahí la
+// carpeta del programa es del sistema aunque root pueda escribir en ella.
+bool programaInstalado(const QDir &dirPrograma)
+{
+    return QFileInfo(dirPrograma.filePath(QStringLiteral("../" QUELON_BIBLIOTECA_PRIVADA))).isDir();
+}
+
+// Junto a los ejecutables si el fichero ya está o se puede escribir allí (y
+// el programa no está instalado); si no, en la carpeta indicada del usuario.
 QString junto(const QString &nombre, const QString &alternativa)
 {
     const QDir dirPrograma(QCoreApplication::applicationDirPath());
     const QString local = dirPrograma.filePath(nombre);
-    if (QFileInfo::exists(local) || QFileInfo(dirPrograma.absolutePath()).isWritable())
+    if (!programaInstalado(dirPrograma)
+        && (QFileInfo::exists(local) || QFileInfo(dirPrograma.absolutePath()).isWritable()))
         return local;
     QDir().mkpath(alternativa);
     return QDir(alternativa).filePath(nombre);

@@ -34,8 +34,8 @@ inline constexpr int puertoPorDefecto = 8180;
 QString direccionPorDefecto(const QString &clave);
 
 // Ruta del INI: la fijada (opción --ini, pruebas) o la de por defecto:
-// quelon.ini junto al ejecutable si existe o la carpeta admite escritura;
-// si no, en la carpeta de configuración del usuario.
+// quelon.ini junto al ejecutable si existe o la carpeta admite escritura y el
+// programa no está instalado; si no, en la carpeta de configuración del usuario.
 QString rutaIni();
 void fijarRutaIni(const QString &ruta);
 FicheroIni ini();

@@ -208,7 +208,7 @@ QWidget *TFormFuenteDatos::crearPaginaExcel()
     QToolButton *buscar = botonCarpeta("BtAbrirExcel", this);
     form->addRow(QStringLiteral("Archivo :"), filaFichero(edArchivoExcel_, buscar));
     edHoja_ = listaEditable("EdHoja");
-    edHoja_->setCurrentText(QStringLiteral("Hoja1"));
+    edHoja_->setCurrentText(QLatin1String(hojaPorDefecto));
     form->addRow(QStringLiteral("Hoja :"), edHoja_);
 
     QPushButton *anterior = boton(QStringLiteral("< Anterior"), "btAntExcel", this);
@@ -219,17 +219,10 @@ QWidget *TFormFuenteDatos::crearPaginaExcel()
         if (f.isEmpty())
             return;
         edArchivoExcel_->setText(f);
-        // Las hojas del libro, para elegir en vez de escribir.
-        try {
-            const QStringList hojas = listarHojas(f);
-            const QString actual = edHoja_->currentText();
-            edHoja_->clear();
-            edHoja_->addItems(hojas);
-            edHoja_->setCurrentText(hojas.contains(actual) || hojas.isEmpty() ? actual : hojas.first());
-        } catch (const ErrorQuelon &) {
-            // El fichero se vuelve a comprobar (y se explica el fallo) al avanzar.
-        }
+        listarHojasDelLibro();
     });
+    // También con el nombre escrito a mano.
+    connect(edArchivoExcel_, &QLineEdit::editingFinished, this, &TFormFuenteDatos::listarHojasDelLibro);
     connect(anterior, &QPushButton::clicked, this, [this] { paginas_->setCurrentIndex(PagTipo); });
     connect(siguiente, &QPushButton::clicked, this, &TFormFuenteDatos::siguienteExcel);
     return pagina(QStringLiteral("Configuración Excel"), form, {anterior, siguiente});
@@ -362,12 +355,32 @@ void TFormFuenteDatos::siguienteDbase()
     prepararFinal(d);
 }
 
+void TFormFuenteDatos::listarHojasDelLibro()
+{
+    const QString libro = recortado(edArchivoExcel_);
+    if (libro.isEmpty() || libro == libroListado_)
+        return;
+    // Las hojas del libro para elegir en vez de escribir, con una propuesta
+    // que exista: muchos libros no tienen "Hoja1".
+    try {
+        const QStringList hojas = listarHojas(libro);
+        const QString actual = edHoja_->currentText();
+        edHoja_->clear();
+        edHoja_->addItems(hojas);
+        edHoja_->setCurrentText(hojas.isEmpty() ? actual : hojaPropuesta(hojas, actual));
+        libroListado_ = libro;
+    } catch (const ErrorQuelon &) {
+        // El fichero se vuelve a comprobar (y se explica el fallo) al avanzar.
+    }
+}
+
 void TFormFuenteDatos::siguienteExcel()
 {
     if (recortado(edArchivoExcel_).isEmpty()) {
         CuadroMensaje::informar(this, QStringLiteral("Debe especificar un archivo Excel para continuar"));
         return;
     }
+    listarHojasDelLibro();
     QString hoja = edHoja_->currentText();
     if (hoja.endsWith(QLatin1Char('$')))
         hoja.chop(1);

@@ -42,6 +42,8 @@ private:
     void siguienteTipo();
     void siguienteDbase();
     void siguienteExcel();
+    // Llena la lista de hojas con las del libro escrito o elegido.
+    void listarHojasDelLibro();
     void siguienteAccess();
     void siguienteOracle();
     void verCadenaConexion();
@@ -56,6 +58,7 @@ private:
     QComboBox *cbCodificacion_ = nullptr;
     QLineEdit *edArchivoExcel_ = nullptr;
     QComboBox *edHoja_ = nullptr;
+    QString libroListado_;
     QLineEdit *edArchivoAccess_ = nullptr;
     QComboBox *edTablaAccess_ = nullptr;
     QLineEdit *edBDOracle_ = nullptr;

@@ -25,6 +25,15 @@ QStringList listarHojas(const QString &libro)
     return origenes::hojasLibro(libro.trimmed());
 }
 
+QString hojaPropuesta(const QStringList &hojas, const QString &preferida)
+{
+    for (const QString &buscada : {preferida.trimmed(), QString::fromLatin1(hojaPorDefecto)})
+        for (const QString &h : hojas)
+            if (!buscada.isEmpty() && h.compare(buscada, Qt::CaseInsensitive) == 0)
+                return h;
+    return hojas.value(0);
+}
+
 QStringList listarTablasAccess(const QString &archivo)
 {
     return origenes::tablasAccess(archivo.trimmed());

@@ -72,6 +72,11 @@ std::unique_ptr<OrigenDatos> abrirOrigen(const DescripcionOrigen &origen);
 
 // Listas para que el usuario elija en vez de escribir.
 QStringList listarHojas(const QString &libro);
+// La hoja que se propone de un libro: la preferida si la tiene (sin
+// distinguir mayúsculas), si no "Hoja1", si no la primera. Se devuelve
+// escrita como en el libro; vacío si el libro no tiene hojas.
+inline constexpr const char *hojaPorDefecto = "Hoja1";
+QString hojaPropuesta(const QStringList &hojas, const QString &preferida = QLatin1String(hojaPorDefecto));
 QStringList listarTablasAccess(const QString &archivo);
 QStringList listarTablasOdbc(const QString &cadenaConexion);
 

@@ -1,8 +1,9 @@
-#include "location/pagCoordenadas.h"
+// Página del proceso de asignación de coordenadas.
 
 #include "app/contextoAsistente.h"
 #include "app/controlesAsistente.h"
-#include "app/cuadroMensaje.h"
+#include "app/paginasProceso.h"
+#include "location/procesoCoordenadas.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,7 +16,26 @@
 
 namespace quelon {
 
-QWidget *crearPagCoordenadas(ContextoAsistente &ctx)
+namespace {
+
+using P = ParametrosCoordenadas;
+
+class PaginasCoordenadas : public PaginasCon<P> {
+public:
+    QString codigo() const override { return QStringLiteral("4"); }
+    const char *nombreOpcion() const override { return "RbAsignarCoordenadas"; }
+    QString primeraPagina() const override { return QStringLiteral("PagCoordenadas"); }
+
+    QList<PaginaAsistente> crearPaginas(ContextoAsistente &ctx) override
+    {
+        return {{"PagCoordenadas", QStringLiteral("Asignar Coordenadas"), crearPagina(ctx)}};
+    }
+
+private:
+    QWidget *crearPagina(ContextoAsistente &ctx);
+};
+
+QWidget *PaginasCoordenadas::crearPagina(ContextoAsistente &ctx)
 {
     auto *pagina = new QWidget;
     auto *caja = new QVBoxLayout(pagina);
@@ -48,21 +68,25 @@ QWidget *crearPagCoordenadas(ContextoAsistente &ctx)
     x.cuadro->setReadOnly(true);
     y.cuadro->setReadOnly(true);
 
-    conectarSelector(ctx, codVia.selector, codVia.cuadro, "coColCodVia");
-    conectarSelector(ctx, tipoNum.selector, tipoNum.cuadro, "coColTipoNum");
-    conectarSelector(ctx, numero.selector, numero.cuadro, "coColNumero");
-    conectarSelector(ctx, calif.selector, calif.cuadro, "coColCalificador");
-    conectarSelector(ctx, x.selector, x.cuadro, "coColX", QStringLiteral("Coord_X"), 15);
-    conectarSelector(ctx, y.selector, y.cuadro, "coColY", QStringLiteral("Coord_Y"), 15);
-    const QList<SalidaDefecto> salidas{{nullptr, x, "Coord_X", 0}, {nullptr, y, "Coord_Y", 0}};
-    conectarColumnasDefecto(automaticas, salidas);
+    const std::pair<FilaColumna, QString P::*> filas[] = {{codVia, &P::coColCodVia},   {tipoNum, &P::coColTipoNum},
+                                                         {numero, &P::coColNumero},   {calif, &P::coColCalificador},
+                                                         {x, &P::coColX},             {y, &P::coColY}};
+    for (const auto &[f, campo] : filas)
+        enlaces().texto(f.cuadro, campo);
+    for (const FilaColumna &f : {codVia, tipoNum, numero, calif})
+        conectarSelector(ctx, f.selector, f.cuadro);
+    // Las columnas por defecto, en su orden: X e Y.
+    const QList<ColumnaDefecto> defecto = proceso(codigo())->columnasDefecto();
+    conectarSelector(ctx, x.selector, x.cuadro, defecto.at(0));
+    conectarSelector(ctx, y.selector, y.cuadro, defecto.at(1));
+    conectarColumnasDefecto(automaticas, {{nullptr, x, defecto.at(0)}, {nullptr, y, defecto.at(1)}});
 
     QPushButton *anterior = botonAnterior(pagina, "btACAnt");
     QPushButton *siguiente = botonSiguiente(pagina, "btACSig");
     piePagina(caja, pagina, anterior, siguiente);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, codVia, tipoNum, numero, calif, x, y] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, codVia, numero, x, y] {
         ctx.guardarSiConNombre();
         if (!comprobarObligatorias(pagina, {
             {codVia.cuadro, "Columna código de vía obligatoria"},
@@ -70,16 +94,13 @@ QWidget *crearPagCoordenadas(ContextoAsistente &ctx)
             {x.cuadro, "Columna Coordenada X obligatoria"},
             {y.cuadro, "Columna Coordenada Y obligatoria"}}))
             return;
-        TPasaParam &p = ctx.param();
-        p.coColCodVia = codVia.cuadro->text();
-        p.coColTipoNum = tipoNum.cuadro->text();
-        p.coColNumero = numero.cuadro->text();
-        p.coColCalificador = calif.cuadro->text();
-        p.coColX = x.cuadro->text();
-        p.coColY = y.cuadro->text();
         ctx.procesoNoDisponible();
     });
     return pagina;
 }
+
+const RegistroPaginas<PaginasCoordenadas> registro;
+
+} // namespace
 
 } // namespace quelon

@@ -1,8 +1,10 @@
-#include "location/pagUnEst.h"
+// Páginas del proceso de unidades estadísticas: columnas de entrada, y año y
+// zonas a asignar.
 
 #include "app/contextoAsistente.h"
 #include "app/controlesAsistente.h"
-#include "app/cuadroMensaje.h"
+#include "app/paginasProceso.h"
+#include "location/procesoUnidades.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,7 +19,28 @@
 
 namespace quelon {
 
-QWidget *crearPagUnEst(ContextoAsistente &ctx)
+namespace {
+
+using P = ParametrosUnidades;
+
+class PaginasUnidades : public PaginasCon<P> {
+public:
+    QString codigo() const override { return QStringLiteral("5"); }
+    const char *nombreOpcion() const override { return "RbUnidadesEstadisticas"; }
+    QString primeraPagina() const override { return QStringLiteral("PagUnEst"); }
+
+    QList<PaginaAsistente> crearPaginas(ContextoAsistente &ctx) override
+    {
+        return {{"PagUnEst", QStringLiteral("Asignar unidades estadísticas"), crearColumnas(ctx)},
+                {"PagUnEst_2", QStringLiteral("Asignar unidades estadísticas"), crearZonas(ctx)}};
+    }
+
+private:
+    QWidget *crearColumnas(ContextoAsistente &ctx);
+    QWidget *crearZonas(ContextoAsistente &ctx);
+};
+
+QWidget *PaginasUnidades::crearColumnas(ContextoAsistente &ctx)
 {
     auto *pagina = new QWidget;
     auto *caja = new QVBoxLayout(pagina);
@@ -39,38 +62,34 @@ QWidget *crearPagUnEst(ContextoAsistente &ctx)
     rejilla->setColumnMinimumWidth(3, 0);
     caja->addWidget(entrada);
 
-    const std::pair<FilaColumna, const char *> filas[] = {{mun, "ueColCodMun"},
-                                                          {via, "ueColCodVia"},
-                                                          {num, "ueColNumero"},
-                                                          {tipoNum, "ueColTipoNum"},
-                                                          {calif, "ueColCalificador"}};
-    for (const auto &[f, item] : filas)
-        conectarSelector(ctx, f.selector, f.cuadro, item);
+    const std::pair<FilaColumna, QString P::*> filas[] = {{mun, &P::ueColCodMun},
+                                                         {via, &P::ueColCodVia},
+                                                         {num, &P::ueColNumero},
+                                                         {tipoNum, &P::ueColTipoNum},
+                                                         {calif, &P::ueColCalificador}};
+    for (const auto &[f, campo] : filas) {
+        conectarSelector(ctx, f.selector, f.cuadro);
+        enlaces().texto(f.cuadro, campo);
+    }
 
     QPushButton *anterior = botonAnterior(pagina, "btUeAnt_1");
     QPushButton *siguiente = botonSiguiente(pagina, "BtUESigu_1");
     piePagina(caja, pagina, anterior, siguiente);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, mun, via, num, tipoNum, calif] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, mun, via, num] {
         ctx.guardarSiConNombre();
         if (!comprobarObligatorias(pagina, {
             {mun.cuadro, "Columna código de municipio obligatoria"},
             {via.cuadro, "Columna código de vía obligatoria"},
             {num.cuadro, "Columna número obligatoria"}}))
             return;
-        TPasaParam &p = ctx.param();
-        p.ueColCodMun = mun.cuadro->text();
-        p.ueColCodVia = via.cuadro->text();
-        p.ueColNumero = num.cuadro->text();
-        p.ueColTipoNum = tipoNum.cuadro->text();
-        p.ueColCalificador = calif.cuadro->text();
         ctx.procesoNoDisponible();
     });
     return pagina;
 }
 
-QWidget *crearPagUnEst_2(ContextoAsistente &ctx)
+QWidget *PaginasUnidades::crearZonas(ContextoAsistente &ctx)
 {
     auto *pagina = new QWidget;
     auto *caja = new QVBoxLayout(pagina);
@@ -103,12 +122,15 @@ QWidget *crearPagUnEst_2(ContextoAsistente &ctx)
 
     QObject::connect(recargar, &QToolButton::clicked, pagina, [&ctx] { ctx.procesoNoDisponible(); });
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] {
-        if (auto *panel = ctx.control<QWidget>(QStringLiteral("PanelCodificar")))
-            panel->hide();
+        ctx.ocultarPanelCodificar();
         ctx.irAPagina(QStringLiteral("PagUnEst"));
     });
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx] { ctx.procesoNoDisponible(); });
     return pagina;
 }
+
+const RegistroPaginas<PaginasUnidades> registro;
+
+} // namespace
 
 } // namespace quelon

@@ -17,6 +17,8 @@ struct Orden {
 };
 
 QList<Orden> &ordenes();
+// Añade las órdenes de los procesos que tienen una (codificar-municipios, ...).
+void anadirOrdenesProcesos();
 
 struct RegistroOrden {
     explicit RegistroOrden(Orden o) { ordenes().append(std::move(o)); }

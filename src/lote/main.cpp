@@ -49,6 +49,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quelon-lote"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELON_VERSION));
 
+    lote::anadirOrdenesProcesos();
     QStringList args = app.arguments().mid(1);
     std::optional<bool> respuesta;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {

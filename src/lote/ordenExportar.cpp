@@ -1,10 +1,13 @@
-// quelon-lote exportar: escribe temporal1 en .xlsx, .dbf o .sqlite.
+// quelon-lote exportar: escribe temporal1 en .xlsx, .dbf o .sqlite, o sus
+// registros con coordenadas como capa de puntos (.gpkg, .geojson, .shp).
 
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
 #include "store/dmQuelon.h"
+#include "base/configQuelon.h"
 #include "base/errorQuelon.h"
 #include "store/exportar.h"
+#include "store/exportarCapaGis.h"
 
 #include <QFileInfo>
 
@@ -14,9 +17,11 @@ namespace {
 
 int exportar(const QStringList &argumentos)
 {
-    const Opciones op(argumentos, {QStringLiteral("--hoja"), QStringLiteral("--tabla")});
+    const Opciones op(argumentos, {QStringLiteral("--hoja"), QStringLiteral("--tabla"), QStringLiteral("--x"),
+                                   QStringLiteral("--y")});
     if (!op.valido() || op.posicionales().size() != 2) {
-        escribirError(op.valido() ? QStringLiteral("Uso: quelon-lote exportar PROYECTO.qln DESTINO [--hoja H] [--tabla T]")
+        escribirError(op.valido() ? QStringLiteral("Uso: quelon-lote exportar PROYECTO.qln DESTINO [--hoja H] [--tabla T] "
+                                                   "[--x COL --y COL]")
                                   : op.error());
         return 2;
     }
@@ -24,7 +29,14 @@ int exportar(const QStringList &argumentos)
     MotorBD &motor = TDataQuelon::instancia().motor();
     const QString destino = op.posicionales().at(1);
     const QString ext = QFileInfo(destino).suffix().toLower();
-    if (ext == QLatin1String("xlsx") || ext == QLatin1String("xls"))
+    if (formatoCapaGis(destino)) {
+        OpcionesCapaGis opciones;
+        const auto [x, y] = columnasCoordenadasGuardadas(TDataQuelon::instancia());
+        opciones.columnaX = op.valor(QStringLiteral("--x"), x);
+        opciones.columnaY = op.valor(QStringLiteral("--y"), y);
+        opciones.etrs89 = config::sistemaETRS89();
+        exportarCapaGis(motor, destino, opciones);
+    } else if (ext == QLatin1String("xlsx") || ext == QLatin1String("xls"))
         exportarExcel(motor, destino, op.valor(QStringLiteral("--hoja")));
     else if (ext == QLatin1String("dbf"))
         exportarDbase(motor, destino);
@@ -34,13 +46,17 @@ int exportar(const QStringList &argumentos)
         throw ErrorQuelon(QStringLiteral("Ningún componente libre escribe bases de Access: use la extensión .sqlite "
                                          "(una base de datos de un solo fichero)."));
     else
-        throw ErrorQuelon(QStringLiteral("El formato de exportación sale de la extensión de DESTINO: .xlsx, .dbf o .sqlite"));
+        throw ErrorQuelon(QStringLiteral("El formato de exportación sale de la extensión de DESTINO: .xlsx, .dbf, .sqlite, "
+                                         "o .gpkg, .geojson y .shp para una capa GIS"));
     return 0;
 }
 
 const RegistroOrden registro({QStringLiteral("exportar"),
-                              QStringLiteral("exportar PROYECTO.qln DESTINO [--hoja H] [--tabla T]"),
-                              QStringLiteral("Exporta temporal1 a DESTINO: .xlsx (hoja H), .dbf (dBase IV) o .sqlite (tabla T)."),
+                              QStringLiteral("exportar PROYECTO.qln DESTINO [--hoja H] [--tabla T] [--x COL --y COL]"),
+                              QStringLiteral("Exporta temporal1 a DESTINO: .xlsx (hoja H), .dbf (dBase IV), .sqlite (tabla T), "
+                                             "o sus registros con coordenadas X e Y (por defecto las de la página de "
+                                             "coordenadas, o Coord_X y Coord_Y) a una capa de puntos .gpkg, .geojson o .shp "
+                                             "en el sistema de referencia del INI."),
                               exportar});
 
 } // namespace

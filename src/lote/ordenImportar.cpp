@@ -42,7 +42,7 @@ DescripcionOrigen describirOrigen(const QString &origen, const Opciones &op)
         d.tipo = TipoOrigen::Excel;
         d.hoja = op.valor(QStringLiteral("--hoja"));
         if (d.hoja.isEmpty())
-            d.hoja = listarHojas(origen).value(0);
+            d.hoja = hojaPropuesta(listarHojas(origen));
     } else if (ext == QLatin1String("mdb") || ext == QLatin1String("accdb")) {
         d.tipo = TipoOrigen::Access;
         if (d.tabla.isEmpty())
@@ -84,7 +84,8 @@ const RegistroOrden registro({QStringLiteral("importar"),
                                              "[--password-entorno VARIABLE] [--mostrar-sentencia]"),
                               QStringLiteral("Crea un proyecto nuevo con la tabla de ORIGEN (.dbf, .xls, .xlsx, .ods, .mdb, "
                                              ".accdb u odbc:CADENA con --tabla; la contraseña ODBC puede ir en una "
-                                             "variable de entorno)."),
+                                             "variable de entorno). Sin --hoja se importa la hoja Hoja1 si el libro "
+                                             "la tiene, si no la primera."),
                               importar});
 
 } // namespace

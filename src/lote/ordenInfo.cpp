@@ -2,40 +2,46 @@
 
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
+#include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
+
+#include <QRegularExpression>
 
 namespace quelon::lote {
 
 namespace {
 
-struct EstadoProceso {
-    const char *columna;
-    const char *proceso;
-};
-
-const EstadoProceso estados[] = {{"__estadoMunic", "1 Codificar literal de municipio"},
-                                 {"__estadoNorma", "2 Normalizar dirección"},
-                                 {"__estadoCalle", "3 Codificar calle"},
-                                 {"__estadoCoord", "4 Asignar coordenadas"},
-                                 {"__estadoUnEst", "5 Unidades estadísticas"}};
+// Un estado con su significado en el proceso: "1 codificado", "sin procesar"
+// si es nulo, y un valor que el proceso no da se dice como tal.
+QString nombreEstado(const DescripcionProceso &d, const QVariant &valor)
+{
+    if (valor.isNull())
+        return QStringLiteral("sin procesar");
+    bool numero = false;
+    const int v = valor.toInt(&numero);
+    for (const SignificadoEstado &s : d.estados())
+        if (numero && s.valor == v)
+            return QStringLiteral("%1 %2").arg(v).arg(s.texto);
+    return QStringLiteral("%1 (valor desconocido)").arg(valor.toString());
+}
 
 void escribirEstados(MotorBD &motor)
 {
     const QStringList columnas = motor.nombresColumnas(QStringLiteral("temporal1"));
     escribir(QStringLiteral("Estados por proceso:"));
-    for (const EstadoProceso &e : estados) {
-        const QString columna = QLatin1String(e.columna);
-        if (!columnas.contains(columna, Qt::CaseInsensitive))
+    for (const DescripcionProceso *d : procesosRegistrados()) {
+        // Con el nombre tal como está en la tabla.
+        const qsizetype i = columnas.indexOf(QRegularExpression(QRegularExpression::escape(d->columnaEstado()),
+                                                                QRegularExpression::CaseInsensitiveOption));
+        if (i < 0)
             continue;
-        QStringList cuentas;
+        const QString columna = columnas.at(i);
+        escribir(QStringLiteral("  %1 %2 (%3):").arg(d->codigo(), d->etiqueta(), columna));
         QSqlQuery q = motor.consultar(QStringLiteral("SELECT %1, count(*) FROM temporal1 GROUP BY %1 ORDER BY %1")
                                           .arg(sql::id(columna)));
         while (q.next())
-            cuentas << QStringLiteral("%1: %2")
-                           .arg(q.value(0).isNull() ? QStringLiteral("sin procesar") : q.value(0).toString())
-                           .arg(q.value(1).toLongLong());
-        escribir(QStringLiteral("  %1 (%2): %3").arg(QString::fromUtf8(e.proceso), columna, cuentas.join(QLatin1String(", "))));
+            escribir(QStringLiteral("    %1: %2").arg(nombreEstado(*d, q.value(0))).arg(q.value(1).toLongLong()));
     }
 }
 
@@ -62,7 +68,7 @@ int info(const QStringList &argumentos)
 
 const RegistroOrden registro({QStringLiteral("info"), QStringLiteral("info PROYECTO.qln"),
                               QStringLiteral("Muestra las tablas, columnas con su tipo, registros y, por proceso, "
-                                             "cuántos registros hay en cada estado."),
+                                             "cuántos registros hay en cada estado y qué significa."),
                               info});
 
 } // namespace

@@ -11,7 +11,7 @@ QStringList columnasVisibles(const QStringList &columnas)
 {
     QStringList visibles;
     for (const QString &c : columnas)
-        if (!c.startsWith(QLatin1String("__")))
+        if (!esColumnaInterna(c))
             visibles << c;
     return visibles;
 }

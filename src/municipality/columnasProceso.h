@@ -8,7 +8,7 @@
 
 namespace quelon {
 
-// Columnas que el selector ofrece: todas menos las internas ("__...").
+// Columnas que el selector ofrece: todas menos las internas (esColumnaInterna).
 QStringList columnasVisibles(const QStringList &columnas);
 
 // Añade la columna de texto de ese ancho si la tabla no tiene ya una de ese

@@ -123,8 +123,9 @@ void TFCampos::accept()
 void TFCampos::crearColumna()
 {
     const QString nombre = edNombre_->text().trimmed();
-    for (int i = 0; i < lista_->count(); ++i)
-        if (lista_->item(i)->text().trimmed().toUpper() == nombre.toUpper() && !nombre.isEmpty()) {
+    // También contra las columnas ocultas: el motor rechazaría la repetida.
+    for (const QString &c : TDataQuelon::instancia().motor().nombresColumnas(tabla_))
+        if (c.trimmed().toUpper() == nombre.toUpper() && !nombre.isEmpty()) {
             CuadroMensaje::informar(this, QStringLiteral("Ya existe una columna con ese nombre"));
             return;
         }

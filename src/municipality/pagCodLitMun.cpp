@@ -1,8 +1,9 @@
-#include "municipality/pagCodLitMun.h"
+// Página del proceso de codificación de literales de municipio.
 
 #include "app/contextoAsistente.h"
 #include "app/controlesAsistente.h"
-#include "app/cuadroMensaje.h"
+#include "app/paginasProceso.h"
+#include "municipality/procesoMunicipio.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,8 +16,26 @@
 
 namespace quelon {
 
-QWidget *crearPagCodLitMun(ContextoAsistente &ctx)
+namespace {
+
+class PaginasMunicipio : public PaginasCon<ParametrosMunicipio> {
+public:
+    QString codigo() const override { return QStringLiteral("1"); }
+    const char *nombreOpcion() const override { return "RbCodificarMunicipio"; }
+    QString primeraPagina() const override { return QStringLiteral("PagCodLitMun"); }
+
+    QList<PaginaAsistente> crearPaginas(ContextoAsistente &ctx) override
+    {
+        return {{"PagCodLitMun", QStringLiteral("Codificar literal de municipio"), crearPagCodLitMun(ctx)}};
+    }
+
+private:
+    QWidget *crearPagCodLitMun(ContextoAsistente &ctx);
+};
+
+QWidget *PaginasMunicipio::crearPagCodLitMun(ContextoAsistente &ctx)
 {
+    using P = ParametrosMunicipio;
     auto *pagina = new QWidget;
     auto *caja = new QVBoxLayout(pagina);
     caja->addWidget(tituloPagina(pagina, QStringLiteral("Codificar Literal de Municipio")));
@@ -49,46 +68,43 @@ QWidget *crearPagCodLitMun(ContextoAsistente &ctx)
     QPushButton *siguiente = botonSiguiente(pagina, "BtSigCodMun");
     piePagina(caja, pagina, anterior, siguiente);
 
-    conectarSelector(ctx, literal.selector, literal.cuadro, "colLitMunicipio");
-    conectarSelector(ctx, tres.selector, tres.cuadro, "colCodMun3", QStringLiteral("nuva_cmun3"), 3);
-    conectarSelector(ctx, cuatro.selector, cuatro.cuadro, "colCodMun4", QStringLiteral("nuva_cmun4"), 4);
-    conectarSelector(ctx, normalizado.selector, normalizado.cuadro, "colLitMunNorm", QStringLiteral("nuva_lmun"), 50);
+    enlaces().texto(literal.cuadro, &P::colLitMunicipio);
+    enlaces().boton(chCuatro, &P::crearCodMun4);
+    enlaces().boton(chLiteral, &P::crearLitMunNorm);
+    enlaces().texto(tres.cuadro, &P::colCodMun3);
+    enlaces().texto(cuatro.cuadro, &P::colCodMun4);
+    enlaces().texto(normalizado.cuadro, &P::colLitMunNorm);
+
+    // Las columnas por defecto, en su orden: código a 3, a 4 y literal.
+    const QList<ColumnaDefecto> defecto = proceso(codigo())->columnasDefecto();
+    conectarSelector(ctx, literal.selector, literal.cuadro);
+    conectarSelector(ctx, tres.selector, tres.cuadro, defecto.at(0));
+    conectarSelector(ctx, cuatro.selector, cuatro.cuadro, defecto.at(1));
+    conectarSelector(ctx, normalizado.selector, normalizado.cuadro, defecto.at(2));
     conectarOpcion(chCuatro, cuatro, true);
     conectarOpcion(chLiteral, normalizado, true);
 
-    const QList<SalidaDefecto> salidas{{nullptr, tres, "nuva_cmun3", 3},
-                                       {chCuatro, cuatro, "nuva_cmun4", 4},
-                                       {chLiteral, normalizado, "nuva_lmun", 50}};
+    const QList<SalidaDefecto> salidas{
+        {nullptr, tres, defecto.at(0)}, {chCuatro, cuatro, defecto.at(1)}, {chLiteral, normalizado, defecto.at(2)}};
     conectarColumnasDefecto(automaticas, salidas);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina,
-                     [&ctx, pagina, literal, tres, cuatro, normalizado, chCuatro, chLiteral, automaticas, salidas] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, literal, tres, automaticas, salidas] {
         ctx.guardarSiConNombre();
         if (!comprobarObligatorias(pagina, {{literal.cuadro, "Columna literal de municipio obligatoria"},
                                             {tres.cuadro, "Columna código de municipio a 3 dígitos obligatoria"}}))
             return;
-        auto copiar = [&] {
-            TPasaParam &p = ctx.param();
-            p.colLitMunicipio = literal.cuadro->text();
-            p.colCodMun3 = tres.cuadro->text();
-            p.colCodMun4 = cuatro.cuadro->text();
-            p.colLitMunNorm = normalizado.cuadro->text();
-            p.crearCodMun4 = siNo(chCuatro->isChecked());
-            p.crearLitMunNorm = siNo(chLiteral->isChecked());
-        };
-        copiar();
-        if (automaticas->isChecked()) {
-            // Una columna que no se pudo crear deja su cuadro vacío: los
-            // parámetros no deben nombrar columnas que no existen.
-            const bool creadas = crearColumnasDefecto(ctx, salidas);
-            copiar();
-            if (!creadas)
-                return;
-        }
-        ctx.prepararTablaMunicipios();
+        // Una columna que no se pudo crear deja su cuadro vacío: los
+        // parámetros no deben nombrar columnas que no existen.
+        if (automaticas->isChecked() && !crearColumnasDefecto(ctx, salidas))
+            return;
+        ctx.prepararTablaTrabajo();
     });
     return pagina;
 }
+
+const RegistroPaginas<PaginasMunicipio> registro;
+
+} // namespace
 
 } // namespace quelon

@@ -1,75 +1,113 @@
-#include "municipality/pagNorDirPos.h"
+// Páginas del proceso de normalización de direcciones postales: formato de
+// entrada, columna única, varias columnas y columnas de salida.
 
 #include "app/contextoAsistente.h"
 #include "app/controlesAsistente.h"
-#include "app/cuadroMensaje.h"
+#include "app/paginasProceso.h"
+#include "municipality/procesoNormalizacion.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace quelon {
 
 namespace {
 
+using P = ParametrosNormalizacion;
+
 const QString titulo = QStringLiteral("Normalizar una dirección postal");
 
-// Fila de columna de entrada: el cuadro copia su texto al parámetro en cuanto cambia.
-FilaColumna entrada(ContextoAsistente &ctx, QGridLayout *rejilla, int fila, const char *item, const char *cuadro,
-                    const char *selector, bool obligatorio)
-{
-    const FilaColumna f = filaColumna(rejilla, fila, TPasaParam::etiqueta(QLatin1String(item)), cuadro, selector,
-                                      obligatorio, true);
-    conectarSelector(ctx, f.selector, f.cuadro, item);
-    copiarAlCambiar(ctx, f.cuadro, item);
-    return f;
-}
+struct DefEntrada {
+    const char *etiqueta;
+    const char *cuadro;
+    const char *selector;
+    QString P::*campo;
+};
+
+const DefEntrada entradasVarias[] = {
+    {"Columna que contenga tipo de vía", "EdNorDisPos2_1", "BtSeleNorDisPos2_1", &P::colTipoViaEnt},
+    {"Columna que contenga literal de vía", "EdNorDisPos2_2", "BtSeleNorDisPos2_2", &P::colLitViaEnt},
+    {"Columna que contenga tipo de numeración", "EdNorDisPos2_3", "BtSeleNorDisPos2_3", &P::colTipoNumEnt},
+    {"Columna que contenga número o km", "EdNorDisPos2_4", "BtSeleNorDisPos2_4", &P::colNumeroEnt},
+    {"Columna que contenga otros datos", "EdNorDisPos2_5", "BtSeleNorDisPos2_5", &P::colOtrosEnt},
+};
 
 struct DefSalida {
     const char *opcion;
     const char *textoOpcion;
+    const char *etiqueta;
     const char *cuadro;
     const char *selector;
-    const char *item;
-    const char *defecto;
-    int ancho;
+    QString P::*campo;
+    bool P::*marcada;
+    int creacion;   // posición entre las columnas por defecto, que se crean en otro orden
     bool obligatoria;
 };
 
 // En el orden de los cuadros EdNorDisPos3_1 a EdNorDisPos3_7.
 const DefSalida salidas[] = {
-    {"ChNorDisPos3_1", "Tipo de vía", "EdNorDisPos3_1", "BtSeleCampoTipoVia", "colTipoViaSal", "qlon_tpvia", 5, false},
-    {"ChNorDisPos3_2", "Literal de calle", "EdNorDisPos3_2", "BtSeleCampoLiteCalle", "colLitCalleSal", "qlon_lvia", 50,
-     true},
-    {"ChNorDisPos3_3", "Tipo de numeración", "EdNorDisPos3_3", "BtSeleCampoTipoNum", "colTipoNumSal", "qlon_tpnum", 1,
-     false},
-    {"ChNorDisPos3_4", "Número o Km", "EdNorDisPos3_4", "BtSeleCampoNum", "colNumeroSal", "qlon_nume", 6, false},
-    {"ChNorDisPos3_5", "Literal completo", "EdNorDisPos3_5", "BtSeleCampoLitCom", "colLitCompletoSal", "qlon_lcomp",
-     70, false},
-    {"ChNorDisPos3_6", "Otros datos", "EdNorDisPos3_6", "BtSeleCampoOtrosDat", "colOtrosSal", "qlon_otros", 50, false},
-    {"ChNorDisPos3_7", "Calificador", "EdNorDisPos3_7", "BtSeleCampoCalificador", "colCalificadorSal", "qlon_calif",
-     7, false},
+    {"ChNorDisPos3_1", "Tipo de vía", "Columna que contenga tipo de vía de salida", "EdNorDisPos3_1",
+     "BtSeleCampoTipoVia", &P::colTipoViaSal, &P::conTipoViaSal, 0, false},
+    {"ChNorDisPos3_2", "Literal de calle", "Columna que contenga literal de calle de salida", "EdNorDisPos3_2",
+     "BtSeleCampoLiteCalle", &P::colLitCalleSal, &P::conLitCalleSal, 1, true},
+    {"ChNorDisPos3_3", "Tipo de numeración", "Columna que contenga tipo de numeración de salida", "EdNorDisPos3_3",
+     "BtSeleCampoTipoNum", &P::colTipoNumSal, &P::conTipoNumSal, 2, false},
+    {"ChNorDisPos3_4", "Número o Km", "Columna que contenga número o km de salida", "EdNorDisPos3_4",
+     "BtSeleCampoNum", &P::colNumeroSal, &P::conNumeroSal, 3, false},
+    {"ChNorDisPos3_5", "Literal completo", "Columna que contenga literal completo de salida", "EdNorDisPos3_5",
+     "BtSeleCampoLitCom", &P::colLitCompletoSal, &P::conLitCompletoSal, 5, false},
+    {"ChNorDisPos3_6", "Otros datos", "Columna que contenga otros datos de salida", "EdNorDisPos3_6",
+     "BtSeleCampoOtrosDat", &P::colOtrosSal, &P::conOtrosSal, 6, false},
+    {"ChNorDisPos3_7", "Calificador", "Columna que contenga el calificador de salida", "EdNorDisPos3_7",
+     "BtSeleCampoCalificador", &P::colCalificadorSal, &P::conCalificadorSal, 4, false},
 };
 
-// Orden en que se crean las columnas por defecto (índices de salidas[]).
-const int ordenCreacion[] = {0, 1, 2, 3, 6, 4, 5};
+class PaginasNormalizacion : public PaginasCon<P> {
+public:
+    QString codigo() const override { return QStringLiteral("2"); }
+    const char *nombreOpcion() const override { return "RbNormalizarDireccion"; }
+    QString primeraPagina() const override { return QStringLiteral("pagNorDirPos1"); }
 
-void vaciarResumen(ContextoAsistente &ctx)
+    QList<PaginaAsistente> crearPaginas(ContextoAsistente &ctx) override
+    {
+        return {{"pagNorDirPos1", titulo, crearFormato(ctx)},
+                {"pagNorDirPos2", titulo, crearUnaColumna(ctx)},
+                {"pagNorDirPos3", titulo, crearVariasColumnas(ctx)},
+                {"pagNorDirPos4", titulo, crearSalidas(ctx)}};
+    }
+
+private:
+    QWidget *crearFormato(ContextoAsistente &ctx);
+    QWidget *crearUnaColumna(ContextoAsistente &ctx);
+    QWidget *crearVariasColumnas(ContextoAsistente &ctx);
+    QWidget *crearSalidas(ContextoAsistente &ctx);
+    // Fila de columna de entrada enlazada con su campo; repinta la rejilla al cambiar.
+    FilaColumna entrada(ContextoAsistente &ctx, QGridLayout *rejilla, int fila, const DefEntrada &d, bool obligatorio);
+
+    // Etiquetas de la página de salidas con las columnas de entrada elegidas.
+    std::array<QLabel *, 5> columnasEntrada_{};
+};
+
+FilaColumna PaginasNormalizacion::entrada(ContextoAsistente &ctx, QGridLayout *rejilla, int fila, const DefEntrada &d,
+                                          bool obligatorio)
 {
-    if (auto *resumen = ctx.control<QPlainTextEdit>(QStringLiteral("edResumen")))
-        resumen->clear();
+    const FilaColumna f = filaColumna(rejilla, fila, QString::fromUtf8(d.etiqueta), d.cuadro, d.selector, obligatorio, true);
+    conectarSelector(ctx, f.selector, f.cuadro);
+    repintarAlCambiar(ctx, f.cuadro);
+    enlaces().texto(f.cuadro, d.campo);
+    return f;
 }
 
-} // namespace
-
-QWidget *crearPagNorDirPos1(ContextoAsistente &ctx)
+QWidget *PaginasNormalizacion::crearFormato(ContextoAsistente &ctx)
 {
     auto *pagina = new QWidget;
     auto *caja = new QVBoxLayout(pagina);
@@ -86,28 +124,30 @@ QWidget *crearPagNorDirPos1(ContextoAsistente &ctx)
     QPushButton *anterior = botonAnterior(pagina, "BtAnterior_3");
     QPushButton *siguiente = botonSiguiente(pagina, "BtSiguiente_3");
     piePagina(caja, pagina, anterior, siguiente, false);
+    enlaces().boton(una, &P::dirUnaColumna);
+    enlaces().boton(varias, &P::dirVariasColumnas);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, una, varias] {
         ctx.guardarSiConNombre();
-        vaciarResumen(ctx);
+        ctx.limpiarResumen();
         if (!una->isChecked() && !varias->isChecked())
             return;
-        ctx.param().dirUnaColumna = siNo(una->isChecked());
-        ctx.param().dirVariasColumnas = siNo(varias->isChecked());
         ctx.irAPagina(una->isChecked() ? QStringLiteral("pagNorDirPos2") : QStringLiteral("pagNorDirPos3"));
     });
     return pagina;
 }
 
-QWidget *crearPagNorDirPos2(ContextoAsistente &ctx)
+QWidget *PaginasNormalizacion::crearUnaColumna(ContextoAsistente &ctx)
 {
     auto *pagina = new QWidget;
     auto *caja = new QVBoxLayout(pagina);
     caja->addWidget(tituloPagina(pagina, titulo));
     auto *grupo = new QGroupBox(QStringLiteral("Columna de entrada"), pagina);
     auto *rejilla = new QGridLayout(grupo);
-    const FilaColumna direccion = entrada(ctx, rejilla, 0, "colDireccion", "EdNorDisPos1_1", "BtSeleColDirPosEnt", true);
+    const FilaColumna direccion = entrada(
+        ctx, rejilla, 0, {"Columna de la dirección postal", "EdNorDisPos1_1", "BtSeleColDirPosEnt", &P::colDireccion},
+        true);
     rejilla->setColumnStretch(1, 1);
     caja->addWidget(grupo);
     QPushButton *anterior = botonAnterior(pagina, "SpeedButton1");
@@ -115,35 +155,27 @@ QWidget *crearPagNorDirPos2(ContextoAsistente &ctx)
     piePagina(caja, pagina, anterior, siguiente, true);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("pagNorDirPos1")); });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, direccion] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx, pagina, direccion] {
         ctx.guardarSiConNombre();
         if (!comprobarObligatorias(pagina, {{direccion.cuadro, "Columna dirección postal obligatoria"}}))
             return;
-        ctx.param().dirUnaColumna = QStringLiteral("S");
-        ctx.param().dirVariasColumnas = QStringLiteral("N");
-        for (int i = 1; i <= 5; ++i)
-            ctx.control<QLabel>(QStringLiteral("LbcolDirPos%1").arg(i))->setText(i == 1 ? direccion.cuadro->text()
-                                                                                        : QString());
+        for (int i = 0; i < 5; ++i)
+            columnasEntrada_[i]->setText(i == 0 ? direccion.cuadro->text() : QString());
         ctx.irAPagina(QStringLiteral("pagNorDirPos4"));
     });
     return pagina;
 }
 
-QWidget *crearPagNorDirPos3(ContextoAsistente &ctx)
+QWidget *PaginasNormalizacion::crearVariasColumnas(ContextoAsistente &ctx)
 {
     auto *pagina = new QWidget;
     auto *caja = new QVBoxLayout(pagina);
     caja->addWidget(tituloPagina(pagina, titulo));
     auto *grupo = new QGroupBox(QStringLiteral("Columnas de entrada"), pagina);
     auto *rejilla = new QGridLayout(grupo);
-    const char *items[] = {"colTipoViaEnt", "colLitViaEnt", "colTipoNumEnt", "colNumeroEnt", "colOtrosEnt"};
     QList<QLineEdit *> cuadros;
-    for (int i = 0; i < 5; ++i) {
-        const QByteArray cuadro = "EdNorDisPos2_" + QByteArray::number(i + 1);
-        const QByteArray selector = "BtSeleNorDisPos2_" + QByteArray::number(i + 1);
-        // Los nombres de objeto se copian al crear los controles.
-        cuadros << entrada(ctx, rejilla, i, items[i], cuadro.constData(), selector.constData(), i < 2).cuadro;
-    }
+    for (int i = 0; i < 5; ++i)
+        cuadros << entrada(ctx, rejilla, i, entradasVarias[i], i < 2).cuadro;
     rejilla->setColumnStretch(1, 1);
     caja->addWidget(grupo);
     QPushButton *anterior = botonAnterior(pagina, "SpeedButton3");
@@ -151,24 +183,21 @@ QWidget *crearPagNorDirPos3(ContextoAsistente &ctx)
     piePagina(caja, pagina, anterior, siguiente, true);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("pagNorDirPos1")); });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, cuadros] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx, pagina, cuadros] {
         ctx.guardarSiConNombre();
         if (!comprobarObligatorias(pagina, {{cuadros[0], "Columna tipo de vía obligatoria"},
                                             {cuadros[1], "Columna literal de vía obligatoria"}}))
             return;
-        ctx.param().dirUnaColumna = QStringLiteral("N");
-        ctx.param().dirVariasColumnas = QStringLiteral("S");
         for (int i = 0; i < 5; ++i) {
             const QString t = cuadros[i]->text();
-            ctx.control<QLabel>(QStringLiteral("LbcolDirPos%1").arg(i + 1))
-                ->setText(i > 0 && !t.isEmpty() ? QStringLiteral("- ") + t : t);
+            columnasEntrada_[i]->setText(i > 0 && !t.isEmpty() ? QStringLiteral("- ") + t : t);
         }
         ctx.irAPagina(QStringLiteral("pagNorDirPos4"));
     });
     return pagina;
 }
 
-QWidget *crearPagNorDirPos4(ContextoAsistente &ctx)
+QWidget *PaginasNormalizacion::crearSalidas(ContextoAsistente &ctx)
 {
     auto *pagina = new QWidget;
     auto *caja = new QVBoxLayout(pagina);
@@ -177,10 +206,10 @@ QWidget *crearPagNorDirPos4(ContextoAsistente &ctx)
 
     auto *filaEntrada = new QHBoxLayout;
     filaEntrada->addWidget(tituloGrupo(pagina, QStringLiteral("Columna/s de entrada")));
-    for (int i = 1; i <= 5; ++i) {
-        auto *l = new QLabel(pagina);
-        l->setObjectName(QStringLiteral("LbcolDirPos%1").arg(i));
-        filaEntrada->addWidget(l);
+    for (int i = 0; i < 5; ++i) {
+        columnasEntrada_[i] = new QLabel(pagina);
+        columnasEntrada_[i]->setObjectName(QStringLiteral("LbcolDirPos%1").arg(i + 1));
+        filaEntrada->addWidget(columnasEntrada_[i]);
     }
     filaEntrada->addStretch(1);
     caja->addLayout(filaEntrada);
@@ -190,7 +219,9 @@ QWidget *crearPagNorDirPos4(ContextoAsistente &ctx)
     rejilla->setVerticalSpacing(2);
     QCheckBox *automaticas = casillaColumnasDefecto(grupo, "chColumnasDefectoNorDirPos");
     rejilla->addWidget(automaticas, 0, 0, 1, 6);
-    QList<SalidaDefecto> lista;
+    const QList<ColumnaDefecto> defecto = proceso(codigo())->columnasDefecto();
+    QList<SalidaDefecto> lista(defecto.size());
+    QLineEdit *literalCalle = nullptr;
     for (int i = 0; i < 7; ++i) {
         const DefSalida &d = salidas[i];
         // Dos columnas de controles: cuatro salidas a la izquierda y tres a la derecha.
@@ -199,13 +230,17 @@ QWidget *crearPagNorDirPos4(ContextoAsistente &ctx)
         auto *opcion = new QCheckBox(QString::fromUtf8(d.textoOpcion), grupo);
         opcion->setObjectName(QLatin1String(d.opcion));
         opcion->setChecked(d.obligatoria);
-        opcion->setToolTip(TPasaParam::etiqueta(QLatin1String(d.item)));
+        opcion->setToolTip(QString::fromUtf8(d.etiqueta));
         rejilla->addWidget(opcion, fila, columna);
         const FilaColumna f = filaColumna(rejilla, fila, {}, d.cuadro, d.selector, d.obligatoria, true, columna);
-        conectarSelector(ctx, f.selector, f.cuadro, d.item, QLatin1String(d.defecto), d.ancho);
-        copiarAlCambiar(ctx, f.cuadro, d.item);
+        conectarSelector(ctx, f.selector, f.cuadro, defecto.at(d.creacion));
+        repintarAlCambiar(ctx, f.cuadro);
         conectarOpcion(opcion, f, false);
-        lista << SalidaDefecto{opcion, f, d.defecto, d.ancho};
+        enlaces().texto(f.cuadro, d.campo);
+        enlaces().boton(opcion, d.marcada);
+        lista[d.creacion] = SalidaDefecto{opcion, f, defecto.at(d.creacion)};
+        if (d.obligatoria)
+            literalCalle = f.cuadro;
     }
     rejilla->setColumnStretch(1, 1);
     rejilla->setColumnStretch(4, 1);
@@ -217,25 +252,23 @@ QWidget *crearPagNorDirPos4(ContextoAsistente &ctx)
     piePagina(caja, pagina, anterior, siguiente, true);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] {
-        if (auto *literal = ctx.control<QLineEdit>(QStringLiteral("edModLit")))
-            literal->clear();
-        ctx.irAPagina(ctx.param().dirUnaColumna == QLatin1String("S") ? QStringLiteral("pagNorDirPos2")
-                                                                      : QStringLiteral("pagNorDirPos3"));
+        ctx.limpiarLiteralModificado();
+        ctx.irAPagina(ctx.param().de<P>().dirUnaColumna ? QStringLiteral("pagNorDirPos2")
+                                                        : QStringLiteral("pagNorDirPos3"));
     });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, automaticas, lista] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, automaticas, lista, literalCalle] {
         ctx.guardarSiConNombre();
-        if (!comprobarObligatorias(pagina, {{lista[1].fila.cuadro, "Columna literal de calle obligatoria"}}))
+        if (!comprobarObligatorias(pagina, {{literalCalle, "Columna literal de calle obligatoria"}}))
             return;
-        if (automaticas->isChecked()) {
-            QList<SalidaDefecto> enOrden;
-            for (int i : ordenCreacion)
-                enOrden << lista[i];
-            if (!crearColumnasDefecto(ctx, enOrden))
-                return;
-        }
+        if (automaticas->isChecked() && !crearColumnasDefecto(ctx, lista))
+            return;
         ctx.procesoNoDisponible();
     });
     return pagina;
 }
+
+const RegistroPaginas<PaginasNormalizacion> registro;
+
+} // namespace
 
 } // namespace quelon

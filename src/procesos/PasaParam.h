@@ -1,51 +1,49 @@
 #pragma once
 
-// Parámetros del asistente: el proceso elegido y las columnas y opciones que
-// cada página recoge, con la etiqueta que el resumen muestra de cada uno.
-// Vive en memoria; lo que se guarda en el proyecto son los controles.
+// Parámetros del asistente: el proceso elegido y, por cada proceso
+// registrado, su conjunto de parámetros con tipo. Viven en memoria; en el
+// proyecto se guardan sus filas de la tabla parametros.
+
+#include "procesos/parametrosProceso.h"
 
 #include <QList>
-#include <initializer_list>
 #include <QString>
-#include <QStringList>
+#include <map>
+#include <memory>
+#include <stdexcept>
 
 namespace quelon {
 
-// Valor "S"/"N" de una elección sí/no, como se guarda en los parámetros.
-inline QString siNo(bool marcado)
-{
-    return marcado ? QStringLiteral("S") : QStringLiteral("N");
-}
+class ParametrosAsistente {
+public:
+    ParametrosAsistente();
 
+    QString codigoProceso;
+
+    // El conjunto de ese proceso (nulo si no está registrado).
+    ParametrosProceso *de(const QString &codigo) const;
+    // El conjunto de tipo P.
+    template <class P>
+    P &de() const
+    {
+        for (const auto &[codigo, conjunto] : conjuntos_)
+            if (auto *p = dynamic_cast<P *>(conjunto.get()))
+                return *p;
+        throw std::logic_error("Conjunto de parámetros no registrado");
+    }
+    // Las filas de parametros de todos los procesos, en su orden, y su lectura.
+    QList<FilaParametro> filas() const;
+    void leer(const QList<FilaParametro> &filas);
+
+private:
+    std::map<QString, std::unique_ptr<ParametrosProceso>> conjuntos_;
+};
+
+// Columnas de municipio como las dejaba la página en el objeto de paso de
+// parámetros de antes; solo las lee columnasMunicipio(const TPasaParam &).
 class TPasaParam {
 public:
-    QString codigoProceso;
-    // Municipio
-    QString colLitMunicipio, crearCodMun4, crearLitMunNorm, colCodMun3, colCodMun4, colLitMunNorm;
-    // Normalización
-    QString dirUnaColumna, dirVariasColumnas, colDireccion, colTipoViaEnt, colLitViaEnt, colTipoNumEnt,
-        colNumeroEnt, colOtrosEnt, colTipoViaSal, colLitCalleSal, colTipoNumSal, colNumeroSal,
-        colLitCompletoSal, colOtrosSal, colCalificadorSal;
-    // Calles
-    QString colTipoVia, colLiteralVia, colTipoViaCod, colLiteralViaCod, colCodigoVia, colMetodo, colMunicipio;
-    // Unidades estadísticas
-    QString ueColCodMun, ueColCodVia, ueColNumero, ueColTipoNum, ueColCalificador;
-    // Coordenadas
-    QString coColCodVia, coColTipoNum, coColNumero, coColCalificador, coColX, coColY;
-    // Variantero elegido
-    QString codigoVarianteroSel, nombreVarianteroSel;
-
-    struct Item {
-        const char *nombre;
-        const char *etiqueta;   // vacía en los que el resumen no nombra
-        QString TPasaParam::*campo;
-    };
-    // Todos los elementos, en su orden.
-    static const QList<Item> &items();
-    static QString etiqueta(const QString &nombre);
-    // Acceso por nombre (vacío / sin efecto si el nombre no existe).
-    QString valor(const QString &nombre) const;
-    void fijar(const QString &nombre, const QString &valor);
+    QString colLitMunicipio, colCodMun3, colCodMun4, colLitMunNorm;
 };
 
 // Código del nivel de certeza de la codificación de calles: "0".."3" según el
@@ -60,18 +58,5 @@ QString codigoVariantero(const QString &etiqueta, bool unRegistro);
 
 // Envío por lotes: con un tamaño de lote distinto de 0 y de 1.
 bool porLotes(int tamanoLote);
-
-// Texto del resumen de acciones del proceso elegido, línea a línea.
-// nivel es el nivel de certeza marcado en la página de calles.
-QStringList construirResumen(const TPasaParam &p, const QString &nivel);
-
-// Controles del asistente que se guardan en la tabla parametros, en el orden
-// en que se escriben, con su clase: "ed" cuadro de texto, "ch" casilla,
-// "rb" botón de opción, "lb" etiqueta.
-struct ControlGuardado {
-    const char *nombre;
-    const char *tipo;
-};
-const QList<ControlGuardado> &controlesGuardados();
 
 } // namespace quelon

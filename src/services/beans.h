@@ -18,153 +18,146 @@ namespace quelon {
 template <class T>
 using Lista = QList<std::optional<T>>;
 
-struct ResNormalizacion {
-    QString calificador, claveFich, estructura, litNormalizado, litParaNormalizar, literalVia, numero, otrosDatos,
-        tipoNumero, tipoVia;
-    static const soap::DefTipo &tipoXml();
-};
+// Cada bean se describe una sola vez: sus propiedades, en el orden del
+// contrato, como C(tipo, nombre). De esa lista salen el struct, su esquema
+// XML, su registro y su conversión (beans.cpp), de modo que un miembro del
+// struct no puede faltar en el esquema y quedarse sin enviar.
 
-struct ListaNormalizacionBean {
-    Lista<ResNormalizacion> listaNormalizacion;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ResNormalizacion(C)                                                                          \
+    C(QString, calificador) C(QString, claveFich) C(QString, estructura) C(QString, litNormalizado)                \
+    C(QString, litParaNormalizar) C(QString, literalVia) C(QString, numero) C(QString, otrosDatos)                 \
+    C(QString, tipoNumero) C(QString, tipoVia)
 
-struct ResCodificarMunicipio {
-    QString codigoMunicipio, codigosMunicipio;
-    bool correcto = false;
-    QString literalCodificado, literalCodificar, literalesCodificados, mensajeError;
-    qint32 numeroCodigosDevueltos = 0;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ListaNormalizacionBean(C) C(Lista<ResNormalizacion>, listaNormalizacion)
 
-struct ViaBean {
-    QString claveFich, cmun, codigoVia;
-    bool conMismasPalabras = false, conTipoVia = false, concatenandoTipoVia = false;
-    QString diccionario, literalVia, literalViaOfi;
-    qint32 metodo = 0, numDevueltos = 0, numPalabras = 0, numPalabrasOfi = 0;
-    QString operador, particulaOfi;
-    qint32 score = 0;
-    QString tipoCodif, tipoVia, tipoViaNor, tipoViaOfi;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ResCodificarMunicipio(C)                                                                     \
+    C(QString, codigoMunicipio) C(QString, codigosMunicipio) C(bool, correcto) C(QString, literalCodificado)       \
+    C(QString, literalCodificar) C(QString, literalesCodificados) C(QString, mensajeError)                         \
+    C(qint32, numeroCodigosDevueltos)
 
-struct ListaViasBean {
-    Lista<ViaBean> listaVias;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ViaBean(C)                                                                                   \
+    C(QString, claveFich) C(QString, cmun) C(QString, codigoVia) C(bool, conMismasPalabras) C(bool, conTipoVia)    \
+    C(bool, concatenandoTipoVia) C(QString, diccionario) C(QString, literalVia) C(QString, literalViaOfi)          \
+    C(qint32, metodo) C(qint32, numDevueltos) C(qint32, numPalabras) C(qint32, numPalabrasOfi)                     \
+    C(QString, operador) C(QString, particulaOfi) C(qint32, score) C(QString, tipoCodif) C(QString, tipoVia)       \
+    C(QString, tipoViaNor) C(QString, tipoViaOfi)
 
-struct ResCodificarVia : ViaBean {
-    bool correcto = false;
-    QString literalMetodo, mensajeError;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ListaViasBean(C) C(Lista<ViaBean>, listaVias)
 
-struct ResViasPosibles {
-    Lista<ViaBean> listaVias;
-    static const soap::DefTipo &tipoXml();
-};
+// Extiende ViaBean: estas van tras las heredadas.
+#define QUELON_CAMPOS_ResCodificarVia(C) C(bool, correcto) C(QString, literalMetodo) C(QString, mensajeError)
 
-struct ViaBeanMunicipio {
-    QString bottom, calificador, claveFich, cmun, codigoVia;
-    bool conMismasPalabras = false, conTipoVia = false, concatenandoTipoVia = false;
-    QString descripcionMunicipio, descripcionVia, diccionario, left, literalVia, literalViaOfi;
-    qint32 metodo = 0, numDevueltos = 0, numPalabras = 0, numPalabrasOfi = 0;
-    QString numero, operador, particulaOfi, rigth;
-    qint32 score = 0;
-    QString tipoCodif, tipoNumero, tipoVia, tipoViaNor, tipoViaOfi, top, x, y;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ResViasPosibles(C) C(Lista<ViaBean>, listaVias)
 
-struct ResViasPosiblesMunicipio {
-    Lista<ViaBeanMunicipio> listaVias;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ViaBeanMunicipio(C)                                                                          \
+    C(QString, bottom) C(QString, calificador) C(QString, claveFich) C(QString, cmun) C(QString, codigoVia)        \
+    C(bool, conMismasPalabras) C(bool, conTipoVia) C(bool, concatenandoTipoVia) C(QString, descripcionMunicipio)   \
+    C(QString, descripcionVia) C(QString, diccionario) C(QString, left) C(QString, literalVia)                     \
+    C(QString, literalViaOfi) C(qint32, metodo) C(qint32, numDevueltos) C(qint32, numPalabras)                     \
+    C(qint32, numPalabrasOfi) C(QString, numero) C(QString, operador) C(QString, particulaOfi) C(QString, rigth)   \
+    C(qint32, score) C(QString, tipoCodif) C(QString, tipoNumero) C(QString, tipoVia) C(QString, tipoViaNor)       \
+    C(QString, tipoViaOfi) C(QString, top) C(QString, x) C(QString, y)
 
-struct MunicipioBean {
-    QString codigo, literal;
-    qint32 numPalabras = 0;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ResViasPosiblesMunicipio(C) C(Lista<ViaBeanMunicipio>, listaVias)
 
-struct ResListaMunicipios {
-    Lista<MunicipioBean> listaMunicipios;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_MunicipioBean(C) C(QString, codigo) C(QString, literal) C(qint32, numPalabras)
 
-struct NumeroBean {
-    QString calificador, claveFich, codigoVia, numero, proyeccion, tipoNumero, x, y;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ResListaMunicipios(C) C(Lista<MunicipioBean>, listaMunicipios)
 
-struct ResCodificarNumero : NumeroBean {
-    QString mensajeError;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_NumeroBean(C)                                                                                \
+    C(QString, calificador) C(QString, claveFich) C(QString, codigoVia) C(QString, numero) C(QString, proyeccion)  \
+    C(QString, tipoNumero) C(QString, x) C(QString, y)
 
-struct ResNumerosPosibles {
-    Lista<NumeroBean> listaNumeros;
-    static const soap::DefTipo &tipoXml();
-};
+// Extiende NumeroBean.
+#define QUELON_CAMPOS_ResCodificarNumero(C) C(QString, mensajeError)
 
-struct ListaNumerosBean {
-    Lista<NumeroBean> listaNumeros;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ResNumerosPosibles(C) C(Lista<NumeroBean>, listaNumeros)
 
-struct CapaBean {
-    QString anno;
-    qint32 codigoCapa = 0;
-    QString descCapa;
-    qint32 longCampoCapa = 0;
-    QString nombreCampoCapa, nombreCampoResul;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ListaNumerosBean(C) C(Lista<NumeroBean>, listaNumeros)
 
-struct ListaCapasBean {
-    Lista<CapaBean> listaCapas;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_CapaBean(C)                                                                                  \
+    C(QString, anno) C(qint32, codigoCapa) C(QString, descCapa) C(qint32, longCampoCapa)                           \
+    C(QString, nombreCampoCapa) C(QString, nombreCampoResul)
 
-struct FiltroCapasBean {
-    QString TNumero, calif, capasAcodif, claveFich, cmun;
-    qint32 codigoCapa = 0;
-    QString cvia, ficheroBusqueda, numero, resulCapa;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ListaCapasBean(C) C(Lista<CapaBean>, listaCapas)
 
-struct ListaFiltroCapasBean {
-    Lista<FiltroCapasBean> listaFiltroCapas;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_FiltroCapasBean(C)                                                                           \
+    C(QString, TNumero) C(QString, calif) C(QString, capasAcodif) C(QString, claveFich) C(QString, cmun)           \
+    C(qint32, codigoCapa) C(QString, cvia) C(QString, ficheroBusqueda) C(QString, numero) C(QString, resulCapa)
 
-struct ResCodificarCapa {
-    QString claveFich, resulCodif;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ListaFiltroCapasBean(C) C(Lista<FiltroCapasBean>, listaFiltroCapas)
 
-struct CallesVarianteroBean {
-    qint32 codVariantero = 0;
-    QString fechaAlta, muni3, usuario, viaCodi, viaLite, viaTvia;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ResCodificarCapa(C) C(QString, claveFich) C(QString, resulCodif)
 
-struct ResInsercionVariantero {
-    bool claveCorrecta = false, existeRegistro = false, inserccionCorrecta = false, viaCodiCorrecto = false;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_CallesVarianteroBean(C)                                                                      \
+    C(qint32, codVariantero) C(QString, fechaAlta) C(QString, muni3) C(QString, usuario) C(QString, viaCodi)       \
+    C(QString, viaLite) C(QString, viaTvia)
 
-struct VarianteroBean {
-    QString clave;
-    qint32 codVariantero = 0;
-    QString descVariantero;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_ResInsercionVariantero(C)                                                                    \
+    C(bool, claveCorrecta) C(bool, existeRegistro) C(bool, inserccionCorrecta) C(bool, viaCodiCorrecto)
 
-struct ResListaVarianteros {
-    Lista<VarianteroBean> listaVarianteros;
-    Lista<VarianteroBean> listaVias;
-    static const soap::DefTipo &tipoXml();
-};
+#define QUELON_CAMPOS_VarianteroBean(C) C(QString, clave) C(qint32, codVariantero) C(QString, descVariantero)
+
+#define QUELON_CAMPOS_ResListaVarianteros(C)                                                                       \
+    C(Lista<VarianteroBean>, listaVarianteros) C(Lista<VarianteroBean>, listaVias)
+
+// Todos los beans, en el orden del registro: BEAN(nombre, espacio de nombres)
+// o DERIVADO(nombre, base, espacio de nombres). El nombre es también el del
+// tipo XML.
+#define QUELON_BEANS(BEAN, DERIVADO)                                                                               \
+    BEAN(ResNormalizacion, espacioBeans)                                                                           \
+    BEAN(ListaNormalizacionBean, espacioBeans)                                                                     \
+    BEAN(ResCodificarMunicipio, espacioBeans)                                                                      \
+    BEAN(ViaBean, espacioBeans)                                                                                    \
+    BEAN(ListaViasBean, espacioBeans)                                                                              \
+    DERIVADO(ResCodificarVia, ViaBean, espacioBeans)                                                               \
+    BEAN(ResViasPosibles, espacioBeans)                                                                            \
+    BEAN(ViaBeanMunicipio, espacioBeans)                                                                           \
+    BEAN(ResViasPosiblesMunicipio, espacioBeans)                                                                   \
+    BEAN(MunicipioBean, espacioBeansMunicipio)                                                                     \
+    BEAN(ResListaMunicipios, espacioBeansMunicipio)                                                                \
+    BEAN(NumeroBean, espacioBeans)                                                                                 \
+    DERIVADO(ResCodificarNumero, NumeroBean, espacioBeans)                                                         \
+    BEAN(ResNumerosPosibles, espacioBeans)                                                                         \
+    BEAN(ListaNumerosBean, espacioBeans)                                                                           \
+    BEAN(CapaBean, espacioBeans)                                                                                   \
+    BEAN(ListaCapasBean, espacioBeans)                                                                             \
+    BEAN(FiltroCapasBean, espacioBeans)                                                                            \
+    BEAN(ListaFiltroCapasBean, espacioBeans)                                                                       \
+    BEAN(ResCodificarCapa, espacioBeans)                                                                           \
+    BEAN(CallesVarianteroBean, espacioBeans)                                                                       \
+    BEAN(ResInsercionVariantero, espacioBeans)                                                                     \
+    BEAN(VarianteroBean, espacioBeans)                                                                             \
+    BEAN(ResListaVarianteros, espacioBeans)
+
+// Las matrices de los contratos: MATRIZ(nombre XML, puerto que la declara,
+// bean de sus elementos).
+#define QUELON_MATRICES(MATRIZ)                                                                                    \
+    MATRIZ(ArrayOf_tns1_ResNormalizacion, "QlonApp", ResNormalizacion)                                             \
+    MATRIZ(ArrayOf_tns1_ViaBean, "CodificadorVia", ViaBean)                                                        \
+    MATRIZ(ArrayOf_tns1_ResCodificarVia, "CodificadorVia", ResCodificarVia)                                        \
+    MATRIZ(ArrayOf_tns1_ViaBeanMunicipio, "CodificadorVia", ViaBeanMunicipio)                                      \
+    MATRIZ(ArrayOf_tns2_MunicipioBean, "CodificadorVia", MunicipioBean)                                            \
+    MATRIZ(ArrayOf_tns1_NumeroBean, "CodificadorNumero", NumeroBean)                                               \
+    MATRIZ(ArrayOf_tns1_ResCodificarNumero, "CodificadorNumero", ResCodificarNumero)                               \
+    MATRIZ(ArrayOf_tns1_CapaBean, "AsignarUnidadesTerritoriales", CapaBean)                                        \
+    MATRIZ(ArrayOf_tns1_FiltroCapasBean, "AsignarUnidadesTerritoriales", FiltroCapasBean)                          \
+    MATRIZ(ArrayOf_tns1_ResCodificarCapa, "AsignarUnidadesTerritoriales", ResCodificarCapa)                        \
+    MATRIZ(ArrayOf_tns1_VarianteroBean, "Variantero", VarianteroBean)
+
+#define QUELON_MIEMBRO_BEAN(TIPO, NOMBRE) TIPO NOMBRE{};
+#define QUELON_DECLARAR_BEAN(BEAN, ESPACIO)                                                                        \
+    struct BEAN {                                                                                                  \
+        QUELON_CAMPOS_##BEAN(QUELON_MIEMBRO_BEAN) static const soap::DefTipo &tipoXml();                           \
+    };
+#define QUELON_DECLARAR_DERIVADO(BEAN, BASE, ESPACIO)                                                              \
+    struct BEAN : BASE {                                                                                           \
+        QUELON_CAMPOS_##BEAN(QUELON_MIEMBRO_BEAN) static const soap::DefTipo &tipoXml();                           \
+    };
+QUELON_BEANS(QUELON_DECLARAR_BEAN, QUELON_DECLARAR_DERIVADO)
+#undef QUELON_DECLARAR_DERIVADO
+#undef QUELON_DECLARAR_BEAN
+#undef QUELON_MIEMBRO_BEAN
 
 // Conversión entre beans con tipo y valores genéricos (para todos los beans
 // de arriba). desdeValor de un nulo da el bean vacío; una propiedad que falta
@@ -181,18 +174,9 @@ template <class B>
 Lista<B> listaDesdeValor(const soap::Valor &valor);
 
 namespace soap {
-// Las matrices de los contratos.
-const DefTipo &ArrayOf_tns1_ResNormalizacion();
-const DefTipo &ArrayOf_tns1_ViaBean();
-const DefTipo &ArrayOf_tns1_ResCodificarVia();
-const DefTipo &ArrayOf_tns1_ViaBeanMunicipio();
-const DefTipo &ArrayOf_tns2_MunicipioBean();
-const DefTipo &ArrayOf_tns1_NumeroBean();
-const DefTipo &ArrayOf_tns1_ResCodificarNumero();
-const DefTipo &ArrayOf_tns1_CapaBean();
-const DefTipo &ArrayOf_tns1_FiltroCapasBean();
-const DefTipo &ArrayOf_tns1_ResCodificarCapa();
-const DefTipo &ArrayOf_tns1_VarianteroBean();
+#define QUELON_DECLARAR_MATRIZ(NOMBRE, PUERTO, BEAN) const DefTipo &NOMBRE();
+QUELON_MATRICES(QUELON_DECLARAR_MATRIZ)
+#undef QUELON_DECLARAR_MATRIZ
 // Todos los beans y matrices, para el registro de tipos.
 QList<const DefTipo *> tiposRegistrados();
 } // namespace soap

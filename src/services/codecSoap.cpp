@@ -249,6 +249,15 @@ struct ReservaNodos {
 };
 thread_local ReservaNodos reservaNodos;
 
+// Un sobre de verdad, aun con un lote de mil beans, no llega a treinta mil
+// nodos ni trae textos de más de unos KB. Los topes impiden que un cuerpo de
+// elementos diminutos (dentro del tamaño máximo de respuesta caben por
+// millones) o un texto descomunal cuesten cientos de megas al leerlos.
+constexpr size_t maxNodos = 250000;
+constexpr qsizetype maxTexto = qsizetype(1) << 20;
+// Pasado esto, la reserva se devuelve al sistema en vez de guardarse.
+constexpr size_t nodosReutilizables = 65536;
+
 class Documento {
 public:
     Documento(const QByteArray &cuerpo, const QByteArray &tipoContenido)
@@ -256,17 +265,10 @@ public:
     {
         if (prestados_)
             reservaNodos.enUso = true;
-        // Sin declaración XML, el juego lo da la cabecera HTTP.
-        const bool conDeclaracion = cuerpo.trimmed().startsWith("<?xml");
-        const bool latin1 = tipoContenido.toLower().contains("iso-8859-1") ||
-                            tipoContenido.toLower().contains("latin1");
-        QXmlStreamReader r;
-        if (!conDeclaracion && latin1)
-            r.addData(QString::fromLatin1(cuerpo));
-        else
-            r.addData(cuerpo);
         try {
-            leer(r, cuerpo.size());
+            if (cuerpo.trimmed().isEmpty())
+                noValida(QStringLiteral("viene vacía"));
+            leer(cuerpo, tipoContenido);
         } catch (...) {
             devolver();
             throw;
@@ -403,13 +405,37 @@ private:
                          .arg(elementos));
     }
 
-    void leer(QXmlStreamReader &r, qsizetype bytes)
+    // El cuerpo se da al lector a trozos: entero de una vez, lo pasaría
+    // completo a UTF-16 (el doble de memoria) antes de empezar.
+    void leer(const QByteArray &cuerpo, const QByteArray &tipoContenido)
     {
-        nodos_.reserve(size_t(bytes / 48 + 16));
+        // Sin declaración XML, el juego lo da la cabecera HTTP.
+        const bool latin1 = !cuerpo.trimmed().startsWith("<?xml") &&
+                            (tipoContenido.toLower().contains("iso-8859-1") || tipoContenido.toLower().contains("latin1"));
+        constexpr qsizetype trozo = 64 * 1024;
+        qsizetype leidos = 0;
+        QXmlStreamReader r;
+        const auto alimentar = [&] {
+            const QByteArray siguiente = cuerpo.mid(leidos, trozo);
+            leidos += siguiente.size();
+            if (latin1)
+                r.addData(QString::fromLatin1(siguiente));
+            else
+                r.addData(siguiente);
+        };
+        alimentar();
+        nodos_.reserve(std::min(size_t(cuerpo.size() / 48 + 16), maxNodos));
         std::vector<int> pila;
-        while (!r.atEnd()) {
+        for (;;) {
+            if (r.atEnd()) {
+                if (r.error() != QXmlStreamReader::PrematureEndOfDocumentError || leidos == cuerpo.size())
+                    break;
+                alimentar();
+            }
             switch (r.readNext()) {
             case QXmlStreamReader::StartElement: {
+                if (nodos_.size() == maxNodos)
+                    noValida(QStringLiteral("tiene más de %1 elementos").arg(maxNodos));
                 const int i = int(nodos_.size());
                 nodos_.emplace_back();
                 Nodo &n = nodos_.back();
@@ -449,23 +475,32 @@ private:
                 break;
             case QXmlStreamReader::Characters:
                 // El texto entre elementos hijos (sangrías) no es un valor.
-                if (!pila.empty() && nodos_[size_t(pila.back())].primero < 0)
-                    nodos_[size_t(pila.back())].texto += r.text();
+                if (!pila.empty() && nodos_[size_t(pila.back())].primero < 0) {
+                    QString &texto = nodos_[size_t(pila.back())].texto;
+                    if (texto.size() + r.text().size() > maxTexto)
+                        noValida(QStringLiteral("tiene un valor de más de %1 MB").arg(maxTexto >> 20));
+                    texto += r.text();
+                }
                 break;
             default:
                 break;
             }
         }
+        // El texto del error de QXmlStreamReader va en inglés: basta el sitio.
         if (r.hasError())
-            noValida(QStringLiteral("XML mal formado (%1, línea %2)").arg(r.errorString()).arg(r.lineNumber()));
+            noValida(QStringLiteral("no es un XML bien formado (línea %1, columna %2)")
+                         .arg(r.lineNumber())
+                         .arg(r.columnNumber()));
         if (raiz_ < 0)
-            noValida(QStringLiteral("la respuesta está vacía"));
+            noValida(QStringLiteral("viene vacía"));
     }
 
     void devolver()
     {
         if (prestados_) {
             nodos_.clear();
+            if (nodos_.capacity() > nodosReutilizables)
+                std::vector<Nodo>().swap(nodos_);
             reservaNodos.enUso = false;
             prestados_ = false;
         }
@@ -478,6 +513,20 @@ private:
     int raiz_ = -1;
 };
 
+// El texto de un Fault llega al usuario en una línea de un mensaje: sin
+// saltos y acotado, por largo que lo mande el servicio.
+QString enUnaLinea(QString texto)
+{
+    constexpr qsizetype maximo = 300;
+    for (QChar &c : texto)
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    texto = texto.trimmed();
+    if (texto.size() > maximo)
+        texto = texto.left(maximo - 1) + QChar(0x2026);
+    return texto;
+}
+
 std::optional<Fallo> falloDe(const Documento &d)
 {
     for (int h : d.cuerpo()) {
@@ -488,9 +537,9 @@ std::optional<Fallo> falloDe(const Documento &d)
         for (int c = n.primero; c >= 0; c = d.nodo(c).siguiente) {
             const Nodo &hijo = d.nodo(c);
             if (hijo.local == QLatin1String("faultcode"))
-                f.codigo = hijo.texto.trimmed();
+                f.codigo = enUnaLinea(hijo.texto);
             else if (hijo.local == QLatin1String("faultstring"))
-                f.texto = hijo.texto.trimmed();
+                f.texto = enUnaLinea(hijo.texto);
         }
         return f;
     }

@@ -2,18 +2,14 @@
 
 #include "base/configQuelon.h"
 #include "services/errorServicio.h"
+#include "services/redHttp.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTimer>
+#include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -24,59 +20,49 @@ namespace {
 std::optional<TiemposEspera> tiemposFijados;
 std::optional<TiemposEspera> tiemposIni;
 
-// Un gestor de red para todo el proceso: las conexiones persistentes se
-// reutilizan entre llamadas y entre clientes del mismo servidor.
-QNetworkAccessManager &red()
+// Los tres tiempos son uno solo salvo que se fijen a mano: la llamada entera
+// espera como mucho el mayor.
+int plazoLlamada(const TiemposEspera &t)
 {
-    static QPointer<QNetworkAccessManager> gestor;
-    if (!gestor) {
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
-        gestor = new QNetworkAccessManager(QCoreApplication::instance());
-    }
-    return *gestor;
+    return std::max({t.conectar, t.enviar, t.recibir});
 }
 
-// Cuánto se ha esperado sin avanzar decide el tiempo agotado: al conectar,
-// mientras se envía y mientras se recibe, cada fase con su plazo.
+// Margen para recoger lo que llegó mientras quien llama estaba ocupado tras
+// el envío, aunque el plazo ya haya vencido en ese rato.
+constexpr int margenRecogidaMs = 1000;
+
+// Espera de un envío. El plazo cuenta desde el envío hasta el último byte,
+// de modo que un servicio que gotea no lo alarga.
 class Espera {
 public:
-    Espera(QNetworkReply *r, ComprobarCancelacion cancelar) : r_(r), cancelar_(std::move(cancelar))
+    Espera(EnvioHttp &envio, ComprobarCancelacion cancelar)
+        : envio_(envio), cancelar_(std::move(cancelar)), plazoMs_(plazoLlamada(tiemposEspera()))
     {
-        const TiemposEspera t = tiemposEspera();
+        reloj_.start();
+        envio.alTerminar([this] { bucle_.quit(); });
         plazo_.setSingleShot(true);
         QObject::connect(&plazo_, &QTimer::timeout, [this] {
             agotado_ = true;
-            r_->abort();
+            bucle_.quit();
         });
-        conexiones_ = {
-            QObject::connect(r, &QNetworkReply::uploadProgress, [this, t](qint64 enviado, qint64 total) {
-                plazo_.start(enviado < total ? t.enviar : t.recibir);
-            }),
-            QObject::connect(r, &QNetworkReply::downloadProgress, [this, t](qint64, qint64) { plazo_.start(t.recibir); }),
-            QObject::connect(r, &QNetworkReply::finished, &bucle_, &QEventLoop::quit)};
         // La cancelación que pasó quien llama corta la espera.
         sondeo_.setInterval(100);
         QObject::connect(&sondeo_, &QTimer::timeout, [this] {
             if (cancelar_()) {
                 cancelado_ = true;
-                r_->abort();
+                bucle_.quit();
             }
         });
-        plazo_.start(t.conectar);
     }
-    ~Espera()
-    {
-        for (const auto &c : conexiones_)
-            QObject::disconnect(c);
-    }
+    ~Espera() { envio_.alTerminar({}); }
 
     void esperar()
     {
-        if (r_->isFinished())
+        if (envio_.terminado())
             return;
-        // Quien llama pudo estar ocupado desde el envío (sin bucle de eventos
-        // no corre el plazo): la fase en curso vuelve a contar desde ahora.
-        plazo_.start(plazo_.interval());
+        // El plazo solo se vigila aquí: mientras quien llama hace otra cosa
+        // (y quizá gira el bucle de eventos) la llamada no se corta.
+        plazo_.start(int(std::max<qint64>(plazoMs_ - reloj_.elapsed(), std::min(plazoMs_, margenRecogidaMs))));
         if (cancelar_)
             sondeo_.start();
         bucle_.exec();
@@ -88,12 +74,13 @@ public:
     bool cancelado() const { return cancelado_; }
 
 private:
-    QNetworkReply *r_;
+    EnvioHttp &envio_;
     ComprobarCancelacion cancelar_;
+    const int plazoMs_;
+    QElapsedTimer reloj_;
     QEventLoop bucle_;
     QTimer plazo_;
     QTimer sondeo_;
-    std::vector<QMetaObject::Connection> conexiones_;
     bool agotado_ = false;
     bool cancelado_ = false;
 };
@@ -138,8 +125,8 @@ TransporteSoap::TransporteSoap()
 
 TransporteSoap::~TransporteSoap() = default;
 
-std::unique_ptr<QNetworkReply> TransporteSoap::publicar(const QString &url, const QByteArray &cuerpo,
-                                                       const QByteArray &tipo)
+std::unique_ptr<EnvioHttp> TransporteSoap::publicar(const QString &url, const QByteArray &cuerpo,
+                                                   const QByteArray &tipo)
 {
     const QUrl destino(url);
     if (!destino.isValid() || (destino.scheme() != QLatin1String("http") && destino.scheme() != QLatin1String("https")))
@@ -148,22 +135,19 @@ std::unique_ptr<QNetworkReply> TransporteSoap::publicar(const QString &url, cons
     if (gancho60_)
         fijarTiemposEspera({60000, 60000, 60000});
 
-    QNetworkRequest peticion(destino);
-    peticion.setHeader(QNetworkRequest::ContentTypeHeader, tipo);
-    peticion.setRawHeader("SOAPAction", "\"\"");
-    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (destino.scheme() == QLatin1String("https") && !ficheroCA_.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(ficheroCA_));
-        peticion.setSslConfiguration(ssl);
-    }
-    return std::unique_ptr<QNetworkReply>(red().post(peticion, cuerpo));
+    EnvioHttp::Peticion peticion;
+    peticion.url = destino.toEncoded();
+    peticion.cuerpo = cuerpo;
+    peticion.cabeceras = {"Content-Type: " + tipo, "SOAPAction: \"\""};
+    peticion.ficheroCA = ficheroCA_;
+    peticion.maximoRespuesta = tamanoMaximoRespuesta;
+    return std::make_unique<EnvioHttp>(std::move(peticion));
 }
 
 namespace {
 
 // Espera la respuesta de un POST ya enviado. Lanza ErrorServicio.
-TransporteSoap::RespuestaHttp recoger(QNetworkReply &r, Espera &espera, const QString &url)
+TransporteSoap::RespuestaHttp recoger(EnvioHttp &envio, Espera &espera, const QString &url)
 {
     espera.esperar();
     if (espera.cancelado())
@@ -171,19 +155,15 @@ TransporteSoap::RespuestaHttp recoger(QNetworkReply &r, Espera &espera, const QS
     if (espera.agotado())
         throw ErrorServicio(ErrorServicio::Clase::TiempoAgotado,
                             QStringLiteral("Se agotó el tiempo de espera del servicio %1").arg(url));
-    TransporteSoap::RespuestaHttp res;
-    res.estado = r.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    res.tipoContenido = r.header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    res.cuerpo = r.readAll();
-    // Con un estado HTTP de error el cuerpo puede traer un Fault: se deja leer.
-    if (r.error() != QNetworkReply::NoError && (res.estado == 0 || r.error() < QNetworkReply::ContentAccessDenied)) {
-        // Tras un fallo de conexión o de TLS no se reutiliza nada de ella: la
-        // siguiente llamada (quizá con otra autoridad en el INI) empieza de cero.
-        red().clearConnectionCache();
+    if (envio.excesiva())
+        throw ErrorServicio(ErrorServicio::Clase::Respuesta, QStringLiteral("La respuesta del servicio %1 pasa de %2 MB")
+                                                                 .arg(url)
+                                                                 .arg(tamanoMaximoRespuesta >> 20));
+    if (envio.fallida())
         throw ErrorServicio(ErrorServicio::Clase::Transporte,
-                            QStringLiteral("Error de comunicación con el servicio %1: %2").arg(url, r.errorString()));
-    }
-    return res;
+                            QStringLiteral("Error de comunicación con el servicio %1: %2").arg(url, envio.motivoFallo()));
+    // Con un estado HTTP de error el cuerpo puede traer un Fault: se deja leer.
+    return {envio.estado(), envio.tipoContenido(), envio.cuerpo()};
 }
 
 Valor interpretar(const DefOperacion &op, const TransporteSoap::RespuestaHttp &res)
@@ -201,16 +181,11 @@ Valor interpretar(const DefOperacion &op, const TransporteSoap::RespuestaHttp &r
 struct LlamadaEnCurso::Estado {
     QString url;
     const DefOperacion *op = nullptr;
-    std::unique_ptr<QNetworkReply> respuesta;
+    std::unique_ptr<EnvioHttp> envio;   // destruirlo sin terminar corta la petición
     std::unique_ptr<Espera> espera;
     std::exception_ptr falloAlEnviar;
 
-    ~Estado()
-    {
-        espera.reset();
-        if (respuesta && !respuesta->isFinished())
-            respuesta->abort();
-    }
+    ~Estado() { espera.reset(); }
 };
 
 LlamadaEnCurso::LlamadaEnCurso(std::unique_ptr<Estado> estado) : e_(std::move(estado)) {}
@@ -223,15 +198,15 @@ Valor LlamadaEnCurso::resultado()
     const std::unique_ptr<Estado> e = std::move(e_);
     if (e->falloAlEnviar)
         std::rethrow_exception(e->falloAlEnviar);
-    return interpretar(*e->op, recoger(*e->respuesta, *e->espera, e->url));
+    return interpretar(*e->op, recoger(*e->envio, *e->espera, e->url));
 }
 
 TransporteSoap::RespuestaHttp TransporteSoap::enviar(const QString &url, const QByteArray &cuerpo,
                                                      const QByteArray &tipo)
 {
-    const std::unique_ptr<QNetworkReply> r = publicar(url, cuerpo, tipo);
-    Espera espera(r.get(), cancelar_);
-    return recoger(*r, espera, url);
+    const std::unique_ptr<EnvioHttp> envio = publicar(url, cuerpo, tipo);
+    Espera espera(*envio, cancelar_);
+    return recoger(*envio, espera, url);
 }
 
 std::unique_ptr<LlamadaEnCurso> TransporteSoap::empezar(const QString &url, const DefOperacion &op,
@@ -241,8 +216,8 @@ std::unique_ptr<LlamadaEnCurso> TransporteSoap::empezar(const QString &url, cons
     e->url = url;
     e->op = &op;
     try {
-        e->respuesta = publicar(url, codificarPeticion(op, argumentos, juego_), tipoContenido(juego_));
-        e->espera = std::make_unique<Espera>(e->respuesta.get(), cancelar_);
+        e->envio = publicar(url, codificarPeticion(op, argumentos, juego_), tipoContenido(juego_));
+        e->espera = std::make_unique<Espera>(*e->envio, cancelar_);
     } catch (const ErrorServicio &) {
         e->falloAlEnviar = std::current_exception();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Transporte HTTP de los clientes SOAP: POST con SOAPAction vacía sobre
-// conexiones persistentes de Qt Network. La llamada es síncrona para quien
+// conexiones persistentes (redHttp.h). La llamada es síncrona para quien
 // llama, pero el bucle de eventos sigue girando mientras espera (las ventanas
 // se repintan y la cancelación que haya fijado quien llama se atiende). HTTPS
 // verifica la cadena y el nombre del servidor; se usa el proxy del sistema.
@@ -17,15 +17,16 @@
 #include <memory>
 #include <vector>
 
-class QNetworkReply;
-
 namespace quelon::soap {
+
+class EnvioHttp;
 
 // Devuelve true cuando el usuario ha pedido cancelar: mientras se espera una
 // respuesta se consulta a menudo y, si es true, la llamada se corta.
 using ComprobarCancelacion = std::function<bool()>;
 
-// Tiempos de espera del proceso entero, en milisegundos.
+// Tiempos de espera del proceso entero, en milisegundos. Cada llamada, del
+// envío al último byte de la respuesta, espera como mucho el mayor de ellos.
 struct TiemposEspera {
     int conectar = 30000;
     int enviar = 30000;
@@ -37,6 +38,10 @@ TiemposEspera tiemposEspera();
 void fijarTiemposEspera(const TiemposEspera &t);
 // Vuelve a los de por defecto (pruebas).
 void reiniciarTiemposEspera();
+
+// Tamaño máximo de una respuesta, ya descomprimida: más allá, la llamada
+// falla en cuanto se pasa, sin guardar el resto.
+inline constexpr qint64 tamanoMaximoRespuesta = qint64(64) << 20;
 
 // Configuración del INI para HTTPS: fichero de certificados de autoridad
 // adicionales (PEM) que se suman a los del sistema.
@@ -95,7 +100,7 @@ public:
 
 private:
     // El POST ya enviado. Lanza ErrorServicio si la dirección no sirve.
-    std::unique_ptr<QNetworkReply> publicar(const QString &url, const QByteArray &cuerpo, const QByteArray &tipoContenido);
+    std::unique_ptr<EnvioHttp> publicar(const QString &url, const QByteArray &cuerpo, const QByteArray &tipoContenido);
 
     QString ficheroCA_;
     ComprobarCancelacion cancelar_;

@@ -7,6 +7,7 @@
 #include "servidor/muestraVeloria.h"
 #include "servidor/regionVeloria.h"
 #include "servidor/serviciosSoap.h"
+#include "servidor/visorTornelo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,7 +39,8 @@ const char *ayuda =
     "      de muestra muestra.dbf y muestra.xlsx (5000 registros por defecto) con verdad.csv.\n"
     "      --erratas: porcentaje de municipios de la muestra tecleados con una errata (6).\n"
     "  quelon-servicios --datos DIR [--puerto N] [fallos]\n"
-    "      Sirve los seis servicios en 127.0.0.1 (puerto 8180 por defecto) hasta que se detiene.\n"
+    "      Sirve los seis servicios en 127.0.0.1 (puerto 8180 por defecto) hasta que se detiene,\n"
+    "      y en /tornelo_web/ un visor del callejero que resalta la vía o el municipio buscados.\n"
     "      Fallos a petición (porcentajes de 0 a 100):\n"
     "        --latencia MS --variacion MS   retraso añadido a cada respuesta, más un azar de hasta MS\n"
     "        --fallos P                     respuestas HTTP 500 con un Fault\n"
@@ -163,9 +165,12 @@ int servir(const Argumentos &a)
         return 1;
     }
     const int municipios = int(region.municipios.size()), vias = int(region.vias.size());
+    const VisorTornelo visor(region);
     MotorVeloria motor(std::move(region), carpeta);
     ServiciosSoap servicios(motor, f);
-    ServidorHttp servidor([&servicios](const PeticionHttp &p) { return servicios.atender(p); });
+    ServidorHttp servidor([&servicios, &visor](const PeticionHttp &p) {
+        return VisorTornelo::esRutaVisor(p.ruta) ? visor.atender(p) : servicios.atender(p);
+    });
     if (!servidor.listen(QHostAddress::LocalHost, quint16(puerto))) {
         err() << QStringLiteral("No se puede escuchar en 127.0.0.1:%1: %2\n").arg(puerto).arg(servidor.errorString());
         return 1;

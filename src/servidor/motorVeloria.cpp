@@ -524,8 +524,11 @@ ResultadoNumero MotorVeloria::codificarNumero(const QString &codigoVia, const QS
         r.portal = sinCalificador;
         r.mensaje = QStringLiteral("Calificador inexistente: se asigna el número sin calificador");
     } else if (proximo >= 0) {
+        // Sin coordenadas: las del portal más próximo no son las de esta
+        // dirección. Las unidades sí lo usan, marcadas como aproximadas.
         r.portal = proximo;
-        r.mensaje = QStringLiteral("Número inexistente: se asigna el %1 más próximo").arg(region_.portales[proximo].numero);
+        r.mensaje = QStringLiteral("Número inexistente: el más próximo es el %1").arg(region_.portales[proximo].numero);
+        return r;
     } else {
         r.mensaje = QStringLiteral("La vía no tiene números de tipo %1").arg(tipo);
         return r;

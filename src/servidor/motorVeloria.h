@@ -47,9 +47,9 @@ struct Candidata {
 };
 
 struct ResultadoNumero {
-    int portal = -1;
+    int portal = -1;        // el portal pedido o, si el número no existe, el más próximo
     bool exacto = false;
-    QString x, y, mensaje;
+    QString x, y, mensaje;  // X e Y vacías si el número no existe
 };
 
 struct ResultadoAlta {

@@ -36,6 +36,17 @@ ColumnaExportada claseDeColumna(const DefinicionColumna &c)
     return r;
 }
 
+FechaHoraTexto leerFechaHora(const QString &t)
+{
+    FechaHoraTexto f;
+    f.fecha = QDate::fromString(t.left(10), Qt::ISODate);
+    const QString resto = t.mid(11).trimmed();
+    f.conHora = t.size() > 10 && !resto.isEmpty();
+    if (f.conHora)
+        f.hora = QTime::fromString(resto.left(8), resto.size() >= 8 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    return f;
+}
+
 void comprobarTablaExportable(MotorBD &motor, const QString &tabla)
 {
     if (!existeTabla(tabla, motor))
@@ -46,6 +57,30 @@ QList<ColumnaExportada> columnasDeTabla(MotorBD &motor, const QString &tabla)
 {
     QList<ColumnaExportada> l;
     for (const DefinicionColumna &c : motor.columnas(tabla))
+        l << claseDeColumna(c);
+    return l;
+}
+
+bool seExportaColumna(const QString &nombre)
+{
+    return !nombre.startsWith(QLatin1Char('_'));
+}
+
+QList<DefinicionColumna> definicionesExportadas(MotorBD &motor, const QString &tabla)
+{
+    QList<DefinicionColumna> l;
+    for (const DefinicionColumna &c : motor.columnas(tabla))
+        if (seExportaColumna(c.nombre))
+            l << c;
+    if (l.isEmpty())
+        throw ErrorQuelon(QStringLiteral("La tabla %1 no tiene columnas que exportar").arg(tabla));
+    return l;
+}
+
+QList<ColumnaExportada> columnasExportadas(MotorBD &motor, const QString &tabla)
+{
+    QList<ColumnaExportada> l;
+    for (const DefinicionColumna &c : definicionesExportadas(motor, tabla))
         l << claseDeColumna(c);
     return l;
 }

@@ -5,8 +5,10 @@
 
 #include "store/motorBD.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <memory>
 
 struct sqlite3_stmt;
@@ -21,8 +23,33 @@ struct ColumnaExportada {
     int longitud = 0;   // n de TEXT(n)/char(n); 0 si no se declara
 };
 
+// Fecha y hora sin zona horaria: QDateTime local consultaría la zona en cada valor.
+struct FechaHoraTexto {
+    QDate fecha;
+    QTime hora;
+    bool conHora = false;
+    bool valida() const { return fecha.isValid() && (!conHora || hora.isValid()); }
+    QString texto() const
+    {
+        return conHora ? fecha.toString(Qt::ISODate) + QLatin1Char(' ') + hora.toString(QStringLiteral("HH:mm:ss"))
+                       : fecha.toString(Qt::ISODate);
+    }
+};
+
+// "AAAA-MM-DD" o "AAAA-MM-DD HH:MM[:SS]" (también con T), como se guardan las fechas.
+FechaHoraTexto leerFechaHora(const QString &t);
+
 ColumnaExportada claseDeColumna(const DefinicionColumna &c);
 QList<ColumnaExportada> columnasDeTabla(MotorBD &motor, const QString &tabla);
+
+// Las columnas que empiezan por "_" (los estados, _clavepri, _dirCompleta)
+// son del funcionamiento del proyecto: ningún formato las exporta, y así
+// todos los ficheros exportados llevan las mismas columnas.
+bool seExportaColumna(const QString &nombre);
+// Las columnas de la tabla que se exportan, en orden. ErrorQuelon si no
+// queda ninguna.
+QList<DefinicionColumna> definicionesExportadas(MotorBD &motor, const QString &tabla);
+QList<ColumnaExportada> columnasExportadas(MotorBD &motor, const QString &tabla);
 
 // Recorre "SELECT columnas FROM tabla" con una sentencia nativa.
 class LecturaTabla {

@@ -13,27 +13,46 @@
 
 namespace quelon {
 
+QLabel *cabeceraExportacion(QWidget *dialogo, const QString &texto)
+{
+    auto *cabecera = new QLabel(texto, dialogo);
+    QFont f = cabecera->font();
+    f.setBold(true);
+    cabecera->setFont(f);
+    return cabecera;
+}
+
+QLineEdit *filaArchivoExportacion(QWidget *dialogo, QFormLayout *form, const QString &etiqueta, const QString &filtro,
+                                  bool confirmarSobrescribir)
+{
+    auto *archivo = new QLineEdit(dialogo);
+    archivo->setObjectName(QStringLiteral("EdArchivo"));
+    auto *abrir = new QToolButton(dialogo);
+    abrir->setObjectName(QStringLiteral("BtAbrir"));
+    abrir->setText(QStringLiteral("..."));
+    auto *fila = new QHBoxLayout;
+    fila->addWidget(archivo, 1);
+    fila->addWidget(abrir);
+    form->addRow(etiqueta, fila);
+    QObject::connect(abrir, &QToolButton::clicked, dialogo, [dialogo, archivo, filtro, confirmarSobrescribir] {
+        const QString f = DialogoFichero::guardar(dialogo, dialogo->windowTitle(), filtro, confirmarSobrescribir);
+        if (f.isEmpty())
+            return;
+        archivo->setText(f);
+        Q_EMIT archivo->editingFinished();
+    });
+    return archivo;
+}
+
 DialogoExportacion::DialogoExportacion(const Textos &textos, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(textos.titulo);
     setMinimumWidth(480);
     auto *caja = new QVBoxLayout(this);
-    auto *cabecera = new QLabel(textos.cabecera, this);
-    QFont f = cabecera->font();
-    f.setBold(true);
-    cabecera->setFont(f);
-    caja->addWidget(cabecera);
+    caja->addWidget(cabeceraExportacion(this, textos.cabecera));
 
     auto *form = new QFormLayout;
-    edArchivo_ = new QLineEdit(this);
-    edArchivo_->setObjectName(QStringLiteral("EdArchivo"));
-    auto *abrir = new QToolButton(this);
-    abrir->setObjectName(QStringLiteral("BtAbrir"));
-    abrir->setText(QStringLiteral("..."));
-    auto *fila = new QHBoxLayout;
-    fila->addWidget(edArchivo_, 1);
-    fila->addWidget(abrir);
-    form->addRow(textos.etiquetaArchivo, fila);
+    edArchivo_ = filaArchivoExportacion(this, form, textos.etiquetaArchivo, textos.filtro, textos.confirmarSobrescribir);
     edHoja_ = new QLineEdit(this);
     edHoja_->setObjectName(QStringLiteral("EdHoja"));
     form->addRow(textos.etiquetaHoja, edHoja_);
@@ -44,20 +63,14 @@ DialogoExportacion::DialogoExportacion(const Textos &textos, QWidget *parent) : 
     nota->setWordWrap(true);
     caja->addWidget(nota);
 
+    // Los textos de los botones estándar vienen de la traducción de Qt.
     auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtOK"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtCancel"));
     caja->addWidget(botones);
 
     connect(botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(abrir, &QToolButton::clicked, this, [this, textos] {
-        const QString f = DialogoFichero::guardar(this, windowTitle(), textos.filtro, textos.confirmarSobrescribir);
-        if (!f.isEmpty())
-            edArchivo_->setText(f);
-    });
 }
 
 QString DialogoExportacion::archivo() const

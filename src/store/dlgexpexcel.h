@@ -5,9 +5,18 @@
 
 #include <QDialog>
 
+class QFormLayout;
+class QLabel;
 class QLineEdit;
 
 namespace quelon {
+
+// Piezas comunes de los diálogos de exportación: la cabecera en negrita y la
+// fila del fichero (EdArchivo) con su botón de buscar (BtAbrir), que al
+// elegir un fichero lo escribe en la fila y avisa con editingFinished.
+QLabel *cabeceraExportacion(QWidget *dialogo, const QString &texto);
+QLineEdit *filaArchivoExportacion(QWidget *dialogo, QFormLayout *form, const QString &etiqueta, const QString &filtro,
+                                  bool confirmarSobrescribir);
 
 // Diálogo común: archivo con su botón de buscar, nombre de hoja o tabla y una nota.
 class DialogoExportacion : public QDialog {

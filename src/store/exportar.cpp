@@ -40,6 +40,12 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
     if (QFileInfo(archivo).absoluteFilePath() == QFileInfo(motor.ruta()).absoluteFilePath())
         throw ErrorQuelon(QStringLiteral("No se puede exportar sobre el propio proyecto"));
     comprobarTablaExportable(motor, tabla);
+    QStringList definiciones;
+    QStringList nombres;
+    for (const DefinicionColumna &c : definicionesExportadas(motor, tabla)) {
+        definiciones << QString(sql::id(c.nombre) + QLatin1Char(' ') + c.tipo).trimmed();
+        nombres << c.nombre;
+    }
     EsperaVisible espera(QStringLiteral("Exportando registros a %1").arg(archivo));
 
     const QString temporal = archivo + QStringLiteral(".exportando");
@@ -48,12 +54,6 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
     if (!error.isEmpty())
         throw ErrorQuelon(QStringLiteral("No se puede crear la base de datos %1: %2").arg(archivo, error));
 
-    QStringList definiciones;
-    QStringList nombres;
-    for (const DefinicionColumna &c : motor.columnas(tabla)) {
-        definiciones << QString(sql::id(c.nombre) + QLatin1Char(' ') + c.tipo).trimmed();
-        nombres << c.nombre;
-    }
     const QString destino = QStringLiteral("destino.") + sql::id(tablaDestino.trimmed());
     bool unida = false;
     try {

@@ -6,6 +6,7 @@
 // y "Access" como base SQLite (.sqlite).
 // Cada función muestra la ventana de espera, y "Exportación finalizada" al
 // terminar. Los fallos llegan como ErrorQuelon y no dejan ficheros a medias.
+// Ningún formato lleva las columnas que empiezan por "_" (seExportaColumna).
 
 #include <QString>
 #include <QStringList>

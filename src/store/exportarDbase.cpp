@@ -345,7 +345,7 @@ QStringList nombresCamposDbase(const QStringList &columnas)
     QStringList usados;
     for (int i = 0; i < columnas.size(); ++i) {
         const QString &c = columnas.at(i);
-        if (c.startsWith(QLatin1Char('_'))) {
+        if (!seExportaColumna(c)) {
             resultado << QString();
             continue;
         }
@@ -392,7 +392,7 @@ void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &
 
     QStringList avisos;
     for (const auto &c : todas)
-        if (c.clase == ClaseColumna::Binario && !c.nombre.startsWith(QLatin1Char('_')))
+        if (c.clase == ClaseColumna::Binario && seExportaColumna(c.nombre))
             avisos << QStringLiteral("La columna %1 es binaria y dBase IV no tiene ese tipo: no se exporta.").arg(c.nombre);
     const QList<CampoDbase> campos = definirCampos(exportadas, longitudesMaximas(motor, tabla, exportadas));
 

@@ -29,31 +29,6 @@ constexpr qint64 filasMaximasExcel = 1048576;
 constexpr int largoMaximoTextoExcel = 32767;
 const QDate origenExcel(1899, 12, 30);
 
-// Fecha y hora sin zona horaria: QDateTime local consultaría la zona en cada celda.
-struct FechaHoraTexto {
-    QDate fecha;
-    QTime hora;
-    bool conHora = false;
-    bool valida() const { return fecha.isValid() && (!conHora || hora.isValid()); }
-    QString texto() const
-    {
-        return conHora ? fecha.toString(Qt::ISODate) + QLatin1Char(' ') + hora.toString(QStringLiteral("HH:mm:ss"))
-                       : fecha.toString(Qt::ISODate);
-    }
-};
-
-// "AAAA-MM-DD" o "AAAA-MM-DD HH:MM[:SS]" (también con T).
-FechaHoraTexto leerFechaHora(const QString &t)
-{
-    FechaHoraTexto f;
-    f.fecha = QDate::fromString(t.left(10), Qt::ISODate);
-    const QString resto = t.mid(11).trimmed();
-    f.conHora = t.size() > 10 && !resto.isEmpty();
-    if (f.conHora)
-        f.hora = QTime::fromString(resto.left(8), resto.size() >= 8 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
-    return f;
-}
-
 double serialExcel(const FechaHoraTexto &f)
 {
     return double(origenExcel.daysTo(f.fecha)) + (f.conHora ? f.hora.msecsSinceStartOfDay() / 86400000.0 : 0.0);
@@ -84,7 +59,7 @@ public:
 // Vuelca la tabla en la hoja: cabecera con los nombres y una fila por registro.
 void volcarTabla(MotorBD &motor, const QString &tabla, EscritorHoja &hoja)
 {
-    const QList<ColumnaExportada> columnas = columnasDeTabla(motor, tabla);
+    const QList<ColumnaExportada> columnas = columnasExportadas(motor, tabla);
     for (int c = 0; c < columnas.size(); ++c)
         hoja.texto(0, c, columnas.at(c).nombre);
     hoja.finFila();

@@ -231,6 +231,21 @@ void MotorBD::deshacer()
     ejecutar(QStringLiteral("ROLLBACK"));
 }
 
+void MotorBD::enUnaTransaccion(const std::function<void()> &trabajo)
+{
+    const bool propia = !enTransaccion_;
+    empezarTransaccion();
+    try {
+        trabajo();
+    } catch (...) {
+        if (propia)
+            deshacer();
+        throw;
+    }
+    if (propia)
+        confirmar();
+}
+
 QString MotorBD::comprobarIntegridad()
 {
     QStringList problemas;

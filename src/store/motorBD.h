@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 struct sqlite3;
 
@@ -65,6 +66,9 @@ public:
     void confirmar();
     void deshacer();
     bool enTransaccion() const { return enTransaccion_; }
+    // Todo o nada: el trabajo en una transacción propia (o en la ya abierta),
+    // deshecha si lanza.
+    void enUnaTransaccion(const std::function<void()> &trabajo);
 
     // "ok" o la lista de problemas de PRAGMA integrity_check.
     QString comprobarIntegridad();

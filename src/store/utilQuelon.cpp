@@ -23,6 +23,11 @@ bool existeTabla(const QString &nombre, const MotorBD &conexion)
     return conexion.tablas().contains(nombre, Qt::CaseInsensitive);
 }
 
+bool esColumnaInterna(const QString &nombre)
+{
+    return nombre.startsWith(QLatin1String("__")) || nombre.compare(QLatin1String("_clavepri"), Qt::CaseInsensitive) == 0;
+}
+
 QString formatearDuracion(qint64 registros, qint64 milisegundos)
 {
     const qint64 segundosDelDia = (milisegundos / 1000) % 86400;

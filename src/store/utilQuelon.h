@@ -15,6 +15,9 @@ QString crearBaseDatos(const QString &ruta);
 bool existeCampo(const QStringList &campos, const QString &nombre);
 // Tabla de usuario con ese nombre, sin distinguir mayúsculas.
 bool existeTabla(const QString &nombre, const MotorBD &conexion);
+// Columnas que el usuario no ve en rejillas ni selectores: las que empiezan
+// por "__" (estados) y la clave _clavepri.
+bool esColumnaInterna(const QString &nombre);
 
 // "%dh %2.2dm %2.2ds" y, si hay registros y al menos un minuto, el ritmo.
 QString formatearDuracion(qint64 registros, qint64 milisegundos);

@@ -2,7 +2,8 @@
 
 #include "app/contextoAsistente.h"
 #include "app/controlesAsistente.h"
-#include "app/cuadroMensaje.h"
+#include "app/paginasProceso.h"
+#include "streets/procesoCalles.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,10 +13,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace quelon {
 
@@ -113,13 +115,27 @@ const DefCertidumbre certidumbres[] = {
     {"RbCod4", "Codificación poco segura"},
 };
 
-void ocultarPosibles(ContextoAsistente &ctx)
-{
-    if (auto *panel = ctx.control<QWidget>(QStringLiteral("PanelCodificar")))
-        panel->hide();
-    if (auto *rejilla = ctx.control<QTabWidget>(QStringLiteral("PageControlGrid")))
-        rejilla->setTabVisible(1, false);
-}
+using P = ParametrosCalles;
+
+class PaginasCalles : public PaginasCon<P> {
+public:
+    QString codigo() const override { return QStringLiteral("3"); }
+    const char *nombreOpcion() const override { return "RbCodificarCalle"; }
+    QString primeraPagina() const override { return QStringLiteral("PagCodLitCall"); }
+
+    QList<PaginaAsistente> crearPaginas(ContextoAsistente &ctx) override
+    {
+        return {{"PagCodLitCall", QStringLiteral("Codificar literal de calle"), crearCertidumbre(ctx)},
+                {"PagCodLitCall_2", QStringLiteral("Codificar literal de calle"), crearColumnas(ctx)}};
+    }
+
+private:
+    QWidget *crearCertidumbre(ContextoAsistente &ctx);
+    QWidget *crearColumnas(ContextoAsistente &ctx);
+
+    // Etiqueta del variantero, en la segunda página; la primera la rellena al avanzar.
+    QLabel *lbVariantero_ = nullptr;
+};
 
 } // namespace
 
@@ -134,7 +150,7 @@ QStringList ayudaNivel(int nivel)
     }
 }
 
-QWidget *crearPagCodLitCall(ContextoAsistente &ctx)
+QWidget *PaginasCalles::crearCertidumbre(ContextoAsistente &ctx)
 {
     auto *pagina = new QWidget;
     auto *caja = new QHBoxLayout(pagina);
@@ -150,6 +166,9 @@ QWidget *crearPagCodLitCall(ContextoAsistente &ctx)
         botones->addButton(rb, i);
         cajaGrupo->addWidget(rb);
     }
+    const std::array certezas{&P::certeza0, &P::certeza1, &P::certeza2, &P::certeza3};
+    for (int i = 0; i < 4; ++i)
+        enlaces().boton(botones->button(i), certezas[i]);
     izquierda->addWidget(grupo);
     izquierda->addStretch(1);
     caja->addLayout(izquierda);
@@ -172,20 +191,19 @@ QWidget *crearPagCodLitCall(ContextoAsistente &ctx)
             mostrarAyuda(ayuda, ayudaNivel(id));
     });
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] {
-        ocultarPosibles(ctx);
+        ctx.ocultarPosibles();
         ctx.irAPagina(QStringLiteral("PagInicio"));
     });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx] {
         ctx.guardarSiConNombre();
-        const TPasaParam &p = ctx.param();
-        ctx.control<QLabel>(QStringLiteral("lbVariantero"))
-            ->setText(p.codigoVarianteroSel + QLatin1Char(' ') + p.nombreVarianteroSel);
+        const P &p = ctx.param().de<P>();
+        lbVariantero_->setText(p.codigoVarianteroSel + QLatin1Char(' ') + p.nombreVarianteroSel);
         ctx.irAPagina(QStringLiteral("PagCodLitCall_2"));
     });
     return pagina;
 }
 
-QWidget *crearPagCodLitCall_2(ContextoAsistente &ctx)
+QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
 {
     auto *pagina = new QWidget;
     auto *caja = new QVBoxLayout(pagina);
@@ -232,27 +250,29 @@ QWidget *crearPagCodLitCall_2(ContextoAsistente &ctx)
     conectarOpcion(chLiteral, literalSal, false);
     // Los cuadros de tipo y literal siguen a su casilla; los de código y
     // método no se escriben a mano.
-    conectarColumnasDefecto(automaticas, {{chTipo, tipoSal, "nuva_tpvia", 5},
-                                          {chLiteral, literalSal, "nuva_lvia", 50},
-                                          {nullptr, metodo, "metodo", 1},
-                                          {nullptr, codigo, "nuva_cdvia", 8}});
+    // Las columnas por defecto, en su orden: código, tipo, literal y método.
+    const QList<ColumnaDefecto> defecto = proceso(this->codigo())->columnasDefecto();
+    conectarColumnasDefecto(automaticas, {{chTipo, tipoSal, defecto.at(1)},
+                                          {chLiteral, literalSal, defecto.at(2)},
+                                          {nullptr, metodo, defecto.at(3)},
+                                          {nullptr, codigo, defecto.at(0)}});
 
-    conectarSelector(ctx, municipio.selector, municipio.cuadro, "colMunicipio");
-    conectarSelector(ctx, tipo.selector, tipo.cuadro, "colTipoVia");
-    conectarSelector(ctx, literal.selector, literal.cuadro, "colLiteralVia");
-    conectarSelector(ctx, tipoSal.selector, tipoSal.cuadro, "colTipoViaCod", QStringLiteral("nuva_tpvia"), 5);
-    conectarSelector(ctx, literalSal.selector, literalSal.cuadro, "colLiteralViaCod", QStringLiteral("nuva_lvia"), 50);
-    conectarSelector(ctx, codigo.selector, codigo.cuadro, "colCodigoVia", QStringLiteral("nuva_cdvia"), 8);
-    conectarSelector(ctx, metodo.selector, metodo.cuadro, "colMetodo", QStringLiteral("metodo"), 1);
+    conectarSelector(ctx, municipio.selector, municipio.cuadro);
+    conectarSelector(ctx, tipo.selector, tipo.cuadro);
+    conectarSelector(ctx, literal.selector, literal.cuadro);
+    conectarSelector(ctx, tipoSal.selector, tipoSal.cuadro, defecto.at(1));
+    conectarSelector(ctx, literalSal.selector, literalSal.cuadro, defecto.at(2));
+    conectarSelector(ctx, codigo.selector, codigo.cuadro, defecto.at(0));
+    conectarSelector(ctx, metodo.selector, metodo.cuadro, defecto.at(3));
 
     auto *variantero = new QHBoxLayout;
     variantero->addWidget(tituloGrupo(pagina, QStringLiteral("Varianteros")));
     variantero->addWidget(new QLabel(QStringLiteral("Seleccionar variantero : "), pagina));
-    auto *lbVariantero = new QLabel(QStringLiteral(" "), pagina);
-    lbVariantero->setObjectName(QStringLiteral("lbVariantero"));
-    lbVariantero->setMinimumWidth(160);
-    lbVariantero->setFrameShape(QFrame::StyledPanel);
-    variantero->addWidget(lbVariantero, 1);
+    lbVariantero_ = new QLabel(QStringLiteral(" "), pagina);
+    lbVariantero_->setObjectName(QStringLiteral("lbVariantero"));
+    lbVariantero_->setMinimumWidth(160);
+    lbVariantero_->setFrameShape(QFrame::StyledPanel);
+    variantero->addWidget(lbVariantero_, 1);
     auto *btVariantero = new QToolButton(pagina);
     btVariantero->setObjectName(QStringLiteral("btSeleccionarVariantero"));
     btVariantero->setText(QStringLiteral("..."));
@@ -276,12 +296,22 @@ QWidget *crearPagCodLitCall_2(ContextoAsistente &ctx)
     piePagina(caja, pagina, anterior, siguiente);
 
     QObject::connect(btVariantero, &QToolButton::clicked, pagina, [&ctx] { ctx.procesoNoDisponible(); });
+    enlaces().texto(tipo.cuadro, &P::colTipoVia);
+    enlaces().texto(literal.cuadro, &P::colLiteralVia);
+    enlaces().texto(tipoSal.cuadro, &P::colTipoViaCod);
+    enlaces().texto(literalSal.cuadro, &P::colLiteralViaCod);
+    enlaces().texto(codigo.cuadro, &P::colCodigoVia);
+    enlaces().texto(metodo.cuadro, &P::colMetodo);
+    enlaces().boton(chTipo, &P::crearTipoViaCod);
+    enlaces().boton(chLiteral, &P::crearLiteralViaCod);
+    enlaces().texto(municipio.cuadro, &P::colMunicipio);
+    enlaces().texto(lbVariantero_, &P::variantero);
+
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] {
-        ocultarPosibles(ctx);
+        ctx.ocultarPosibles();
         ctx.irAPagina(QStringLiteral("PagCodLitCall"));
     });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina,
-                     [&ctx, pagina, municipio, tipo, literal, tipoSal, literalSal, metodo, codigo] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, municipio, literal, metodo, codigo] {
         ctx.guardarSiConNombre();
         if (!comprobarObligatorias(pagina, {
             {municipio.cuadro, "Columna código de municipio obligatoria"},
@@ -289,17 +319,11 @@ QWidget *crearPagCodLitCall_2(ContextoAsistente &ctx)
             {metodo.cuadro, "Columna método de codificación obligatoria"},
             {codigo.cuadro, "Columna código de vía obligatoria"}}))
             return;
-        TPasaParam &p = ctx.param();
-        p.colMunicipio = municipio.cuadro->text();
-        p.colTipoVia = tipo.cuadro->text();
-        p.colLiteralVia = literal.cuadro->text();
-        p.colTipoViaCod = tipoSal.cuadro->text();
-        p.colLiteralViaCod = literalSal.cuadro->text();
-        p.colMetodo = metodo.cuadro->text();
-        p.colCodigoVia = codigo.cuadro->text();
         ctx.procesoNoDisponible();
     });
     return pagina;
 }
+
+const RegistroPaginas<PaginasCalles> registro;
 
 } // namespace quelon

@@ -5,9 +5,17 @@
 #include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
+#include "app/asistente.h"
+#include "app/comandosProyecto.h"
+#include "app/controlEjecucion.h"
 #include "app/fPrinci.h"
+#include "app/pagResumen.h"
+#include "app/paginaPosibles.h"
+#include "review/rejillaResultados.h"
 #include "comun/ventanasPrueba.h"
 #include "municipality/dlgcampos.h"
+#include "municipality/procesoMunicipio.h"
+#include "municipality/procesoNormalizacion.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
 
@@ -52,6 +60,11 @@ void crearProyecto(const QString &ruta)
         m.ejecutar("ALTER TABLE temporal1 ADD COLUMN [" + c + "] INTEGER");
     m.ejecutar("ALTER TABLE temporal1 ADD COLUMN _clavepri INTEGER");
     m.ejecutar("UPDATE temporal1 SET _clavepri = rowid");
+}
+
+ParametrosMunicipio &municipio(TFormPrincipal &v)
+{
+    return v.asistente().param().de<ParametrosMunicipio>();
 }
 
 } // namespace
@@ -106,26 +119,28 @@ private Q_SLOTS:
         {
             TFormPrincipal v;
             v.show();
-            QVERIFY(v.abrirProyecto(proyecto));
+            QVERIFY(v.proyecto().abrirProyecto(proyecto));
             QCOMPARE(hijo<QLabel>(&v, "LabRegistros")->text(), QString("3"));
-            const QSqlRecord r = v.modeloDatos()->record();
+            const QSqlRecord r = v.rejilla().modelo()->record();
+            // Las columnas del programa no se ven: las de estado y la clave.
             for (int i = 0; i < r.count(); ++i)
-                QCOMPARE(v.rejillaDatos()->isColumnHidden(i), r.fieldName(i).startsWith("__"));
+                QCOMPARE(v.rejilla().tablaVista()->isColumnHidden(i),
+                         r.fieldName(i).startsWith("__") || r.fieldName(i) == "_clavepri");
             capturar(&v, "PagInicio_vacia");
 
             // Sin proceso elegido: aviso y los menús de proyecto quedan desactivados.
             hijo<QPushButton>(&v, "BtSiguiente_1")->click();
             QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Seleccione una opción"});
             QVERIFY(!v.accion("MnImportarTabla")->isEnabled());
-            QCOMPARE(v.pgSolapas()->currentWidget()->objectName(), QString("PagInicio"));
+            QCOMPARE(v.asistente().pgSolapas()->currentWidget()->objectName(), QString("PagInicio"));
 
             hijo<QRadioButton>(&v, "RbCodificarMunicipio")->click();
             QVERIFY(hijo<QPlainTextEdit>(&v, "MemoInstrucciones")->toPlainText().startsWith(
                 "Codificar literal de municipio significa asociar un código INE"));
-            QCOMPARE(v.param().codigoProceso, QString("1"));
+            QCOMPARE(v.asistente().param().codigoProceso, QString("1"));
             capturar(&v, "PagInicio");
             hijo<QPushButton>(&v, "BtSiguiente_1")->click();
-            QCOMPARE(v.pgSolapas()->currentWidget()->objectName(), QString("PagCodLitMun"));
+            QCOMPARE(v.asistente().pgSolapas()->currentWidget()->objectName(), QString("PagCodLitMun"));
 
             responderSelector([](TFCampos *d) {
                 capturar(d, "TFCampos");
@@ -133,7 +148,7 @@ private Q_SLOTS:
             });
             hijo<QToolButton>(&v, "BtSeleColLitMunEnt")->click();
             QCOMPARE(hijo<QLineEdit>(&v, "EdCMLitMunEnt")->text(), QString("MUNICIPIO"));
-            QCOMPARE(v.param().colLitMunicipio, QString("MUNICIPIO"));
+            QCOMPARE(municipio(v).colLitMunicipio, QString("MUNICIPIO"));
 
             hijo<QCheckBox>(&v, "chColumnasDefectoCodMun")->click();
             QCOMPARE(hijo<QLineEdit>(&v, "EdCMCodMunTres")->text(), QString("NUVA_CMUN3"));
@@ -149,11 +164,11 @@ private Q_SLOTS:
             for (const char *c : {"nuva_cmun3", "nuva_cmun4", "nuva_lmun"})
                 QVERIFY2(columnasTemporal1().contains(c), c);
             QVERIFY(!existeTabla("tempMunis", TDataQuelon::instancia().motor()));
-            QCOMPARE(v.param().colCodMun4, QString("NUVA_CMUN4"));
-            QCOMPARE(v.param().crearCodMun4, QString("S"));
-            QCOMPARE(v.param().crearLitMunNorm, QString("S"));
+            QCOMPARE(municipio(v).colCodMun4, QString("NUVA_CMUN4"));
+            QVERIFY(municipio(v).crearCodMun4);
+            QVERIFY(municipio(v).crearLitMunNorm);
             QCOMPARE(TDataQuelon::instancia().consultarEntero("select count(*) from parametros"),
-                     qint64(controlesGuardados().size()));
+                     qint64(ParametrosAsistente().filas().size()));
 
             // Otros controles que también se guardan.
             hijo<QRadioButton>(&v, "RbCod3")->setChecked(true);
@@ -170,7 +185,7 @@ private Q_SLOTS:
 
         TFormPrincipal v;
         v.show();
-        QVERIFY(v.abrirProyecto(proyecto));
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
         QCOMPARE(hijo<QLineEdit>(&v, "EdCMLitMunEnt")->text(), QString("MUNICIPIO"));
         QCOMPARE(hijo<QLineEdit>(&v, "EdCMCodMunTres")->text(), QString("NUVA_CMUN3"));
         QCOMPARE(hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->text(), QString("NUVA_CMUN4"));
@@ -191,8 +206,8 @@ private Q_SLOTS:
     void obligatoriasDelMunicipio()
     {
         TFormPrincipal v;
-        QVERIFY(v.abrirProyecto(proyecto));
-        v.irAPagina("PagCodLitMun");
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
+        v.asistente().irAPagina("PagCodLitMun");
         hijo<QPushButton>(&v, "BtSigCodMun")->click();
         hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("municipio");
         QCOMPARE(hijo<QLineEdit>(&v, "EdCMLitMunEnt")->text(), QString("MUNICIPIO"));
@@ -210,22 +225,24 @@ private Q_SLOTS:
         QVERIFY(hijo<QCheckBox>(&v, "ChSelCMCodMunCuatro")->isEnabled());
         QVERIFY(hijo<QLineEdit>(&v, "EdCMCodMunTres")->palette().color(QPalette::Base) !=
                 hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->palette().color(QPalette::Base));
-        QCOMPARE(hijo<QLabel>(v.pagina("PagCodLitMun"), "LbObligatorias")->text(),
+        QCOMPARE(hijo<QLabel>(v.asistente().pagina("PagCodLitMun"), "LbObligatorias")->text(),
                  QString("Las columnas en fondo amarillo son obligatorias"));
     }
 
     void selectorDeColumnas()
     {
         TFormPrincipal v;
-        QVERIFY(v.abrirProyecto(proyecto));
-        v.irAPagina("PagCodLitMun");
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
+        v.asistente().irAPagina("PagCodLitMun");
         auto *literal = hijo<QLineEdit>(&v, "EdCMLitMunEnt");
 
         // Aceptar sin elegir: aviso y nada elegido; las internas no se ofrecen.
         literal->setText("CALLE");
         responderSelector([](TFCampos *d) {
+            QStringList ofrecidas;
             for (int i = 0; i < d->lista()->count(); ++i)
-                QVERIFY(!d->lista()->item(i)->text().startsWith("__"));
+                ofrecidas << d->lista()->item(i)->text();
+            QCOMPARE(ofrecidas, (QStringList{"MUNICIPIO", "CALLE", "NUM"}));
             // Con el foco en una fila sin elegirla, no se presenta como elegida.
             d->lista()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
             QVERIFY(hijo<QLabel>(d, "LbColumna")->text().isEmpty());
@@ -234,7 +251,7 @@ private Q_SLOTS:
         hijo<QToolButton>(&v, "BtSeleColLitMunEnt")->click();
         QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Seleccione una columna"});
         QVERIFY(literal->text().isEmpty());
-        QVERIFY(v.param().colLitMunicipio.isEmpty());
+        QVERIFY(municipio(v).colLitMunicipio.isEmpty());
 
         // Con ancho propuesto la longitud no se cambia; el nombre sí.
         hijo<QCheckBox>(&v, "ChSelCMCodMunCuatro")->click();
@@ -244,9 +261,12 @@ private Q_SLOTS:
             QCOMPARE(nombre->text(), QString("nuva_cmun4"));
             QCOMPARE(longitud->text(), QString("4"));
             QVERIFY(longitud->isReadOnly());
-            nombre->setText(" municipio ");
-            hijo<QPushButton>(d, "BtCrear")->click();   // ya existe (sin mayúsculas ni blancos)
-            QCOMPARE(nombre->text(), QString(" municipio "));
+            // Ya existen (sin mayúsculas ni blancos), también las ocultas.
+            for (const QString &repetida : {" municipio ", "_CLAVEPRI", "__estadomunic"}) {
+                nombre->setText(repetida);
+                hijo<QPushButton>(d, "BtCrear")->click();
+                QCOMPARE(nombre->text(), repetida);
+            }
             nombre->setText("cod \"raro\" ]x");
             hijo<QPushButton>(d, "BtCrear")->click();
             QVERIFY(nombre->text().isEmpty() && longitud->text().isEmpty());
@@ -255,7 +275,7 @@ private Q_SLOTS:
             hijo<QPushButton>(d, "BtAceptar")->click();
         });
         hijo<QToolButton>(&v, "BtSeleCodMunCuatro")->click();
-        QVERIFY(CuadroMensaje::textosMostrados().contains("Ya existe una columna con ese nombre"));
+        QCOMPARE(CuadroMensaje::textosMostrados().count("Ya existe una columna con ese nombre"), 3);
         QCOMPARE(hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->text(), QString("COD \"RARO\" ]X"));
         QVERIFY(columnasTemporal1().contains("cod \"raro\" ]x"));
         const auto columnas = TDataQuelon::instancia().motor().columnas("temporal1");
@@ -265,7 +285,7 @@ private Q_SLOTS:
         responderSelector([](TFCampos *d) { hijo<QPushButton>(d, "BtCancelar")->click(); });
         hijo<QToolButton>(&v, "BtSeleCodMunCuatro")->click();
         QVERIFY(hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->text().isEmpty());
-        QVERIFY(v.param().colCodMun4.isEmpty());
+        QVERIFY(municipio(v).colCodMun4.isEmpty());
 
         // Crear con nombre o longitud vacíos no crea nada.
         const int antes = columnasTemporal1().size();
@@ -313,7 +333,7 @@ private Q_SLOTS:
         }();
 
         TFormPrincipal v;
-        QVERIFY(v.abrirProyecto(proyecto));
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
         const QString titulo = v.windowTitle();
         DialogoFichero::fijarSiguienteRespuesta(otro);
         v.accion("MnAbrirProyecto")->trigger();
@@ -323,7 +343,7 @@ private Q_SLOTS:
         QCOMPARE(v.windowTitle(), titulo);
         QCOMPARE(TDataQuelon::instancia().motor().ruta(), proyecto);
         QCOMPARE(hijo<QLabel>(&v, "LabRegistros")->text(), QString("3"));
-        QCOMPARE(v.modeloDatos()->rowCount(), 3);
+        QCOMPARE(v.rejilla().modelo()->rowCount(), 3);
         QFile f(otro);
         QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), antes);   // no se tocó
         QCOMPARE(DialogoFichero::filtrosPedidos().last(), QString("Quelon (*.qln)"));
@@ -348,13 +368,13 @@ private Q_SLOTS:
             QSKIP("No se puede dejar un fichero de solo lectura para este usuario");
 
         TFormPrincipal v;
-        QVERIFY(v.abrirProyecto(copia));
+        QVERIFY(v.proyecto().abrirProyecto(copia));
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
         QVERIFY(CuadroMensaje::textosMostrados().first().contains("es de solo lectura"));
-        QCOMPARE(v.modeloDatos()->rowCount(), 3);
+        QCOMPARE(v.rejilla().modelo()->rowCount(), 3);
         QVERIFY(TDataQuelon::instancia().motor().soloLectura());
         CuadroMensaje::olvidarTextos();
-        QVERIFY(v.abrirProyecto(proyecto));
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
         QVERIFY(!TDataQuelon::instancia().motor().soloLectura());
     }
@@ -362,7 +382,7 @@ private Q_SLOTS:
     void guardarProyectoComo()
     {
         TFormPrincipal v;
-        QVERIFY(v.abrirProyecto(proyecto));
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
         hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("MUNICIPIO");
 
         // Sin extensión: se añade .qln en la carpeta elegida.
@@ -399,7 +419,7 @@ private Q_SLOTS:
     void compactar()
     {
         TFormPrincipal v;
-        QVERIFY(v.abrirProyecto(proyecto));
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
         TDataQuelon::instancia().ejecutarSQL("create table relleno (x)");
         TDataQuelon::instancia().ejecutarSQL(
             "insert into relleno select randomblob(1000) from (with recursive n(i) as (select 1 union all "
@@ -415,19 +435,53 @@ private Q_SLOTS:
             QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
             QVERIFY(CuadroMensaje::textosMostrados().first().contains("abierto en otro programa"));
             QCOMPARE(v.rutaProyecto, proyecto);
-            QCOMPARE(v.modeloDatos()->rowCount(), 3);
+            QCOMPARE(v.rejilla().modelo()->rowCount(), 3);
         }
         CuadroMensaje::olvidarTextos();
         TDataQuelon::instancia().motor().cerrar();
         const qint64 antes = QFileInfo(proyecto).size();
-        QVERIFY(v.abrirProyecto(proyecto));
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
         v.accion("MnCompactar")->trigger();
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
         QCOMPARE(TDataQuelon::instancia().motor().ruta(), proyecto);
-        QCOMPARE(v.modeloDatos()->rowCount(), 3);
+        QCOMPARE(v.rejilla().modelo()->rowCount(), 3);
         QCOMPARE(TDataQuelon::instancia().motor().comprobarIntegridad(), QString("ok"));
         QVERIFY(QFileInfo(proyecto).size() < antes);
         QVERIFY(!QFile::exists(proyecto + ".compactando"));
+    }
+
+    // "Reabrir" vuelve a leer la tabla de la rejilla (aquí, con un registro
+    // más) y la deja como estaba: misma tabla, fila y columnas ocultas.
+    void reabrirConservaLaRejilla()
+    {
+        TFormPrincipal v;
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
+        RejillaResultados &r = v.rejilla();
+        r.irAFila(2);
+        const RejillaResultados::Vista antes = r.vista();
+        TDataQuelon::instancia().ejecutarSQL("insert into temporal1 (MUNICIPIO, CALLE, NUM) values ('Denia', 'Mar', 4)");
+        v.accion("BtReabrir")->trigger();
+        QCOMPARE(r.tabla(), QString("temporal1"));
+        QCOMPARE(r.modelo()->rowCount(), 4);
+        QCOMPARE(hijo<QLabel>(&v, "LabRegistros")->text(), QString("4"));
+        QCOMPARE(r.filaActual(), 2);
+        QCOMPARE(r.vista().ocultas, antes.ocultas);
+        QVERIFY(antes.ocultas.contains(true));
+    }
+
+    // Cada columna tan ancha como su contenido, con un tope.
+    void anchoDeLasColumnas()
+    {
+        TFormPrincipal v;
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
+        TDataQuelon::instancia().ejecutarSQL("update temporal1 set CALLE=? where NUM=1", {QString(300, 'W')});
+        v.accion("BtReabrir")->trigger();
+        QTableView *t = v.rejilla().tablaVista();
+        const int media = t->fontMetrics().averageCharWidth();
+        const int calle = t->columnWidth(1), num = t->columnWidth(2), municipio = t->columnWidth(0);
+        QVERIFY2(calle > municipio && municipio >= num, qPrintable(QString("%1 %2 %3").arg(calle).arg(municipio).arg(num)));
+        QVERIFY(calle <= media * 45);
+        QVERIFY(num >= media * 6);
     }
 
     // Con el teclado: tras "Siguiente >" el foco está en la página nueva.
@@ -436,25 +490,36 @@ private Q_SLOTS:
         TFormPrincipal v;
         v.show();
         QVERIFY(QTest::qWaitForWindowActive(&v));
-        QVERIFY(v.abrirProyecto(proyecto));
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
         hijo<QRadioButton>(&v, "RbCodificarMunicipio")->click();
         auto *siguiente = hijo<QPushButton>(&v, "BtSiguiente_1");
         siguiente->setFocus();
         QTest::keyClick(siguiente, Qt::Key_Space);
-        QCOMPARE(v.pgSolapas()->currentWidget()->objectName(), QString("PagCodLitMun"));
+        QCOMPARE(v.asistente().pgSolapas()->currentWidget()->objectName(), QString("PagCodLitMun"));
         QCOMPARE(QApplication::focusWidget(), hijo<QLineEdit>(&v, "EdCMLitMunEnt"));
     }
 
     void caminosDeLasPaginas()
     {
         TFormPrincipal v;
-        QVERIFY(v.abrirProyecto(proyecto));
-        auto pagina = [&] { return v.pgSolapas()->currentWidget()->objectName(); };
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
+        auto pagina = [&] { return v.asistente().pgSolapas()->currentWidget()->objectName(); };
         auto pulsar = [&](const char *boton) { hijo<QPushButton>(&v, boton)->click(); };
 
+        // Un proceso cuyo motor aún no existe se rechaza en la página de
+        // procesos, antes de que ninguna página pida o cree columnas.
+        const QStringList antes = columnasTemporal1();
         hijo<QRadioButton>(&v, "RbNormalizarDireccion")->click();
+        CuadroMensaje::olvidarTextos();
         pulsar("BtSiguiente_1");
-        QCOMPARE(pagina(), QString("pagNorDirPos1"));
+        QCOMPARE(pagina(), QString("PagInicio"));
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
+        QVERIFY(CuadroMensaje::textosMostrados().first().contains("todavía no está disponible"));
+        QVERIFY(v.accion("MnAbrirProyecto")->isEnabled());
+        QCOMPARE(columnasTemporal1(), antes);
+
+        // Sus páginas, recorridas directamente.
+        v.asistente().irAPagina("pagNorDirPos1");
         hijo<QRadioButton>(&v, "RbNorDirPos2")->click();
         pulsar("BtSiguiente_3");
         QCOMPARE(pagina(), QString("pagNorDirPos3"));
@@ -463,7 +528,7 @@ private Q_SLOTS:
         hijo<QLineEdit>(&v, "EdNorDisPos2_4")->setText("num");
         pulsar("SpeedButton4");
         QCOMPARE(pagina(), QString("pagNorDirPos4"));
-        QCOMPARE(v.param().colNumeroEnt, QString("NUM"));
+        QCOMPARE(v.asistente().param().de<ParametrosNormalizacion>().colNumeroEnt, QString("NUM"));
         QCOMPARE(hijo<QLabel>(&v, "LbcolDirPos4")->text(), QString("- NUM"));
         pulsar("SpeedButton5");
         QCOMPARE(pagina(), QString("pagNorDirPos3"));
@@ -473,8 +538,7 @@ private Q_SLOTS:
         QVERIFY(v.accion("MnAbrirProyecto")->isEnabled());
 
         hijo<QRadioButton>(&v, "RbCodificarCalle")->click();
-        pulsar("BtSiguiente_1");
-        QCOMPARE(pagina(), QString("PagCodLitCall"));
+        v.asistente().irAPagina("PagCodLitCall");
         hijo<QRadioButton>(&v, "RbCodMuySegura")->click();
         QVERIFY(hijo<QTextEdit>(&v, "RichEdTipoCod")->toPlainText().startsWith("Método 0 (Método Muy Seguro)"));
         pulsar("btCCsig");
@@ -485,11 +549,11 @@ private Q_SLOTS:
         QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Columna código de municipio obligatoria"});
 
         // El resumen se rehace al entrar y muestra la pestaña de relacionados.
-        v.irAResumen();
+        v.asistente().irAResumen();
         QCOMPARE(pagina(), QString("pagResumen"));
         QVERIFY(hijo<QPlainTextEdit>(&v, "edResumen")->toPlainText().endsWith(
             "Método de codificación seleccionado : 0"));
-        QVERIFY(v.pgSolapas()->isTabVisible(v.pgSolapas()->indexOf(v.pagina("pagRelacionados"))));
+        QVERIFY(v.asistente().pgSolapas()->isTabVisible(v.asistente().pgSolapas()->indexOf(v.asistente().pagina("pagRelacionados"))));
         QVERIFY(!v.accion("MnCompactar")->isEnabled());
         pulsar("BtAntResumen");
         QCOMPARE(pagina(), QString("PagInicio"));
@@ -502,26 +566,22 @@ private Q_SLOTS:
             QSKIP("Solo con QUELON_CAPTURAS");
         TFormPrincipal v;
         v.show();
-        QVERIFY(v.abrirProyecto(proyecto));
-        for (int i = 0; i < v.pgSolapas()->count(); ++i) {
-            QWidget *p = v.pgSolapas()->widget(i);
-            v.mostrarPagina(p);
+        QVERIFY(v.proyecto().abrirProyecto(proyecto));
+        for (int i = 0; i < v.asistente().pgSolapas()->count(); ++i) {
+            QWidget *p = v.asistente().pgSolapas()->widget(i);
+            v.asistente().mostrarPagina(p);
             QTest::qWait(20);
             capturar(&v, p->objectName());
         }
-        v.irAPagina("PagCodLitCall");
+        v.asistente().irAPagina("PagCodLitCall");
         hijo<QRadioButton>(&v, "RbCod3")->setChecked(true);
         capturar(&v, "PagCodLitCall_nivel");
-        v.irAPagina("PagCodLitMun");
+        v.asistente().irAPagina("PagCodLitMun");
         hijo<QLineEdit>(&v, "EdCMLitMunEnt")->setText("MUNICIPIO");
         hijo<QCheckBox>(&v, "chColumnasDefectoCodMun")->click();
         capturar(&v, "PagCodLitMun_lleno");
-        v.param().codigoProceso = "1";
-        v.param().colLitMunicipio = "MUNICIPIO";
-        v.param().colCodMun3 = "NUVA_CMUN3";
-        v.param().crearCodMun4 = "S";
-        v.param().colCodMun4 = "NUVA_CMUN4";
-        v.irAResumen();
+        v.asistente().param().codigoProceso = "1";
+        v.asistente().irAResumen();
         capturar(&v, "pagResumen_municipio");
     }
 };

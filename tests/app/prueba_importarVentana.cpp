@@ -4,7 +4,13 @@
 #include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
+#include "app/asistente.h"
+#include "app/comandosProyecto.h"
+#include "app/controlEjecucion.h"
 #include "app/fPrinci.h"
+#include "app/pagResumen.h"
+#include "app/paginaPosibles.h"
+#include "review/rejillaResultados.h"
 #include "comun/ventanasPrueba.h"
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
@@ -12,6 +18,7 @@
 #include "store/dlgexpaccesss.h"
 #include "store/dlgexpexcel.h"
 #include "store/dmQuelon.h"
+#include "store/exportar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -123,11 +130,11 @@ private Q_SLOTS:
         QCOMPARE(v.rutaProyecto, proyecto + ".qln");
         QVERIFY(v.proyectoConNombre);
         QCOMPARE(hijo<QLabel>(&v, "LabRegistros")->text(), QString("5"));
-        QCOMPARE(v.modeloDatos()->rowCount(), 5);
+        QCOMPARE(v.rejilla().modelo()->rowCount(), 5);
         QCOMPARE(TDataQuelon::instancia().motor().valor("select MUNICIPIO from temporal1 where NUM=12").toString(),
                  QString("Alcalá de Henares"));
-        QVERIFY(v.pgSolapas()->isVisible());
-        QCOMPARE(v.pgSolapas()->currentWidget()->objectName(), QString("PagInicio"));
+        QVERIFY(v.asistente().pgSolapas()->isVisible());
+        QCOMPARE(v.asistente().pgSolapas()->currentWidget()->objectName(), QString("PagInicio"));
         capturar(&v, "Principal_importado");
     }
 
@@ -144,7 +151,7 @@ private Q_SLOTS:
         v.accion("MnImportarTabla")->trigger();
         QCOMPARE(v.rutaProyecto, proyecto + ".qln");
         QCOMPARE(TDataQuelon::instancia().motor().ruta(), proyecto + ".qln");
-        QCOMPARE(v.modeloDatos()->rowCount(), 5);
+        QCOMPARE(v.rejilla().modelo()->rowCount(), 5);
     }
 
     // Las páginas de Excel y Access ofrecen las hojas y tablas del fichero
@@ -190,6 +197,44 @@ private Q_SLOTS:
                  (QStringList{"Debe especificar un archivo Access para continuar",
                               "Debe especificar una tabla Access para continuar"}));
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);   // el fallo al abrir, explicado
+    }
+
+    // Un libro sin "Hoja1" (como el de demostración): al escribir su nombre
+    // se ofrecen sus hojas y se propone la primera. Con "Hoja1", esa.
+    void hojasDelLibroEscritoOElegido()
+    {
+        {
+            TFormFuenteDatos d;
+            d.show();
+            hijo<QLineEdit>(&d, "EdAbrir")->setText(dir.filePath("escrito.qln"));
+            hijo<QRadioButton>(&d, "rbTipoExcel")->setChecked(true);
+            hijo<QPushButton>(&d, "btSigTipo")->click();
+            auto *archivo = hijo<QLineEdit>(&d, "EdArchivoExcel");
+            QTest::keyClicks(archivo, prueba::datoPrueba("importacion/muestra.xlsx"));
+            QTest::keyClick(archivo, Qt::Key_Return);
+            QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{});
+            QCOMPARE(paginaActual(&d), QString("Final"));
+            QCOMPARE(hijo<QComboBox>(&d, "EdHoja")->currentText(), QString("muestra"));
+            QVERIFY(d.sentencia().contains("[MUNICIPIO]"));
+        }
+
+        const QString libro = dir.filePath("dos_hojas.xlsx");
+        QVERIFY(QFile::copy(prueba::datoPrueba("importacion/muestra.xlsx"), libro));
+        QFile::setPermissions(libro, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            MotorBD m("hojaAnadida");
+            m.abrir(dir.filePath("hoja_anadida.qln"));
+            m.ejecutar("CREATE TABLE temporal1 (OTRA TEXT(5))");
+            exportarExcel(m, libro, "Hoja1");
+        }
+        TFormFuenteDatos d;
+        hijo<QRadioButton>(&d, "rbTipoExcel")->setChecked(true);
+        DialogoFichero::fijarSiguienteRespuesta(libro);
+        hijo<QToolButton>(&d, "BtAbrirExcel")->click();
+        auto *hoja = hijo<QComboBox>(&d, "EdHoja");
+        QCOMPARE(hoja->count(), 2);
+        QCOMPARE(hoja->itemText(0), QString("muestra"));
+        QCOMPARE(hoja->currentText(), QString("Hoja1"));
     }
 
     // Intro en un cuadro de texto avanza de página; nunca cierra el asistente.

@@ -4,7 +4,13 @@
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/dlgNuevoAbrir.h"
+#include "app/asistente.h"
+#include "app/comandosProyecto.h"
+#include "app/controlEjecucion.h"
 #include "app/fPrinci.h"
+#include "app/pagResumen.h"
+#include "app/paginaPosibles.h"
+#include "review/rejillaResultados.h"
 #include "import/FFuenteDatos.h"
 #include "store/dmQuelon.h"
 
@@ -12,7 +18,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,8 +73,8 @@ private Q_SLOTS:
         QVERIFY(lista.wait(5000));
         QCOMPARE(ventana.windowTitle(), QString("Quelon2 (ETRS89) "));
         QVERIFY(!ventana.pageControlGrid()->isVisible());
-        QVERIFY(!ventana.pgSolapas()->isEnabled());   // sin proyecto no hay nada que elegir
-        QCOMPARE(ventana.spinEdLotes()->value(), 10);
+        QVERIFY(!ventana.asistente().pgSolapas()->isEnabled());   // sin proyecto no hay nada que elegir
+        QCOMPARE(ventana.asistente().resumen()->spinEdLotes()->value(), 10);
         QVERIFY(QFile::exists(config::rutaIni()));   // el diálogo creó el INI
     }
 
@@ -105,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(asistenteVisto);
         QVERIFY(ventana.rutaProyecto.isEmpty());
         QCOMPARE(ini.leer("log", "hacer"), QString("S"));
-        QCOMPARE(ventana.spinEdLotes()->value(), 35);
+        QCOMPARE(ventana.asistente().resumen()->spinEdLotes()->value(), 35);
         QCOMPARE(ventana.windowTitle(), QString("Quelon (ED50) "));
     }
 
@@ -121,19 +129,46 @@ private Q_SLOTS:
         TFormPrincipal::omitirDialogoInicio(false);
     }
 
+    // La primera vez, maximizada; después, con el tamaño, la posición y el
+    // reparto entre rejilla y asistente en que se cerró.
+    void disposicionRecordada()
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("ajustes"));
+        TFormPrincipal::omitirDialogoInicio(true);
+        TDataQuelon datos;
+        QList<int> reparto;
+        {
+            TFormPrincipal v;
+            v.show();
+            QVERIFY(v.isMaximized());
+            v.showNormal();
+            v.setGeometry(120, 90, 1000, 700);
+            auto *divisor = v.findChild<QSplitter *>("DivisorPrincipal");
+            divisor->setSizes({300, 340});
+            reparto = divisor->sizes();
+            QVERIFY(v.close());
+        }
+        TFormPrincipal v;
+        v.show();
+        QVERIFY(!v.isMaximized());
+        QCOMPARE(v.size(), QSize(1000, 700));
+        QCOMPARE(v.findChild<QSplitter *>("DivisorPrincipal")->sizes(), reparto);
+        TFormPrincipal::omitirDialogoInicio(false);
+    }
+
     void soloLaPaginaInicialTienePestana()
     {
         TFormPrincipal::omitirDialogoInicio(true);
         TDataQuelon datos;
         TFormPrincipal ventana;
-        QTabWidget *p = ventana.pgSolapas();
+        QTabWidget *p = ventana.asistente().pgSolapas();
         int visibles = 0;
         for (int i = 0; i < p->count(); ++i)
             visibles += p->isTabVisible(i);
         QCOMPARE(visibles, 1);
         QCOMPARE(p->currentWidget()->objectName(), QString("PagInicio"));
-        ventana.mostrarPagina(ventana.pagina("pagResumen"));
-        QVERIFY(p->isTabVisible(p->indexOf(ventana.pagina("pagRelacionados"))));
+        ventana.asistente().mostrarPagina(ventana.asistente().pagina("pagResumen"));
+        QVERIFY(p->isTabVisible(p->indexOf(ventana.asistente().pagina("pagRelacionados"))));
         TFormPrincipal::omitirDialogoInicio(false);
     }
 };

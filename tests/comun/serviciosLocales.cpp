@@ -16,6 +16,11 @@ int puertoLibre()
     return s.serverPort();
 }
 
+ServiciosLocales::ServiciosLocales(QString programa)
+    : programa_(programa.isEmpty() ? ejecutable(QStringLiteral("quelon-servicios")) : std::move(programa))
+{
+}
+
 QString ServiciosLocales::servidor() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(puerto_);
@@ -26,18 +31,16 @@ bool ServiciosLocales::arrancar(const QStringList &opciones, const QStringList &
     parar();
     if (!generados_) {
         QProcess gen;
-        gen.start(ejecutable(QStringLiteral("quelon-servicios")),
-                  QStringList{QStringLiteral("--generar"), dir_.path()} + generar);
+        gen.start(programa_, QStringList{QStringLiteral("--generar"), dir_.path()} + generar);
         if (!gen.waitForFinished(120000) || gen.exitCode() != 0)
             return false;
         generados_ = true;
     }
     puerto_ = puertoLibre();
     proceso_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    proceso_.start(ejecutable(QStringLiteral("quelon-servicios")),
-                   QStringList{QStringLiteral("--datos"), dir_.path(), QStringLiteral("--puerto"),
-                               QString::number(puerto_)} +
-                       opciones);
+    proceso_.start(programa_, QStringList{QStringLiteral("--datos"), dir_.path(), QStringLiteral("--puerto"),
+                                          QString::number(puerto_)} +
+                                  opciones);
     if (!proceso_.waitForStarted(10000))
         return false;
     for (int i = 0; i < 200; ++i) {

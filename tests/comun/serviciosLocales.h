@@ -13,6 +13,9 @@ namespace quelon::prueba {
 
 class ServiciosLocales {
 public:
+    // Por defecto, el quelon-servicios recién compilado.
+    explicit ServiciosLocales(QString programa = {});
+
     // Genera los datos (una vez por carpeta) y arranca el servidor con las
     // opciones de fallos dadas. false si no arrancó.
     bool arrancar(const QStringList &opciones = {}, const QStringList &generar = {QStringLiteral("--registros"), QStringLiteral("200")});
@@ -26,6 +29,7 @@ public:
     void configurarIni() const;
 
 private:
+    QString programa_;
     QTemporaryDir dir_;
     QProcess proceso_;
     int puerto_ = 0;

@@ -83,18 +83,71 @@ private Q_SLOTS:
         QCOMPARE(r["hojas"].toArray(), QJsonArray{"hoja1"});
         const QJsonArray filas = r["filas"].toArray();
         QCOMPARE(filas.size(), 6);
-        QCOMPARE(filas[0].toArray()[0].toString(), QString("CALLE"));
-        QCOMPARE(filas[0].toArray()[11].toString(), QString("_clavepri"));
+        QCOMPARE(filas[0].toArray(), (QJsonArray{"CALLE", "NUM", "MUNICIPIO", "SUPERFICIE", "FECHA", "ACTIVO"}));
         const QJsonArray primera = filas[1].toArray();
         QCOMPARE(primera[0].toString(), QString("Calle Mayor Ñandú"));
         QCOMPARE(primera[1].toDouble(), 12.0);
         QCOMPARE(primera[3].toDouble(), 123.45);
         QCOMPARE(primera[4].toDouble(), 45322.0);   // 31/01/2024
         QCOMPARE(primera[5].toBool(), true);
-        QCOMPARE(primera[7].toDouble(), 1.0);
+        QCOMPARE(primera.size(), 6);
         QCOMPARE(filas[3].toArray()[0].toString(), QString("Plaza de España, \"la grande\""));
         QVERIFY(filas[5].toArray()[4].isNull());
         QVERIFY(r["fechas"].toArray().contains("E2"));
+    }
+
+    // Los tres formatos escriben las mismas columnas: ninguno las que
+    // empiezan por "_" (estados, clave, dirección completa), en cualquier
+    // posición de la tabla.
+    void todosLosFormatosEscribenLasMismasColumnas()
+    {
+        datos->ejecutarSQL("alter table temporal1 add _dirCompleta TEXT(200)");
+        datos->ejecutarSQL("alter table temporal1 add nuva_cmun3 TEXT(3)");
+        datos->ejecutarSQL("update temporal1 set _dirCompleta = CALLE, nuva_cmun3 = '053'");
+        const QJsonArray esperadas{"CALLE", "NUM", "MUNICIPIO", "SUPERFICIE", "FECHA", "ACTIVO", "nuva_cmun3"};
+
+        exportarExcel(motor(), ruta("columnas.xlsx"), "");
+        QCOMPARE(leer({"xlsx", ruta("columnas.xlsx"), "hoja1"})["filas"].toArray()[0].toArray(), esperadas);
+
+        QVERIFY(QFile::copy(prueba::datoPrueba("importacion/muestra.xlsx"), ruta("columnas_libro.xlsx")));
+        QFile::setPermissions(ruta("columnas_libro.xlsx"), QFile::ReadOwner | QFile::WriteOwner);
+        exportarExcel(motor(), ruta("columnas_libro.xlsx"), "Resultados");
+        QCOMPARE(leer({"xlsx", ruta("columnas_libro.xlsx"), "Resultados"})["filas"].toArray()[0].toArray(), esperadas);
+
+        exportarDbase(motor(), ruta("columnas.dbf"));
+        QJsonArray campos;
+        for (const auto &c : leer({"dbf", ruta("columnas.dbf")})["campos"].toArray())
+            campos << c.toArray()[0];
+        QCOMPARE(campos, esperadas);
+
+        exportarSQLite(motor(), ruta("columnas.sqlite"), "t");
+        QJsonArray columnas;
+        const QJsonObject base = leer({"sqlite", ruta("columnas.sqlite"), "t"});
+        for (const auto &c : base["columnas"].toArray())
+            columnas << c.toArray()[0];
+        QCOMPARE(columnas, esperadas);
+        QCOMPARE(base["filas"].toArray()[0].toArray().last().toString(), QString("053"));
+    }
+
+    // Sin más columnas que las internas no hay nada que exportar: un error
+    // claro y ningún fichero.
+    void tablaSinColumnasExportables()
+    {
+        datos->ejecutarSQL("create table solo_internas (_clavepri INTEGER, __estadoMunic INTEGER)");
+        datos->ejecutarSQL("insert into solo_internas values (1, 1)");
+        const QString tabla = "solo_internas";
+        auto comprobar = [&](auto exportacion, const QString &fichero) {
+            try {
+                exportacion();
+                QFAIL("la exportación debía fallar");
+            } catch (const ErrorQuelon &e) {
+                QCOMPARE(e.mensaje(), QString("La tabla solo_internas no tiene columnas que exportar"));
+            }
+            QVERIFY(QDir(dir.path()).entryList({fichero + "*"}).isEmpty());
+        };
+        comprobar([&] { exportarExcel(motor(), ruta("vacio.xlsx"), "", tabla); }, "vacio.xlsx");
+        comprobar([&] { exportarDbase(motor(), ruta("vacio.dbf"), tabla); }, "vacio.dbf");
+        comprobar([&] { exportarSQLite(motor(), ruta("vacio.sqlite"), "t", tabla); }, "vacio.sqlite");
     }
 
     // Hoja añadida a un libro de LibreOffice: las demás partes no cambian.

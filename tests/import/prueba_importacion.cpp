@@ -222,6 +222,29 @@ private Q_SLOTS:
         QCOMPARE(rutaProyectoConExtension("/tmp/nuevo.bd"), QString("/tmp/nuevo.bd"));
     }
 
+    // La hoja propuesta: la que ya estaba si el libro la tiene, si no
+    // "Hoja1", si no la primera; siempre escrita como en el libro.
+    void hojaPropuestaDelLibro_data()
+    {
+        QTest::addColumn<QStringList>("hojas");
+        QTest::addColumn<QString>("preferida");
+        QTest::addColumn<QString>("propuesta");
+        QTest::newRow("sin Hoja1: la primera") << QStringList{"muestra", "otra"} << "Hoja1" << "muestra";
+        QTest::newRow("Hoja1 aunque no sea la primera") << QStringList{"Resumen", "HOJA1"} << "Hoja1" << "HOJA1";
+        QTest::newRow("la preferida si está") << QStringList{"Hoja1", "Datos"} << "datos" << "Datos";
+        QTest::newRow("preferida que no está") << QStringList{"Resumen", "Hoja1"} << "Datos" << "Hoja1";
+        QTest::newRow("sin preferida") << QStringList{"Resumen"} << "" << "Resumen";
+        QTest::newRow("libro sin hojas") << QStringList{} << "Hoja1" << "";
+    }
+
+    void hojaPropuestaDelLibro()
+    {
+        QFETCH(QStringList, hojas);
+        QFETCH(QString, preferida);
+        QFETCH(QString, propuesta);
+        QCOMPARE(hojaPropuesta(hojas, preferida), propuesta);
+    }
+
     void basesAccessDeEjemplo()
     {
         const QString nwind = prueba::datoPrueba("mdb/nwind.mdb");

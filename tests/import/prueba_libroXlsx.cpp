@@ -104,7 +104,7 @@ std::pair<QStringList, Filas> leerLibro(const QString &archivo, const QString &h
 }
 
 const QString columnasDatos =
-    QStringLiteral("[CÓDIGO], CALLE, NUM, IMPORTE, ALTA, MOMENTO, ACTIVO, NOTAS, VACIA, __estadoCalle, __estadoMunic, _clavepri");
+    QStringLiteral("[CÓDIGO], CALLE, NUM, IMPORTE, ALTA, MOMENTO, ACTIVO, NOTAS, VACIA, _clavepri");
 
 OrigenFijo origenConValoresRaros()
 {
@@ -183,8 +183,8 @@ private Q_SLOTS:
         OrigenFijo origen = origenConValoresRaros();
         QVERIFY(nuevoProyecto(ruta("partida_" + etiqueta + ".qln"), sentenciaCrearTemporal1(origen.campos()), origen));
 
-        // La hoja lleva también las columnas de estado y la clave: el proyecto
-        // nuevo conserva los estados y vuelve a numerar la clave.
+        // La hoja no lleva las columnas de estado ni la clave: el proyecto
+        // nuevo empieza sin procesar y numera su clave.
         datos->ejecutarSQL("update temporal1 set __estadoMunic = 1, __estadoCalle = 999 where _clavepri = 2");
         const QList<QVariantList> antes = filas(columnasDatos);
         QCOMPARE(antes.value(0).value(0), QVariant("007"));
@@ -204,6 +204,9 @@ private Q_SLOTS:
         QCOMPARE(despues.size(), antes.size());
         for (qsizetype i = 0; i < antes.size(); ++i)
             QCOMPARE(despues.at(i), antes.at(i));
+        QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where __estadoMunic is not null "
+                                        "or __estadoCalle is not null"),
+                 0);
     }
 
     // ExcelJS en flujo: textos "str" y en línea con tramos, resultado de

@@ -42,7 +42,25 @@ private Q_SLOTS:
         QCOMPARE(s.estado, 0);
         QVERIFY(s.salida.contains("Tabla temporal1: 5 registros"));
         QVERIFY(s.salida.contains("  CALLE TEXT(28) COLLATE NOCASE") || s.salida.contains("  CALLE TEXT(28)"));
-        QVERIFY(s.salida.contains("(__estadoMunic): sin procesar: 5"));
+        QVERIFY(s.salida.contains("  1 Codificar literal de municipio (__estadoMunic):\n    sin procesar: 5\n"));
+
+        // Cada estado con lo que significa en su proceso; un valor ajeno se dice.
+        QCOMPARE(QProcess::execute("sqlite3", {dir.filePath("proyecto.qln"),
+                                               "update temporal1 set __estadoMunic = 1 where _clavepri <= 2;"
+                                               "update temporal1 set __estadoMunic = 2 where _clavepri = 3;"
+                                               "update temporal1 set __estadoMunic = 999 where _clavepri = 4;"
+                                               "update temporal1 set __estadoUnEst = 3 where _clavepri <= 2;"
+                                               "update temporal1 set __estadoUnEst = 7 where _clavepri = 5;"}),
+                 0);
+        s = lote({"info", "proyecto.qln"});
+        QVERIFY2(s.salida.contains("  1 Codificar literal de municipio (__estadoMunic):\n"
+                                   "    sin procesar: 1\n"
+                                   "    1 codificado: 2\n"
+                                   "    2 sin un único municipio en la respuesta, o asignado a mano: 1\n"
+                                   "    999 error: el servicio falló o no respondió: 1\n"),
+                 qPrintable(s.salida));
+        QVERIFY(s.salida.contains("    3 asignadas en parte: alguna capa sin código: 2\n"));
+        QVERIFY(s.salida.contains("    7 (valor desconocido): 1\n"));
 
         for (const char *destino : {"salida.xlsx", "salida.dbf", "salida.sqlite"}) {
             s = lote({"exportar", "proyecto.qln", destino});
@@ -50,6 +68,13 @@ private Q_SLOTS:
             QVERIFY(s.salida.contains("Exportación finalizada"));
             QVERIFY(QFile::exists(dir.filePath(destino)));
         }
+        // Sin estados ni clave, como las demás exportaciones (leído con sqlite3).
+        QProcess sqlite;
+        sqlite.start("sqlite3", {dir.filePath("salida.sqlite"), "select group_concat(name) from pragma_table_info('temporal1')"});
+        QVERIFY(sqlite.waitForFinished());
+        const QString columnas = QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+        QVERIFY2(columnas.startsWith("CALLE,") && !columnas.contains(",_"), qPrintable(columnas));
+
         s = lote({"exportar", "proyecto.qln", "salida.xlsx"});
         QVERIFY(s.estado != 0);
         QVERIFY(s.errores.contains("ya tiene una hoja llamada hoja1"));

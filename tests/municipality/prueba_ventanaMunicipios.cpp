@@ -5,7 +5,13 @@
 
 #include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
+#include "app/asistente.h"
+#include "app/comandosProyecto.h"
+#include "app/controlEjecucion.h"
 #include "app/fPrinci.h"
+#include "app/pagResumen.h"
+#include "app/paginaPosibles.h"
+#include "review/rejillaResultados.h"
 #include "app/fcontador.h"
 #include "app/interfazVentanas.h"
 #include "comun/serviciosLocales.h"
@@ -34,6 +40,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QtTest>
 
 using namespace quelon;
@@ -100,7 +107,7 @@ class PruebaVentanaMunicipios : public QObject {
         v->show();
         if (!mostrada.wait(5000))
             qFatal("La ventana no terminó de mostrarse");
-        if (!v->abrirProyecto(proyecto))
+        if (!v->proyecto().abrirProyecto(proyecto))
             qFatal("No se abrió el proyecto");
         return v;
     }
@@ -123,7 +130,7 @@ class PruebaVentanaMunicipios : public QObject {
 
     static QString literalFila(TFormPrincipal &v, int fila)
     {
-        return v.modeloDatos()->record(fila).value("MUNICIPIO").toString();
+        return v.rejilla().modelo()->record(fila).value("MUNICIPIO").toString();
     }
 
 private Q_SLOTS:
@@ -180,28 +187,32 @@ private Q_SLOTS:
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
         hijo<QPushButton>(v.get(), "BtSigCodMun")->click();
         QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{textoConfirmar});
-        QCOMPARE(v->pgSolapas()->currentWidget()->objectName(), QString("pagResumen"));
+        QCOMPARE(v->asistente().pgSolapas()->currentWidget()->objectName(), QString("pagResumen"));
         QVERIFY(v->pageControlGrid()->isTabVisible(1));
         QVERIFY(hijo<QWidget>(v.get(), "PanelCodificar")->isVisible());
-        QCOMPARE(v->tablaRejilla(), QString("tempMunis"));
+        QCOMPARE(v->rejilla().tabla(), QString("tempMunis"));
         const qint64 filas = entero("select count(*) from tempMunis");
         QCOMPARE(hijo<QLabel>(v.get(), "LabRegistros")->text(), QString::number(filas));
-        const QSqlRecord r = v->modeloDatos()->record();
+        const QSqlRecord r = v->rejilla().modelo()->record();
         for (int i = 0; i < r.count(); ++i)
-            QCOMPARE(v->rejillaDatos()->isColumnHidden(i), r.fieldName(i).startsWith("__"));
+            QCOMPARE(v->rejilla().tablaVista()->isColumnHidden(i), r.fieldName(i).startsWith("__"));
         QCOMPARE(hijo<QLineEdit>(v.get(), "edModLit")->text(), literalFila(*v, 0));
         QCOMPARE(TDataQuelon::instancia().motor().valor(
                      "select count(*) from sqlite_master where type='index' and tbl_name in ('temporal1','tempMunis')"
                      " and sql like '%MUNICIPIO%'").toInt(), 2);
 
         // Registros relacionados de la fila actual, por su valor de entrada.
-        v->rejillaDatos()->setCurrentIndex(v->modeloDatos()->index(1, 0));
+        v->rejilla().tablaVista()->setCurrentIndex(v->rejilla().modelo()->index(1, 0));
         QCOMPARE(hijo<QLineEdit>(v.get(), "edModLit")->text(), literalFila(*v, 1));
-        v->pgSolapas()->setCurrentWidget(v->pagina("pagRelacionados"));
-        QCOMPARE(qint64(v->modeloRelacionados()->rowCount()),
+        v->asistente().pgSolapas()->setCurrentWidget(v->asistente().pagina("pagRelacionados"));
+        QCOMPARE(qint64(v->asistente().relacionados()->modelo()->rowCount()),
                  entero("select _frecuencia from tempMunis where rowid=2"));
-        v->pgSolapas()->setCurrentWidget(v->pagina("pagResumen"));
-        QCOMPARE(v->modeloRelacionados()->rowCount(), 0);
+        const QSqlRecord relacionados = v->asistente().relacionados()->modelo()->record();
+        for (int i = 0; i < relacionados.count(); ++i)
+            QCOMPARE(hijo<QTableView>(v.get(), "dbGridRelacionados")->isColumnHidden(i),
+                     relacionados.fieldName(i).startsWith("__") || relacionados.fieldName(i) == "_clavepri");
+        v->asistente().pgSolapas()->setCurrentWidget(v->asistente().pagina("pagResumen"));
+        QCOMPARE(v->asistente().relacionados()->modelo()->rowCount(), 0);
         capturar(v.get(), "resumen");
 
         // Todos: la ventana de progreso de verdad, con su mensaje; la principal
@@ -231,10 +242,10 @@ private Q_SLOTS:
             QString("Fin de la codificación de municipios\r\rRegistros procesados: %1 ").arg(filas)));
         QVERIFY2(ventanas->errores.isEmpty(), qPrintable(ventanas->errores.join('\n')));
         // De nuevo tempMunis, ahora con los estados a la vista.
-        QCOMPARE(v->tablaRejilla(), QString("tempMunis"));
-        QCOMPARE(v->modeloDatos()->rowCount() > 0, true);
-        const int estado = v->modeloDatos()->record().indexOf("__EstadoMunic");
-        QVERIFY(estado >= 0 && !v->rejillaDatos()->isColumnHidden(estado));
+        QCOMPARE(v->rejilla().tabla(), QString("tempMunis"));
+        QCOMPARE(v->rejilla().modelo()->rowCount() > 0, true);
+        const int estado = v->rejilla().modelo()->record().indexOf("__EstadoMunic");
+        QVERIFY(estado >= 0 && !v->rejilla().tablaVista()->isColumnHidden(estado));
 
         // Contra la verdad: ningún código equivocado; los de otras regiones sin código;
         // casi todos los de la región con literal codificados.
@@ -277,18 +288,18 @@ private Q_SLOTS:
 
         // Un literal sin codificar con varios candidatos, resuelto a mano.
         QString resuelto;
-        for (int fila = 0; fila < v->modeloDatos()->rowCount() && resuelto.isEmpty(); ++fila) {
+        for (int fila = 0; fila < v->rejilla().modelo()->rowCount() && resuelto.isEmpty(); ++fila) {
             v->pageControlGrid()->setCurrentIndex(0);
-            if (v->modeloDatos()->record(fila).value("__EstadoMunic").toInt() != 2)
+            if (v->rejilla().modelo()->record(fila).value("__EstadoMunic").toInt() != 2)
                 continue;
-            v->rejillaDatos()->setCurrentIndex(v->modeloDatos()->index(fila, 0));
+            v->rejilla().tablaVista()->setCurrentIndex(v->rejilla().modelo()->index(fila, 0));
             CuadroMensaje::olvidarTextos();
             v->pageControlGrid()->setCurrentIndex(1);
             if (v->pageControlGrid()->currentIndex() == 0) {
                 QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"No hay municipios posibles"});
                 continue;
             }
-            auto *posibles = v->rejillaPosibles();
+            auto *posibles = v->posibles().rejilla();
             if (posibles->rowCount() < 2)
                 continue;
             const QString literal = literalFila(*v, fila);
@@ -300,7 +311,7 @@ private Q_SLOTS:
             const QString codigo = posibles->item(1, 0)->text();
             hijo<QPushButton>(v.get(), "BtAsignarLiteral")->click();
             QCOMPARE(v->pageControlGrid()->currentIndex(), 0);
-            QCOMPARE(v->rejillaDatos()->currentIndex().row(), fila + 1);
+            QCOMPARE(v->rejilla().tablaVista()->currentIndex().row(), fila + 1);
             QCOMPARE(entero("select count(*) from temporal1 where MUNICIPIO=? and (__EstadoMunic<>2 or nuva_cmun4<>? "
                             "or nuva_cmun3<>?)", {literal, codigo, codigo.left(3)}), qint64(0));
             QCOMPARE(entero("select __EstadoMunic from tempMunis where MUNICIPIO=?", {literal}), qint64(2));
@@ -389,14 +400,14 @@ private Q_SLOTS:
 
         // El registro actual: solo esa fila, y la rejilla pasa a la siguiente.
         CuadroMensaje::olvidarTextos();
-        v->rejillaDatos()->setCurrentIndex(v->modeloDatos()->index(2, 0));
+        v->rejilla().tablaVista()->setCurrentIndex(v->rejilla().modelo()->index(2, 0));
         const QString literal = literalFila(*v, 2);
         hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
         QVERIFY(hijo<QPushButton>(v.get(), "btProcesarUnaFila")->isEnabled());
         QCOMPARE(procesados(), entero("select count(*) from tempMunis where MUNICIPIO=?", {literal}));
         QVERIFY(entero("select count(*) from temporal1 where MUNICIPIO=? and __EstadoMunic is null", {literal}) == 0);
-        QCOMPARE(v->rejillaDatos()->currentIndex().row(), 3);
+        QCOMPARE(v->rejilla().tablaVista()->currentIndex().row(), 3);
 
         // 4999, sin pregunta: desde la fila actual hasta el final, con la
         // ventana principal desactivada mientras.
@@ -423,6 +434,35 @@ private Q_SLOTS:
         QVERIFY(procesados() > 0);
     }
 
+    // Un registro manda el literal guardado (el de "Modificar Literal" es
+    // para buscar candidatos) y la barra de estado dice qué se mandó y qué volvió.
+    void unRegistroDiceQueSeMandoYQueVolvio()
+    {
+        auto v = abrirVentana();
+        prepararTabla(*v);
+        int fila = 0;
+        while (literalFila(*v, fila).trimmed().isEmpty())
+            ++fila;
+        v->rejilla().irAFila(fila);
+        const QString literal = literalFila(*v, fila);
+        hijo<QLineEdit>(v.get(), "edModLit")->setText("Otro sitio");
+        CuadroMensaje::olvidarTextos();
+        hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
+        QVERIFY(CuadroMensaje::textosMostrados().isEmpty());
+
+        QCOMPARE(entero("select count(*) from temporal1 where MUNICIPIO=? and __EstadoMunic is null", {literal}), 0);
+        const qint64 estado = entero("select __EstadoMunic from tempMunis where MUNICIPIO=?", {literal});
+        const QString cod3 = TDataQuelon::instancia().motor().valor("select NUVA_CMUN3 from tempMunis where MUNICIPIO=?",
+                                                                    {literal}).toString();
+        const QString mensaje = v->statusBar()->currentMessage();
+        QVERIFY2(mensaje.startsWith(QString("Enviado: «%1». Respuesta: estado %2 (")
+                                        .arg(limpiarTexto(literal.trimmed()))
+                                        .arg(estado)),
+                 qPrintable(mensaje));
+        QVERIFY2(mensaje.contains("NUVA_CMUN3 = " + cod3.trimmed() + ","), qPrintable(mensaje));
+        QVERIFY(mensaje.endsWith("«Modificar Literal» solo sirve para buscar posibles."));
+    }
+
     // Una columna con comillas y corchetes en el nombre: la rejilla la
     // muestra tal cual y las órdenes leen sus literales.
     void columnaConComillasYCorchetes()
@@ -440,13 +480,13 @@ private Q_SLOTS:
         hijo<QCheckBox>(v.get(), "chColumnasDefectoCodMun")->click();
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
         hijo<QPushButton>(v.get(), "BtSigCodMun")->click();
-        QCOMPARE(v->tablaRejilla(), QString("tempMunis"));
-        QCOMPARE(v->modeloDatos()->headerData(0, Qt::Horizontal).toString(), columna);
+        QCOMPARE(v->rejilla().tabla(), QString("tempMunis"));
+        QCOMPARE(v->rejilla().modelo()->headerData(0, Qt::Horizontal).toString(), columna);
 
         const QString literal =
             TDataQuelon::instancia().motor().valor("select \"MUN\"\"IC[x]\" from tempMunis where rowid=1").toString();
         QVERIFY(!literal.isEmpty());
-        v->rejillaDatos()->setCurrentIndex(v->modeloDatos()->index(0, 0));
+        v->rejilla().tablaVista()->setCurrentIndex(v->rejilla().modelo()->index(0, 0));
         QCOMPARE(hijo<QLineEdit>(v.get(), "edModLit")->text(), literal);
         auto procesados = [] { return entero("select count(*) from tempMunis where __EstadoMunic is not null"); };
         hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
@@ -459,14 +499,14 @@ private Q_SLOTS:
     void otrosProcesosNoDisponibles()
     {
         auto v = abrirVentana();
-        v->param().codigoProceso = "3";
-        v->mostrarPagina(v->pagina("pagResumen"));
+        v->asistente().param().codigoProceso = "3";
+        v->asistente().mostrarPagina(v->asistente().pagina("pagResumen"));
         CuadroMensaje::olvidarTextos();
         hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
         hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
         QVERIFY(CuadroMensaje::textosMostrados().first().contains("todavía no está disponible"));
-        v->volverAInicio();
+        v->asistente().volverAInicio();
         v->accion("MnBuscarReemplazar")->trigger();
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);
         QVERIFY(CuadroMensaje::textosMostrados().last().contains("todavía no está disponible"));
@@ -489,8 +529,8 @@ private Q_SLOTS:
 
         prepararTabla(*v);
         v->pageControlGrid()->setCurrentIndex(1);
-        QVERIFY(v->conexionFallida);
-        QCOMPARE(v->rejillaPosibles()->rowCount(), 0);
+        QVERIFY(v->ejecucion().conexionFallida);
+        QCOMPARE(v->posibles().rejilla()->rowCount(), 0);
         QVERIFY(hijo<QLabel>(v.get(), "LbAvisoPosibles")->isVisible());
         capturar(v.get(), "posibles-sin-servicio");
         v->pageControlGrid()->setCurrentIndex(0);
@@ -498,7 +538,7 @@ private Q_SLOTS:
         CuadroMensaje::olvidarTextos();
         hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
         QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Conexión fallida, no se ha completado el proceso"});
-        QVERIFY(!v->conexionFallida);
+        QVERIFY(!v->ejecucion().conexionFallida);
 
         // El servicio cae también para el motor: los registros quedan con 999
         // y cada orden lo explica, no solo con la cuenta de erróneos.
@@ -524,7 +564,7 @@ private Q_SLOTS:
         QVERIFY(CuadroMensaje::textosMostrados().at(1).startsWith(
             "Fin de la codificación de municipios\r\rRegistros procesados: 5 "));
         QCOMPARE(CuadroMensaje::textosMostrados().last(), fallida);
-        QVERIFY(!v->conexionFallida);
+        QVERIFY(!v->ejecucion().conexionFallida);
     }
 };
 

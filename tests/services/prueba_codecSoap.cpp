@@ -201,6 +201,35 @@ private Q_SLOTS:
             QCOMPARE(p.argumentos[1].texto(), QString(""));
         }
     }
+
+    // Un sobre grande se lee a trozos: ningún carácter de varios bytes se
+    // rompe en el corte, en UTF-8, en Latin-1 declarado y en Latin-1 según
+    // la cabecera HTTP.
+    void sobreGrandeConAcentosEnTodosLosJuegos()
+    {
+        const DefOperacion &op = operacion("CodificadorVia", "codificarListaViasV2");
+        Lista<ResCodificarVia> vias;
+        for (int i = 0; i < 300; ++i) {
+            ResCodificarVia v;
+            v.literalVia = QString(i % 7 + 1000, QChar(0x00D1)) + QString::number(i);   // Ñ: dos bytes en UTF-8
+            vias << v;
+        }
+        const QByteArray utf8 = codificarRespuesta(op, aValor(vias), Juego::Utf8);
+        const QByteArray latin1 = codificarRespuesta(op, aValor(vias), Juego::Latin1);
+        // Algún corte de 64 KB cae en medio de una Ñ.
+        bool partida = false;
+        for (qsizetype corte = 65536; corte < utf8.size(); corte += 65536)
+            partida = partida || (uchar(utf8[corte]) & 0xC0) == 0x80;
+        QVERIFY(partida);
+        const QByteArray sinDeclaracion = latin1.mid(latin1.indexOf("?>") + 2);
+        for (const auto &[cuerpo, cabecera] : {std::pair{utf8, QByteArray()}, std::pair{latin1, QByteArray()},
+                                               std::pair{sinDeclaracion, QByteArray("text/xml; charset=ISO-8859-1")}}) {
+            const Lista<ResCodificarVia> leidas = listaDesdeValor<ResCodificarVia>(decodificarRespuesta(op, cuerpo, cabecera));
+            QCOMPARE(leidas.size(), vias.size());
+            for (qsizetype i = 0; i < vias.size(); ++i)
+                QCOMPARE(leidas[i]->literalVia, vias[i]->literalVia);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(PruebaCodecSoap)

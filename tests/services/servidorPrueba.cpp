@@ -7,16 +7,18 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace quelon::prueba {
 
 ServidorPrueba::ServidorPrueba(Manejador manejador, QObject *padre)
-    : QObject(padre), manejador_(std::move(manejador)), servidor_(std::make_unique<QTcpServer>())
+    : QObject(padre), servidor_(std::make_unique<QTcpServer>()), manejador_(std::move(manejador))
 {
     escuchar();
 }
 
 ServidorPrueba::ServidorPrueba(Manejador manejador, const QString &certificado, const QString &clave)
-    : manejador_(std::move(manejador)), tls_(true)
+    : tls_(true), manejador_(std::move(manejador))
 {
     auto *s = new QSslServer;
     QSslConfiguration c = QSslConfiguration::defaultConfiguration();
@@ -108,25 +110,73 @@ void ServidorPrueba::responder(QTcpSocket *s, const RespuestaHttp &r)
     }
     QByteArray cab = "HTTP/1.1 " + QByteArray::number(r.estado) + (r.estado == 200 ? " OK" : " Error") +
                      "\r\nContent-Type: " + r.tipoContenido + "\r\nConnection: keep-alive\r\n";
+    if (!r.codificacion.isEmpty())
+        cab += "Content-Encoding: " + r.codificacion + "\r\n";
     if (r.modo == Modo::Troceada) {
         cab += "Transfer-Encoding: chunked\r\n\r\n";
         s->write(cab);
         for (qsizetype i = 0; i < r.cuerpo.size(); i += 97) {
-            const QByteArray trozo = r.cuerpo.mid(i, 97);
-            s->write(QByteArray::number(trozo.size(), 16) + "\r\n" + trozo + "\r\n");
+            escribirTrozo(s, r.cuerpo.mid(i, 97));
             s->flush();
         }
-        s->write("0\r\n\r\n");
+        if (r.relleno.isEmpty())
+            s->write("0\r\n\r\n");
+        else
+            rellenar(s, r);
         return;
     }
-    cab += "Content-Length: " + QByteArray::number(r.cuerpo.size()) + "\r\n\r\n";
+    const qint64 largo = r.longitudAnunciada >= 0 ? r.longitudAnunciada : r.cuerpo.size();
+    cab += "Content-Length: " + QByteArray::number(largo) + "\r\n\r\n";
     if (r.modo == Modo::Truncar) {
         s->write(cab + r.cuerpo.left(r.cuerpo.size() / 2));
         s->flush();
         s->disconnectFromHost();
         return;
     }
+    if (r.modo == Modo::Goteo) {
+        s->write(cab);
+        gotear(s, r.cuerpo, r.goteoMs);
+        return;
+    }
     s->write(cab + r.cuerpo);
+}
+
+void ServidorPrueba::escribirTrozo(QTcpSocket *s, const QByteArray &trozo)
+{
+    s->write(QByteArray::number(trozo.size(), 16) + "\r\n" + trozo + "\r\n");
+}
+
+void ServidorPrueba::rellenar(QTcpSocket *s, const RespuestaHttp &r)
+{
+    // Solo se escribe cuando lo anterior ha salido: la memoria de este lado
+    // no crece aunque el cliente lea sin parar. Sin flush: dentro de
+    // bytesWritten, un flush que lo vacía todo no vuelve a avisar y se para.
+    auto quedan = std::make_shared<qint64>(r.repeticiones);
+    auto seguir = [s, r, quedan] {
+        if (*quedan == 0 || s->bytesToWrite() >= 4 * r.relleno.size())
+            return;
+        escribirTrozo(s, r.relleno);
+        if (*quedan > 0 && --*quedan == 0) {
+            if (!r.cola.isEmpty())
+                escribirTrozo(s, r.cola);
+            s->write("0\r\n\r\n");
+        }
+    };
+    connect(s, &QTcpSocket::bytesWritten, s, seguir);
+    seguir();
+}
+
+void ServidorPrueba::gotear(QTcpSocket *s, const QByteArray &cuerpo, int intervaloMs)
+{
+    auto *reloj = new QTimer(s);
+    connect(reloj, &QTimer::timeout, s, [s, reloj, cuerpo, enviados = qsizetype(0)]() mutable {
+        if (enviados == cuerpo.size()) {
+            reloj->stop();
+            return;
+        }
+        s->write(cuerpo.mid(enviados++, 1));
+    });
+    reloj->start(intervaloMs);
 }
 
 } // namespace quelon::prueba

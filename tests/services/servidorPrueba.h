@@ -2,7 +2,7 @@
 
 // Servidor HTTP/1.1 mínimo para las pruebas del transporte: conexiones
 // persistentes y, a voluntad, respuestas troceadas, cortadas, truncadas,
-// lentas o que nunca llegan. Corre en el mismo hilo que el cliente: el bucle
+// lentas, que nunca llegan, enormes, sin fin o que gotean. Corre en el mismo hilo que el cliente: el bucle
 // de eventos local de la llamada lo atiende.
 
 #include <QByteArray>
@@ -24,12 +24,21 @@ struct PeticionHttp {
 };
 
 struct RespuestaHttp {
-    enum class Modo { Normal, Troceada, Cortar, Truncar, Callar };
+    // Goteo: la cabecera de una vez y el cuerpo byte a byte cada goteoMs.
+    enum class Modo { Normal, Troceada, Cortar, Truncar, Callar, Goteo };
     int estado = 200;
     QByteArray cuerpo;
     QByteArray tipoContenido = "text/xml; charset=utf-8";
     Modo modo = Modo::Normal;
     int retardoMs = 0;
+    QByteArray codificacion{};        // Content-Encoding; el cuerpo ya va codificado
+    qint64 longitudAnunciada = -1;    // Content-Length distinto del real
+    int goteoMs = 50;
+    // Troceada: tras el cuerpo, el relleno tantas veces (-1: sin fin) y la
+    // cola. Se escribe según sale, así que este lado no guarda megas.
+    QByteArray relleno{};
+    qint64 repeticiones = 0;
+    QByteArray cola{};
 };
 
 class ServidorPrueba : public QObject {
@@ -50,6 +59,9 @@ public:
 private:
     void atender(QTcpSocket *s);
     void responder(QTcpSocket *s, const RespuestaHttp &r);
+    static void escribirTrozo(QTcpSocket *s, const QByteArray &trozo);
+    static void rellenar(QTcpSocket *s, const RespuestaHttp &r);
+    static void gotear(QTcpSocket *s, const QByteArray &cuerpo, int intervaloMs);
 
     void escuchar();
 

@@ -239,6 +239,10 @@ private Q_SLOTS:
         const ResultadoNumero c = motor_->codificarNumero(via, QString::number(p.numero), "TER", "N", "ETRS89");
         QCOMPARE(c.x, e.x);
         QVERIFY(c.mensaje != QStringLiteral("Codificación correcta"));
+        // Número que la vía no tiene: sin coordenadas (las del más próximo no son suyas).
+        const ResultadoNumero inexistente = motor_->codificarNumero(via, "9999", "", "N", "ETRS89");
+        QVERIFY(inexistente.x.isEmpty() && inexistente.y.isEmpty());
+        QVERIFY(inexistente.mensaje.startsWith(QStringLiteral("Número inexistente")));
         QVERIFY(motor_->codificarNumero("99999999", "1", "", "N", "ETRS89").x.isEmpty());
         QVERIFY(motor_->codificarNumero(via, "S/N", "", "N", "ETRS89").x.isEmpty());
         QVERIFY(motor_->codificarNumero(via, "1", "", "N", "UTM31").x.isEmpty());

@@ -321,13 +321,24 @@ private Q_SLOTS:
         NumeroBean b = a;
         b.codigoVia = QStringLiteral("00000000");
         b.claveFich = QStringLiteral("1");
-        lista.listaNumeros = {a, b};
+        // Un número que la vía no tiene y el primero otra vez en ED50.
+        NumeroBean inexistente = a;
+        inexistente.numero = QStringLiteral("9999");
+        inexistente.claveFich = QStringLiteral("2");
+        NumeroBean ed50 = a;
+        ed50.proyeccion = QStringLiteral("ED50");
+        ed50.claveFich = QStringLiteral("3");
+        lista.listaNumeros = {a, b, inexistente, ed50};
         const Lista<ResCodificarNumero> r = c->codificarListaNumeros(lista);
-        QCOMPARE(r.size(), 2);
+        QCOMPARE(r.size(), 4);
         QCOMPARE(r[0]->x, e.x);
         QCOMPARE(r[0]->claveFich, QStringLiteral("0"));
         QVERIFY(r[1]->x.isEmpty());
         QVERIFY(r[1]->mensajeError != QStringLiteral("Codificación correcta"));
+        QVERIFY(r[2]->x.isEmpty() && r[2]->y.isEmpty());
+        QVERIFY2(r[2]->mensajeError.startsWith(QStringLiteral("Número inexistente")), qPrintable(r[2]->mensajeError));
+        QCOMPARE(r[3]->x, QString::number(xe, 'f', 2));
+        QCOMPARE(r[3]->y, QString::number(ye, 'f', 2));
 
         const ResNumerosPosibles posibles = c->numerosPosibles(vergara_, "2", "", "N");
         QVERIFY(!posibles.listaNumeros.isEmpty());

@@ -1,0 +1,54 @@
+#pragma once
+
+// Órdenes de proyecto de la ventana principal: nuevo, abrir, guardar,
+// guardar como, compactar, reabrir la rejilla y las exportaciones.
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace quelon {
+
+class Asistente;
+class RejillaResultados;
+class TDlgExportaAccess;
+class TDlgExportaExcel;
+struct EstadoProyecto;
+
+class ComandosProyecto : public QObject {
+    Q_OBJECT
+public:
+    struct Piezas {
+        QWidget *ventana;
+        EstadoProyecto *proyecto;
+        RejillaResultados *rejilla;
+        Asistente *asistente;
+    };
+    explicit ComandosProyecto(const Piezas &piezas);
+
+    // Comprueba antes el fichero: si no es un proyecto, avisa y deja el
+    // proyecto actual como estaba.
+    bool abrirProyecto(const QString &ruta);
+    void comandoAbrirProyecto();
+    void comandoGuardar();
+    void comandoGuardarComo();
+    void comandoCompactar();
+    void comandoReabrir();
+    void nuevoProyecto();
+    void exportarExcel();
+    void exportarAccess();
+    void exportarDbase();
+    void exportarCapaGis();
+
+Q_SIGNALS:
+    // Un proyecto quedó abierto (la rejilla ya muestra temporal1).
+    void proyectoAbierto();
+
+private:
+    Piezas p_;
+    TDlgExportaExcel *dlgExportaExcel_ = nullptr;
+    TDlgExportaAccess *dlgExportaAccess_ = nullptr;
+};
+
+} // namespace quelon

@@ -1,0 +1,272 @@
+#include "app/controlEjecucion.h"
+
+#include "app/asistente.h"
+#include "app/bloqueoComandos.h"
+#include "app/cuadroMensaje.h"
+#include "app/ordenProtegida.h"
+#include "app/pagResumen.h"
+#include "app/paginaPosibles.h"
+#include "procesos/PasaParam.h"
+#include "review/panelCodificar.h"
+#include "review/rejillaResultados.h"
+#include "store/dmQuelon.h"
+
+#include <QApplication>
+#include <QSpinBox>
+#include <QSqlQueryModel>
+#include <QTabWidget>
+
+namespace quelon {
+
+namespace {
+
+// Las grandes cantidades se procesan mejor con "todos".
+constexpr int registrosMuchos = 5000;
+
+const ParametrosProceso &parametros(Asistente &a, const DescripcionProceso &d)
+{
+    return *a.param().de(d.codigo());
+}
+
+} // namespace
+
+ControlEjecucion::ControlEjecucion(const Piezas &piezas) : QObject(piezas.ventana), p_(piezas)
+{
+    PaginaResumen *resumen = p_.asistente->resumen();
+    connect(resumen, &PaginaResumen::procesarUnaFila, this, &ControlEjecucion::procesarUnaFila);
+    connect(resumen, &PaginaResumen::procesarVariasFilas, this, &ControlEjecucion::procesarVariasFilas);
+    connect(resumen, &PaginaResumen::procesarTodasFilas, this, &ControlEjecucion::procesarTodasFilas);
+    connect(p_.pestanasRejilla, &QTabWidget::currentChanged, this, [this](int indice) {
+        if (indice == 1)
+            ordenProtegida(p_.ventana, [this] { mostrarPosibles(); });
+    });
+    connect(p_.posibles, &PaginaPosibles::asignar, this,
+            [this] { ordenProtegida(p_.ventana, [this] { asignarPosible(); }); });
+}
+
+const DescripcionProceso *ControlEjecucion::procesoEjecutable()
+{
+    const DescripcionProceso *d = p_.asistente->procesoElegido();
+    if (!d)
+        return nullptr;
+    if (!d->disponible()) {
+        p_.asistente->procesoNoDisponible();
+        return nullptr;
+    }
+    return p_.asistente->tablaTrabajoEnRejilla().isEmpty() ? nullptr : d;
+}
+
+void ControlEjecucion::avisarConexionFallida()
+{
+    if (conexionFallida) {
+        CuadroMensaje::informar(p_.ventana, QStringLiteral("Conexión fallida, no se ha completado el proceso"));
+        conexionFallida = false;
+    }
+}
+
+QList<QVariantList> ControlEjecucion::clavesDesdeFilaActual(const QStringList &columnas, qint64 n) const
+{
+    QSqlQueryModel *modelo = p_.rejilla->modelo();
+    const int desde = p_.rejilla->filaActual();
+    while (modelo->rowCount() < desde + n && modelo->canFetchMore())
+        modelo->fetchMore();
+    QList<QVariantList> claves;
+    const qint64 hasta = std::min<qint64>(modelo->rowCount(), desde + n);
+    for (qint64 fila = desde; fila < hasta; ++fila) {
+        QVariantList valores;
+        for (const QString &c : columnas)
+            valores << p_.rejilla->valor(int(fila), c);
+        claves << valores;
+    }
+    return claves;
+}
+
+ResultadoEjecucion ControlEjecucion::procesarFilas(const DescripcionProceso &d, qint64 n, const QString &literal)
+{
+    const ParametrosProceso &p = parametros(*p_.asistente, d);
+    const PeticionFilas peticion{n, clavesDesdeFilaActual(d.columnasClave(p), n), literal};
+    RejillaResultados::Vista vista = p_.rejilla->vista();
+    // El motor escribe en la tabla de trabajo: la rejilla no la tiene abierta mientras.
+    p_.rejilla->cerrar();
+    p_.asistente->relacionados()->cerrar();
+    ResultadoEjecucion r;
+    try {
+        r = d.ejecutarFilas(TDataQuelon::instancia(), p, peticion);
+    } catch (...) {
+        p_.rejilla->restaurar(vista);
+        throw;
+    }
+    // Sin servicio los registros quedan con 999: que el usuario sepa por qué.
+    conexionFallida = conexionFallida || r.conexionFallida;
+    // Como un cursor que avanza tras cada registro: queda en el siguiente.
+    vista.fila += int(r.procesados);
+    p_.rejilla->restaurar(vista);
+    return r;
+}
+
+void ControlEjecucion::procesarUnaFila()
+{
+    {
+        const BloqueoComandos::Guardia guardia = p_.bloqueo->ocupar();
+        try {
+            if (const DescripcionProceso *d = procesoEjecutable()) {
+                const int fila = p_.rejilla->filaActual();
+                const QString literalFila = p_.rejilla->valor(fila, d->columnaLiteral(parametros(*p_.asistente, *d))).toString();
+                const QString literal = p_.panel->literal();
+                const ResultadoEjecucion r = procesarFilas(*d, 1, d->usaLiteralModificado() ? literal : QString());
+                Q_EMIT mensajeEstado(textoUnRegistro(*d, r, fila, literalFila, literal));
+            }
+        } catch (const ErrorQuelon &e) {
+            // Termina igual con cualquier respuesta: solo había un registro.
+            CuadroMensaje::preguntar(p_.ventana,
+                                     QStringLiteral("Se ha producido un error al procesar el registro\r\rError: ") +
+                                         e.mensaje() + QStringLiteral("\r\r") +
+                                         QStringLiteral("¿Quiere continuar procesando el resto de registros?"));
+        }
+    }
+    avisarConexionFallida();
+}
+
+QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const ResultadoEjecucion &r, int fila,
+                                          const QString &literalFila, const QString &literalModificado)
+{
+    QString texto;
+    if (r.cancelado) {
+        texto = QStringLiteral("Llamada al servicio cancelada: el registro actual queda como estaba.");
+    } else if (r.primerEnviado.isEmpty()) {
+        texto = QStringLiteral("El registro actual no se ha mandado al servicio: su literal está vacío.");
+    } else {
+        const QVariant estado = p_.rejilla->valor(fila, d.columnaEstado());
+        QString significado = QStringLiteral("sin estado");
+        if (!estado.isNull()) {
+            significado = QStringLiteral("estado ") + estado.toString();
+            for (const SignificadoEstado &s : d.estados())
+                if (s.valor == estado.toInt())
+                    significado += QStringLiteral(" (") + s.texto + QLatin1Char(')');
+        }
+        QStringList salidas;
+        for (const QString &c : d.columnasSalida(parametros(*p_.asistente, d)))
+            salidas << c + QStringLiteral(" = ") + p_.rejilla->valor(fila, c).toString().trimmed();
+        texto = QStringLiteral("Enviado: «%1». Respuesta: %2").arg(r.primerEnviado, significado);
+        if (!salidas.isEmpty())
+            texto += QStringLiteral("; ") + salidas.join(QLatin1String(", "));
+        texto += QLatin1Char('.');
+    }
+    if (!d.usaLiteralModificado() && literalModificado != literalFila)
+        texto += QStringLiteral(" «Modificar Literal» solo sirve para buscar posibles.");
+    return texto;
+}
+
+void ControlEjecucion::procesarVariasFilas()
+{
+    const int n = p_.asistente->resumen()->bloque();
+    if (n == 0) {
+        CuadroMensaje::informar(p_.ventana, QStringLiteral("Indique el número de registros a procesar"));
+        return;
+    }
+    if (n >= registrosMuchos &&
+        !CuadroMensaje::preguntar(p_.ventana, QStringLiteral("Para procesar una gran cantidad de registros es "
+                                                             "conveniente usar el botón de procesar todos. ¿Desea "
+                                                             "continuar?")))
+        return;
+    {
+        const BloqueoComandos::Guardia guardia = p_.bloqueo->ocupar();
+        QApplication::processEvents();
+        try {
+            if (const DescripcionProceso *d = procesoEjecutable())
+                procesarFilas(*d, n, {});
+        } catch (const ErrorQuelon &e) {
+            CuadroMensaje::error(p_.ventana, e.mensaje());
+            return;
+        }
+        p_.rejilla->ajustarColumnas(RejillaResultados::Internas::ComoEstan);
+    }
+    CuadroMensaje::informar(p_.ventana, QStringLiteral("Proceso finalizado"));
+    avisarConexionFallida();
+}
+
+void ControlEjecucion::procesarTodasFilas()
+{
+    {
+        // Mientras dura no se puede lanzar otra ejecución, cambiar de página
+        // ni abrir otro proyecto: el motor escribe en el abierto.
+        const BloqueoComandos::Guardia guardia = p_.bloqueo->ocupar();
+        ordenProtegida(p_.ventana, [this] {
+            const DescripcionProceso *d = procesoEjecutable();
+            if (!d)
+                return;
+            const ParametrosProceso &p = parametros(*p_.asistente, *d);
+            const int lote = p_.asistente->resumen()->spinEdLotes()->value();
+            p_.asistente->relacionados()->cerrar();
+            p_.rejilla->cerrar();
+            TDataQuelon &datos = TDataQuelon::instancia();
+            ResultadoEjecucion r;
+            try {
+                r = d->ejecutarTodas(datos, p, {lote, porLotes(lote), {}});
+                if (d->rehacerTablaTrasTodas())
+                    d->prepararTablaTrabajo(datos, p);
+            } catch (...) {
+                p_.rejilla->abrir(d->tablaTrabajo());
+                throw;
+            }
+            conexionFallida = conexionFallida || r.conexionFallida;
+            p_.rejilla->abrir(d->tablaTrabajo());
+            p_.rejilla->ajustarColumnas(d->ocultarInternasTrasTodas() ? RejillaResultados::Internas::Ocultas
+                                                                       : RejillaResultados::Internas::Visibles);
+            p_.rejilla->irAFila(0);
+        });
+    }
+    avisarConexionFallida();
+}
+
+void ControlEjecucion::mostrarPosibles()
+{
+    const DescripcionProceso *d = p_.asistente->procesoElegido();
+    if (!d || !d->conPosibles() || p_.asistente->tablaTrabajoEnRejilla().isEmpty())
+        return;
+    const QString literal = p_.panel->literal();
+    ListaPosibles lista;
+    try {
+        const BloqueoComandos::Guardia guardia = p_.bloqueo->ocupar();
+        lista = d->buscarPosibles(p_.clientes(), literal);
+    } catch (const ErrorQuelon &e) {
+        conexionFallida = true;
+        p_.posibles->avisar(literal, QStringLiteral("No se ha podido consultar el servicio: ") + e.mensaje());
+        return;
+    }
+    if (lista.filas.isEmpty()) {
+        p_.pestanasRejilla->setCurrentIndex(0);
+        CuadroMensaje::informar(p_.ventana, d->sinPosibles());
+        return;
+    }
+    p_.posibles->mostrar(literal, lista);
+    p_.pestanasRejilla->setTabVisible(1, true);
+    p_.pestanasRejilla->setCurrentIndex(1);
+}
+
+void ControlEjecucion::asignarPosible()
+{
+    const DescripcionProceso *d = p_.asistente->procesoElegido();
+    if (!d || p_.asistente->tablaTrabajoEnRejilla().isEmpty() || p_.rejilla->modelo()->rowCount() == 0)
+        return;
+    const QStringList candidato = p_.posibles->elegido();
+    if (candidato.isEmpty()) {
+        CuadroMensaje::informar(p_.ventana, QStringLiteral("Seleccione un candidato de la lista"));
+        return;
+    }
+    const ParametrosProceso &p = parametros(*p_.asistente, *d);
+    const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(p), 1).value(0);
+    RejillaResultados::Vista vista = p_.rejilla->vista();
+    p_.rejilla->cerrar();
+    try {
+        d->asignarPosible(TDataQuelon::instancia(), p, claves, candidato);
+    } catch (...) {
+        p_.rejilla->restaurar(vista);
+        throw;
+    }
+    p_.pestanasRejilla->setCurrentIndex(0);
+    vista.fila += 1;
+    p_.rejilla->restaurar(vista);
+}
+
+} // namespace quelon

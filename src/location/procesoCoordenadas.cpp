@@ -1,0 +1,89 @@
+#include "location/procesoCoordenadas.h"
+
+#include "procesos/descripcionProceso.h"
+
+namespace quelon {
+
+const QList<CampoGuardado<ParametrosCoordenadas>> &ParametrosCoordenadas::campos()
+{
+    using P = ParametrosCoordenadas;
+    static const QList<CampoGuardado<P>> lista{
+        {"edACcodvia", ClaseControl::Cuadro, &P::coColCodVia},
+        {"EdACTipoNum", ClaseControl::Cuadro, &P::coColTipoNum},
+        {"edACnumero", ClaseControl::Cuadro, &P::coColNumero},
+        {"edACcalif", ClaseControl::Cuadro, &P::coColCalificador},
+        {"edACx", ClaseControl::Cuadro, &P::coColX},
+        {"edACy", ClaseControl::Cuadro, &P::coColY},
+    };
+    return lista;
+}
+
+namespace {
+
+class DescripcionCoordenadas : public DescripcionCon<ParametrosCoordenadas> {
+public:
+    QString codigo() const override { return QStringLiteral("4"); }
+    QString etiqueta() const override { return QStringLiteral("Asignar coordenadas a dirección postal"); }
+
+    QStringList instrucciones() const override
+    {
+        return {QStringLiteral("Asignar coordenadas UTM a las direcciones postales"),
+                QStringLiteral("El requisito de entrada es una columna con el código de vía y el número de portal"),
+                QStringLiteral("Los posibles resultados a obtener son, una columna con la coordenada X y una columna "
+                               "con la coordenada Y")};
+    }
+
+    QString columnaEstado() const override { return QStringLiteral("__EstadoCoord"); }
+    ColumnasSituacion columnasSituacion(const ParametrosProceso &p) const override
+    {
+        return {de(p).coColCodVia, {}, true};
+    }
+
+    QList<SignificadoEstado> estados() const override
+    {
+        return {{1, QStringLiteral("coordenadas asignadas")},
+                {2, QStringLiteral("sin asignar: falta el código de vía o el número, o la respuesta no trae X o Y")},
+                {999, QStringLiteral("error: el servicio falló o no respondió")}};
+    }
+
+    QStringList resumen(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosCoordenadas &p = de(parametros);
+        Resumen r(QStringLiteral("Asignar coordenadas"));
+        r.item(QStringLiteral("Columna con código de vía codificado"), p.coColCodVia);
+        r.item(QStringLiteral("Columna que contenga el tipo de numeración"), p.coColTipoNum);
+        r.item(QStringLiteral("Columna que contenga número o km de salida"), p.coColNumero);
+        r.item(QStringLiteral("Columna que contenga calificador"), p.coColCalificador);
+        r.item(QStringLiteral("Columna que contenga coordenada x de salida"), p.coColX);
+        r.item(QStringLiteral("Columna que contenga coordenada y de salida"), p.coColY);
+        return r.lineas();
+    }
+
+    QList<ColumnaDefecto> columnasDefecto() const override
+    {
+        return {{QStringLiteral("Coord_X"), 0, QStringLiteral("edACx"), {}},
+                {QStringLiteral("Coord_Y"), 0, QStringLiteral("edACy"), {}}};
+    }
+
+    QString faltaObligatoria(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosCoordenadas &p = de(parametros);
+        if (p.coColCodVia.isEmpty())
+            return QStringLiteral("Columna código de vía obligatoria");
+        if (p.coColNumero.isEmpty())
+            return QStringLiteral("Columna número de portal obligatoria");
+        if (p.coColX.isEmpty())
+            return QStringLiteral("Columna Coordenada X obligatoria");
+        if (p.coColY.isEmpty())
+            return QStringLiteral("Columna Coordenada Y obligatoria");
+        return {};
+    }
+
+    QString tablaTrabajo() const override { return QStringLiteral("tempCoord"); }
+};
+
+const RegistroProceso<DescripcionCoordenadas> registro;
+
+} // namespace
+
+} // namespace quelon

@@ -1,0 +1,117 @@
+// Órdenes de quelon-lote que ejecutan un proceso sobre todos los registros
+// (codificar-municipios, ...): una por cada proceso que la describe, con las
+// columnas de las opciones o con las guardadas en el proyecto.
+
+#include "lote/comandosLote.h"
+#include "procesos/descripcionProceso.h"
+#include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+
+#include <QFileInfo>
+
+namespace quelon::lote {
+
+namespace {
+
+// Parámetros del proceso: los de las opciones si se da alguna; si no, los
+// guardados en el proyecto por las ventanas.
+std::unique_ptr<ParametrosProceso> parametrosDeLaOrden(const DescripcionProceso &d, const Opciones &op,
+                                                        TDataQuelon &datos)
+{
+    std::unique_ptr<ParametrosProceso> p = d.nuevosParametros();
+    QList<FilaParametro> filas;
+    for (const OpcionLote &o : d.opcionesLote()) {
+        if (!op.tiene(o.opcion))
+            continue;
+        filas.append({o.filaCuadro, op.valor(o.opcion), textoClase(ClaseControl::Cuadro)});
+        if (!o.filaOpcion.isEmpty())
+            filas.append({o.filaOpcion, QStringLiteral("S"), textoClase(ClaseControl::Casilla)});
+    }
+    p->leer(filas.isEmpty() ? leerFilasParametros(datos) : filas);
+    return p;
+}
+
+// Crea en temporal1 las columnas por defecto que falten y las asigna a las
+// salidas que no tengan columna.
+void crearColumnasDefecto(const DescripcionProceso &d, ParametrosProceso &p, TDataQuelon &datos)
+{
+    const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
+    for (const ColumnaDefecto &c : d.columnasDefecto()) {
+        if (existentes.contains(c.nombre))
+            continue;
+        const QString tipo = c.ancho > 0 ? sql::tipoTexto(c.ancho) : QString::fromLatin1(sql::tipoDoble);
+        datos.ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), c.nombre, tipo));
+    }
+    asignarColumnasDefecto(d, p);
+}
+
+int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
+{
+    QStringList conValor;
+    for (const OpcionLote &o : d.opcionesLote())
+        conValor << o.opcion;
+    const Opciones op(argumentos, conValor, {QStringLiteral("--crear-columnas")});
+    if (!op.valido() || op.posicionales().size() != 1) {
+        escribirError(op.valido() ? QStringLiteral("Indique un proyecto") : op.error());
+        return 2;
+    }
+    const QString proyecto = op.posicionales().first();
+    if (!QFileInfo::exists(proyecto)) {
+        escribirError(QStringLiteral("No existe el proyecto %1").arg(proyecto));
+        return 2;
+    }
+    TDataQuelon &datos = TDataQuelon::instancia();
+    datos.fijarBaseDatos(proyecto);
+    datos.abrir();
+
+    std::unique_ptr<ParametrosProceso> p = parametrosDeLaOrden(d, op, datos);
+    if (op.tiene(QStringLiteral("--crear-columnas")))
+        crearColumnasDefecto(d, *p, datos);
+    if (const QString falta = d.faltaObligatoria(*p); !falta.isEmpty()) {
+        escribirError(falta);
+        return 2;
+    }
+    const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
+    for (const QString &col : d.columnasClave(*p) + d.columnasSalida(*p)) {
+        if (!existentes.contains(col)) {
+            escribirError(QStringLiteral("No existe la columna %1 en temporal1").arg(col));
+            return 2;
+        }
+    }
+
+    d.prepararTablaTrabajo(datos, *p);
+    const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, {});
+    if (r.sinRespuesta) {
+        escribirError(QStringLiteral("No se ha podido conectar con el servicio: \"%1\" no se ha hecho").arg(d.etiqueta()));
+        return 3;
+    }
+    if (r.servicioParado) {
+        escribirError(QStringLiteral("El servicio ha dejado de responder: \"%1\" se ha parado").arg(d.etiqueta()));
+        return 3;
+    }
+    return r.cancelado ? 4 : 0;
+}
+
+QString uso(const DescripcionProceso &d)
+{
+    QString texto = d.ordenLote() + QStringLiteral(" PROYECTO.qln");
+    for (const OpcionLote &o : d.opcionesLote())
+        texto += QStringLiteral(" [%1 COL]").arg(o.opcion);
+    return texto + QStringLiteral(" [--crear-columnas]");
+}
+
+} // namespace
+
+void anadirOrdenesProcesos()
+{
+    for (const DescripcionProceso *d : procesosRegistrados()) {
+        if (!d->disponible() || d->ordenLote().isEmpty())
+            continue;
+        ordenes().append({d->ordenLote(), uso(*d),
+                          QStringLiteral("%1 en todos los registros (sin columnas, las guardadas en el proyecto).")
+                              .arg(d->etiqueta()),
+                          [d](const QStringList &argumentos) { return ejecutar(*d, argumentos); }});
+    }
+}
+
+} // namespace quelon::lote

@@ -1,0 +1,168 @@
+#include "municipality/procesoMunicipio.h"
+
+#include "procesos/descripcionProceso.h"
+#include "services/clientesPrincipales.h"
+#include "services/munic_web_service.h"
+#include "store/dmQuelon.h"
+#include "store/utilQuelon.h"
+
+namespace quelon {
+
+const QList<CampoGuardado<ParametrosMunicipio>> &ParametrosMunicipio::campos()
+{
+    using P = ParametrosMunicipio;
+    static const QList<CampoGuardado<P>> lista{
+        {"edCMLitMunEnt", ClaseControl::Cuadro, &P::colLitMunicipio},
+        {"chSelCMCodMunCuatro", ClaseControl::Casilla, &P::crearCodMun4},
+        {"chSelCMLitMunNor", ClaseControl::Casilla, &P::crearLitMunNorm},
+        {"edCMCodMunTres", ClaseControl::Cuadro, &P::colCodMun3},
+        {"edCMCodMunCuatro", ClaseControl::Cuadro, &P::colCodMun4},
+        {"edCMLitMunNor", ClaseControl::Cuadro, &P::colLitMunNorm},
+    };
+    return lista;
+}
+
+ColumnasMunicipio columnasMunicipio(const ParametrosMunicipio &p)
+{
+    return {p.colLitMunicipio, p.colCodMun3, p.crearCodMun4 ? p.colCodMun4 : QString(),
+            p.crearLitMunNorm ? p.colLitMunNorm : QString()};
+}
+
+namespace {
+
+class DescripcionMunicipio : public DescripcionCon<ParametrosMunicipio> {
+public:
+    QString codigo() const override { return QStringLiteral("1"); }
+    QString etiqueta() const override { return QStringLiteral("Codificar literal de municipio"); }
+
+    QStringList instrucciones() const override
+    {
+        return {QStringLiteral("Codificar literal de municipio significa asociar un código INE a cada uno de los "
+                               "registros de nuestra tabla."),
+                QStringLiteral("El requisito de entrada es una columna con literales de municipio existentes en la "
+                               "Comunidad de Veloria."),
+                QStringLiteral("Los posibles resultados a obtener son, una columna con el código de municipio a 3 "
+                               "digitos (necesaria para codificar direcciones), una columna con el código de "
+                               "municipio a 4 digitos y una columna con el literal de municipio normalizado")};
+    }
+
+    QString columnaEstado() const override { return QStringLiteral("__EstadoMunic"); }
+
+    QList<SignificadoEstado> estados() const override
+    {
+        return {{estadoCodificado, QStringLiteral("codificado")},
+                {estadoSinCodificar, QStringLiteral("sin un único municipio en la respuesta, o asignado a mano")},
+                {estadoErroneo, QStringLiteral("error: el servicio falló o no respondió")}};
+    }
+
+    QStringList resumen(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosMunicipio &p = de(parametros);
+        Resumen r(QStringLiteral("Codificar literal de municipio"));
+        r.item(QStringLiteral("Columna con literales de municipio"), p.colLitMunicipio, true);
+        r.linea({});
+        r.linea(QStringLiteral("La/s columna/s de resultado son : "));
+        r.linea({});
+        r.item(QStringLiteral("Columna con código de municipio a tres dígitos"), p.colCodMun3);
+        if (p.crearCodMun4)
+            r.item(QStringLiteral("Código de municipio a 4 dígitos"), p.colCodMun4, true);
+        if (p.crearLitMunNorm)
+            r.item(QStringLiteral("Literal de municipio normalizado"), p.colLitMunNorm, true);
+        return r.lineas();
+    }
+
+    QList<ColumnaDefecto> columnasDefecto() const override
+    {
+        return {{QStringLiteral("nuva_cmun3"), 3, QStringLiteral("edCMCodMunTres"), {}},
+                {QStringLiteral("nuva_cmun4"), 4, QStringLiteral("edCMCodMunCuatro"), QStringLiteral("chSelCMCodMunCuatro")},
+                {QStringLiteral("nuva_lmun"), 50, QStringLiteral("edCMLitMunNor"), QStringLiteral("chSelCMLitMunNor")}};
+    }
+
+    QString faltaObligatoria(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosMunicipio &p = de(parametros);
+        if (p.colLitMunicipio.isEmpty())
+            return QStringLiteral("Columna literal de municipio obligatoria");
+        if (p.colCodMun3.isEmpty())
+            return QStringLiteral("Columna código de municipio a 3 dígitos obligatoria");
+        return {};
+    }
+
+    QString tablaTrabajo() const override { return QStringLiteral("tempMunis"); }
+    QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override
+    {
+        return sentenciaTempMunis(columnasMunicipio(de(p)));
+    }
+    QStringList columnasClave(const ParametrosProceso &p) const override { return {de(p).colLitMunicipio}; }
+    QStringList columnasSalida(const ParametrosProceso &p) const override
+    {
+        return columnasMunicipio(de(p)).agrupacion().mid(1);
+    }
+
+    bool disponible() const override { return true; }
+
+    void prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &p) const override
+    {
+        construirTempMunis(datos, columnasMunicipio(de(p)));
+    }
+
+    ResultadoEjecucion ejecutarFilas(TDataQuelon &datos, const ParametrosProceso &p,
+                                     const PeticionFilas &peticion) const override
+    {
+        QStringList literales;
+        for (const QVariantList &clave : peticion.claves)
+            literales << clave.value(0).toString();
+        ResultadoEjecucion r = resultado(codificarMunicipiosFilas(datos, columnasMunicipio(de(p)), literales, peticion.n));
+        if (r.procesados > 0)
+            r.primerEnviado = limpiarTexto(literales.value(0).trimmed());
+        return r;
+    }
+
+    // Se manda el literal del registro; el corregido es para "Codificar posibles".
+    bool usaLiteralModificado() const override { return false; }
+
+    ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &p, const PeticionTodas &) const override
+    {
+        return resultado(codificarMunicipiosTodos(datos, columnasMunicipio(de(p))));
+    }
+
+    QString ordenLote() const override { return QStringLiteral("codificar-municipios"); }
+    QList<OpcionLote> opcionesLote() const override
+    {
+        return {{QStringLiteral("--entrada"), QStringLiteral("edCMLitMunEnt"), {}},
+                {QStringLiteral("--cod3"), QStringLiteral("edCMCodMunTres"), {}},
+                {QStringLiteral("--cod4"), QStringLiteral("edCMCodMunCuatro"), QStringLiteral("chSelCMCodMunCuatro")},
+                {QStringLiteral("--literal"), QStringLiteral("edCMLitMunNor"), QStringLiteral("chSelCMLitMunNor")}};
+    }
+
+    bool conPosibles() const override { return true; }
+
+    ListaPosibles buscarPosibles(ClientesPrincipales &clientes, const QString &literal) const override
+    {
+        ListaPosibles lista{{QStringLiteral("Código de Municipio"), QStringLiteral("Literal de Municipio")}, {}};
+        for (const CandidatoMunicipio &c : candidatosMunicipio(clientes.munic->codificarMunicipio(literal)))
+            lista.filas.append({c.codigo, c.literal});
+        return lista;
+    }
+
+    QString sinPosibles() const override { return QStringLiteral("No hay municipios posibles"); }
+
+    void asignarPosible(TDataQuelon &datos, const ParametrosProceso &p, const QVariantList &claves,
+                        const QStringList &candidato) const override
+    {
+        asignarMunicipioElegido(datos, columnasMunicipio(de(p)), claves.value(0).toString(),
+                                {candidato.value(0), candidato.value(1)});
+    }
+
+private:
+    static ResultadoEjecucion resultado(const ResumenMunicipios &r)
+    {
+        return {r.procesados, r.fallosConexion > 0, r.cancelado, r.ningunaLlamadaBien(), r.servicioSinRespuesta, {}};
+    }
+};
+
+const RegistroProceso<DescripcionMunicipio> registro;
+
+} // namespace
+
+} // namespace quelon

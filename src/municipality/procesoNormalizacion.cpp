@@ -1,0 +1,123 @@
+#include "municipality/procesoNormalizacion.h"
+
+#include "procesos/descripcionProceso.h"
+
+namespace quelon {
+
+const QList<CampoGuardado<ParametrosNormalizacion>> &ParametrosNormalizacion::campos()
+{
+    using P = ParametrosNormalizacion;
+    static const QList<CampoGuardado<P>> lista{
+        {"RbNorDirPos1", ClaseControl::Opcion, &P::dirUnaColumna},
+        {"RbNorDirPos2", ClaseControl::Opcion, &P::dirVariasColumnas},
+        {"EdNorDisPos1_1", ClaseControl::Cuadro, &P::colDireccion},
+        {"EdNorDisPos2_1", ClaseControl::Cuadro, &P::colTipoViaEnt},
+        {"EdNorDisPos2_2", ClaseControl::Cuadro, &P::colLitViaEnt},
+        {"EdNorDisPos2_3", ClaseControl::Cuadro, &P::colTipoNumEnt},
+        {"EdNorDisPos2_4", ClaseControl::Cuadro, &P::colNumeroEnt},
+        {"EdNorDisPos2_5", ClaseControl::Cuadro, &P::colOtrosEnt},
+        {"EdNorDisPos3_1", ClaseControl::Cuadro, &P::colTipoViaSal},
+        {"EdNorDisPos3_2", ClaseControl::Cuadro, &P::colLitCalleSal},
+        {"EdNorDisPos3_3", ClaseControl::Cuadro, &P::colTipoNumSal},
+        {"EdNorDisPos3_4", ClaseControl::Cuadro, &P::colNumeroSal},
+        {"EdNorDisPos3_5", ClaseControl::Cuadro, &P::colLitCompletoSal},
+        {"EdNorDisPos3_6", ClaseControl::Cuadro, &P::colOtrosSal},
+        {"EdNorDisPos3_7", ClaseControl::Cuadro, &P::colCalificadorSal},
+        {"ChNorDisPos3_1", ClaseControl::Casilla, &P::conTipoViaSal},
+        {"ChNorDisPos3_2", ClaseControl::Casilla, &P::conLitCalleSal},
+        {"ChNorDisPos3_3", ClaseControl::Casilla, &P::conTipoNumSal},
+        {"ChNorDisPos3_4", ClaseControl::Casilla, &P::conNumeroSal},
+        {"ChNorDisPos3_5", ClaseControl::Casilla, &P::conLitCompletoSal},
+        {"ChNorDisPos3_6", ClaseControl::Casilla, &P::conOtrosSal},
+        {"ChNorDisPos3_7", ClaseControl::Casilla, &P::conCalificadorSal},
+    };
+    return lista;
+}
+
+namespace {
+
+class DescripcionNormalizacion : public DescripcionCon<ParametrosNormalizacion> {
+public:
+    QString codigo() const override { return QStringLiteral("2"); }
+    QString etiqueta() const override { return QStringLiteral("Normalizar una dirección postal"); }
+
+    QStringList instrucciones() const override
+    {
+        return {QStringLiteral("Normalizar una dirección postal significa identificar cada uno de los elementos que "
+                               "la compone:"),
+                QStringLiteral("tipo de vía, literal de calle, tipo de numeración, número o km , calificador y otros "
+                               "posibles datos."),
+                QStringLiteral("Los requisitos son, una o varias columnas que componen la dirección postal")};
+    }
+
+    QString columnaEstado() const override { return QStringLiteral("__EstadoNorma"); }
+    // La normalización no da códigos de vía ni de municipio que mostrar.
+    bool conSituacion() const override { return false; }
+
+    QList<SignificadoEstado> estados() const override
+    {
+        return {{1, QStringLiteral("normalizada")}, {2, QStringLiteral("dirección vacía")}, {999, QStringLiteral("error: el servicio falló o no respondió")}};
+    }
+
+    QStringList resumen(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosNormalizacion &p = de(parametros);
+        Resumen r(QStringLiteral("Normalizar una dirección postal"));
+        if (p.dirUnaColumna)
+            r.linea(QStringLiteral("Normalizar dirección postal en una columna"));
+        if (p.dirVariasColumnas)
+            r.linea(QStringLiteral("Normalizar dirección postal en varias columnas"));
+        const std::pair<const char *, const QString &> lineas[] = {
+            {"Columna de la dirección postal", p.colDireccion},
+            {"Columna que contenga tipo de vía", p.colTipoViaEnt},
+            {"Columna que contenga literal de vía", p.colLitViaEnt},
+            {"Columna que contenga tipo de numeración", p.colTipoNumEnt},
+            {"Columna que contenga número o km", p.colNumeroEnt},
+            {"Columna que contenga otros datos", p.colOtrosEnt},
+            {"Columna que contenga tipo de vía de salida", p.colTipoViaSal},
+            {"Columna que contenga literal de calle de salida", p.colLitCalleSal},
+            {"Columna que contenga tipo de numeración de salida", p.colTipoNumSal},
+            {"Columna que contenga número o km de salida", p.colNumeroSal},
+            {"Columna que contenga el calificador de salida", p.colCalificadorSal},
+            {"Columna que contenga literal completo de salida", p.colLitCompletoSal},
+            {"Columna que contenga otros datos de salida", p.colOtrosSal},
+        };
+        for (const auto &[etiqueta, valor] : lineas)
+            r.item(QString::fromUtf8(etiqueta), valor);
+        return r.lineas();
+    }
+
+    QList<ColumnaDefecto> columnasDefecto() const override
+    {
+        // En el orden en que se crean, que no es el de los cuadros.
+        return {{QStringLiteral("qlon_tpvia"), 5, QStringLiteral("EdNorDisPos3_1"), QStringLiteral("ChNorDisPos3_1")},
+                {QStringLiteral("qlon_lvia"), 50, QStringLiteral("EdNorDisPos3_2"), QStringLiteral("ChNorDisPos3_2")},
+                {QStringLiteral("qlon_tpnum"), 1, QStringLiteral("EdNorDisPos3_3"), QStringLiteral("ChNorDisPos3_3")},
+                {QStringLiteral("qlon_nume"), 6, QStringLiteral("EdNorDisPos3_4"), QStringLiteral("ChNorDisPos3_4")},
+                {QStringLiteral("qlon_calif"), 7, QStringLiteral("EdNorDisPos3_7"), QStringLiteral("ChNorDisPos3_7")},
+                {QStringLiteral("qlon_lcomp"), 70, QStringLiteral("EdNorDisPos3_5"), QStringLiteral("ChNorDisPos3_5")},
+                {QStringLiteral("qlon_otros"), 50, QStringLiteral("EdNorDisPos3_6"), QStringLiteral("ChNorDisPos3_6")}};
+    }
+
+    QString faltaObligatoria(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosNormalizacion &p = de(parametros);
+        if (!p.dirVariasColumnas && p.colDireccion.isEmpty())
+            return QStringLiteral("Columna dirección postal obligatoria");
+        if (p.dirVariasColumnas && p.colTipoViaEnt.isEmpty())
+            return QStringLiteral("Columna tipo de vía obligatoria");
+        if (p.dirVariasColumnas && p.colLitViaEnt.isEmpty())
+            return QStringLiteral("Columna literal de vía obligatoria");
+        if (p.colLitCalleSal.isEmpty())
+            return QStringLiteral("Columna literal de calle obligatoria");
+        return {};
+    }
+
+    QString tablaTrabajo() const override { return QStringLiteral("tempNorma"); }
+};
+
+const RegistroProceso<DescripcionNormalizacion> registro;
+
+} // namespace
+
+} // namespace quelon

@@ -1,0 +1,109 @@
+#include "procesos/descripcionProceso.h"
+
+#include "base/errorQuelon.h"
+#include "base/interfazUsuario.h"
+#include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+#include "store/utilQuelon.h"
+
+#include <map>
+
+namespace quelon {
+
+namespace {
+
+// Por código: la página de procesos los muestra en ese orden.
+std::map<QString, std::unique_ptr<DescripcionProceso>> &registro()
+{
+    static std::map<QString, std::unique_ptr<DescripcionProceso>> r;
+    return r;
+}
+
+ErrorQuelon sinMotor(const DescripcionProceso &d)
+{
+    return ErrorQuelon(QStringLiteral("El proceso \"%1\" todavía no está disponible en esta versión de Quelon.")
+                           .arg(d.etiqueta()));
+}
+
+} // namespace
+
+QList<const DescripcionProceso *> procesosRegistrados()
+{
+    QList<const DescripcionProceso *> lista;
+    for (const auto &[codigo, d] : registro())
+        lista << d.get();
+    return lista;
+}
+
+const DescripcionProceso *proceso(const QString &codigo)
+{
+    const auto i = registro().find(codigo);
+    return i == registro().end() ? nullptr : i->second.get();
+}
+
+void registrarProceso(std::unique_ptr<DescripcionProceso> descripcion)
+{
+    const QString codigo = descripcion->codigo();
+    registro()[codigo] = std::move(descripcion);
+}
+
+void DescripcionProceso::prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &p) const
+{
+    const QString tabla = tablaTrabajo();
+    if (existeTabla(tabla, datos.motor()))
+        datos.ejecutarSQL(QStringLiteral("drop table ") + sql::id(tabla));
+    EsperaVisible espera(QStringLiteral("Generando tabla ..."));
+    datos.ejecutarSQL(sql::crearTablaDesdeSelect(tabla, sentenciaTablaTrabajo(p)));
+}
+
+ResultadoEjecucion DescripcionProceso::ejecutarFilas(TDataQuelon &, const ParametrosProceso &, const PeticionFilas &) const
+{
+    throw sinMotor(*this);
+}
+
+ResultadoEjecucion DescripcionProceso::ejecutarTodas(TDataQuelon &, const ParametrosProceso &, const PeticionTodas &) const
+{
+    throw sinMotor(*this);
+}
+
+ListaPosibles DescripcionProceso::buscarPosibles(ClientesPrincipales &, const QString &) const
+{
+    return {};
+}
+
+void DescripcionProceso::asignarPosible(TDataQuelon &, const ParametrosProceso &, const QVariantList &,
+                                        const QStringList &) const
+{
+}
+
+void asignarColumnasDefecto(const DescripcionProceso &d, ParametrosProceso &p)
+{
+    const QList<FilaParametro> actuales = p.filas();
+    auto vacia = [&](const QString &fila) {
+        for (const FilaParametro &f : actuales)
+            if (f.nombre.compare(fila, Qt::CaseInsensitive) == 0)
+                return f.valor.isEmpty();
+        return false;
+    };
+    QList<FilaParametro> nuevas;
+    for (const ColumnaDefecto &c : d.columnasDefecto()) {
+        if (vacia(c.filaCuadro))
+            nuevas.append({c.filaCuadro, c.nombre, textoClase(ClaseControl::Cuadro)});
+        if (!c.filaOpcion.isEmpty())
+            nuevas.append({c.filaOpcion, QStringLiteral("S"), textoClase(ClaseControl::Casilla)});
+    }
+    p.leer(nuevas);
+}
+
+Resumen::Resumen(const QString &titulo)
+{
+    lineas_ << titulo << QString(61, QLatin1Char('-')) << QString();
+}
+
+void Resumen::item(const QString &etiqueta, const QString &valor, bool siempre)
+{
+    if (siempre || !valor.isEmpty())
+        lineas_ << etiqueta + QStringLiteral(" : ") + valor;
+}
+
+} // namespace quelon

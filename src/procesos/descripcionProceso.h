@@ -1,0 +1,203 @@
+#pragma once
+
+// Descripción de un proceso: lo que la página de procesos, el asistente, el
+// control de ejecución, quelon-lote e "info" saben de él. Cada proceso la da
+// en sus propios ficheros y se registra solo (RegistroProceso); fuera de las
+// descripciones nada distingue procesos por su código.
+
+#include "procesos/parametrosProceso.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+namespace quelon {
+
+class TDataQuelon;
+struct ClientesPrincipales;
+
+// Columna de salida de "Crear todas las columnas automáticamente": se crea en
+// temporal1 con ese ancho (0: número doble) y su nombre va a la fila del
+// cuadro que la recibe; la casilla de opción, si la hay, queda marcada.
+struct ColumnaDefecto {
+    QString nombre;
+    int ancho = 0;
+    QString filaCuadro;
+    QString filaOpcion;
+};
+
+struct SignificadoEstado {
+    int valor;
+    QString texto;
+};
+
+// Elección de las listas de filtro y orden de la rejilla: su texto y la
+// cláusula que aplica (condición sin "where", u orden sin "order by").
+struct EleccionRejilla {
+    QString texto;
+    QString clausula;
+};
+
+// Orden de uno o varios registros desde la fila actual de la rejilla.
+struct PeticionFilas {
+    qint64 n = 0;
+    // Valores de las columnas clave (columnasClave) de cada fila, desde la actual.
+    QList<QVariantList> claves;
+    // "Modificar Literal": el literal corregido (solo un registro; vacío si no).
+    QString literal;
+};
+
+// Orden de todos los registros.
+struct PeticionTodas {
+    int lote = 0;
+    bool porLotes = false;
+    QString condicionFiltro;
+};
+
+struct ResultadoEjecucion {
+    qint64 procesados = 0;
+    // Alguna llamada no llegó al servicio (sin conexión, tiempo agotado...).
+    bool conexionFallida = false;
+    bool cancelado = false;
+    // Ninguna llamada llegó al servicio.
+    bool sinRespuesta = false;
+    // Se paró tras varias llamadas fallidas seguidas.
+    bool servicioParado = false;
+    // Texto que se mandó al servicio por el primer registro (vacío si ninguno).
+    QString primerEnviado;
+};
+
+// Opción de quelon-lote que asigna una columna: la fila guardada de su
+// cuadro y, si es una salida opcional, la de su casilla.
+struct OpcionLote {
+    QString opcion;
+    QString filaCuadro;
+    QString filaOpcion;
+};
+
+// Columnas de la fila actual de la tabla de trabajo de las que el visor del
+// callejero toma sus códigos.
+struct ColumnasSituacion {
+    QString via;                   // vacía: el proceso no lee códigos
+    QString municipio;
+    bool municipioDeLaVia = false; // el municipio son las 3 primeras cifras de la vía
+};
+
+// Candidatos de la pestaña "Codificar posibles".
+struct ListaPosibles {
+    QStringList cabeceras;
+    QList<QStringList> filas;
+};
+
+class DescripcionProceso {
+public:
+    virtual ~DescripcionProceso() = default;
+
+    // "1".."5"
+    virtual QString codigo() const = 0;
+    // Texto de su botón en la página de procesos.
+    virtual QString etiqueta() const = 0;
+    virtual QStringList instrucciones() const = 0;
+    virtual QString columnaEstado() const = 0;
+    virtual QList<SignificadoEstado> estados() const = 0;
+
+    virtual std::unique_ptr<ParametrosProceso> nuevosParametros() const = 0;
+    // Líneas del resumen de acciones.
+    virtual QStringList resumen(const ParametrosProceso &p) const = 0;
+    virtual QList<ColumnaDefecto> columnasDefecto() const = 0;
+    // Mensaje de la primera columna obligatoria sin asignar; vacío si están todas.
+    virtual QString faltaObligatoria(const ParametrosProceso &p) const = 0;
+
+    // Tabla de trabajo de valores distintos y lo que la rejilla hace con ella.
+    // Un proceso disponible da su sentencia y sus columnas clave y de salida.
+    virtual QString tablaTrabajo() const = 0;
+    virtual QString sentenciaTablaTrabajo(const ParametrosProceso &) const { return {}; }
+    // Columnas que identifican una fila de la tabla de trabajo en temporal1
+    // (registros relacionados y órdenes de registros sueltos).
+    virtual QStringList columnasClave(const ParametrosProceso &) const { return {}; }
+    // Columnas de salida que escribe el proceso.
+    virtual QStringList columnasSalida(const ParametrosProceso &) const { return {}; }
+    // Columna cuyo valor en la fila actual muestra "Modificar Literal".
+    virtual QString columnaLiteral(const ParametrosProceso &p) const { return columnasClave(p).value(0); }
+    virtual QList<EleccionRejilla> filtros(const ParametrosProceso &) const { return {}; }
+    virtual QList<EleccionRejilla> ordenes(const ParametrosProceso &) const { return {}; }
+
+    // Ejecuciones. Un proceso cuyo motor aún no existe no está disponible y
+    // no se deja elegir.
+    virtual bool disponible() const { return false; }
+    // Rehace la tabla de trabajo y sus índices (con la ventana de espera).
+    virtual void prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &p) const;
+    virtual ResultadoEjecucion ejecutarFilas(TDataQuelon &datos, const ParametrosProceso &p,
+                                             const PeticionFilas &peticion) const;
+    virtual ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &p,
+                                             const PeticionTodas &peticion) const;
+    // Si la orden de un registro manda el literal corregido en "Modificar
+    // Literal"; si no, ese literal solo sirve para buscar candidatos.
+    virtual bool usaLiteralModificado() const { return true; }
+    // Tras todos los registros: si hay que rehacer la tabla de trabajo (el
+    // motor no la deja al día) y si la rejilla oculta entonces las columnas internas.
+    virtual bool rehacerTablaTrasTodas() const { return false; }
+    virtual bool ocultarInternasTrasTodas() const { return false; }
+
+    // Orden de quelon-lote que ejecuta el proceso sobre todos los registros
+    // (vacía: ninguna) y sus opciones para asignar columnas.
+    virtual QString ordenLote() const { return {}; }
+    virtual QList<OpcionLote> opcionesLote() const { return {}; }
+
+    // Botón del visor del callejero: si el proceso lo ofrece y de qué columnas
+    // lee los códigos.
+    virtual bool conSituacion() const { return true; }
+    virtual ColumnasSituacion columnasSituacion(const ParametrosProceso &) const { return {}; }
+
+    // "Codificar posibles": candidatos de un literal y asignación del elegido
+    // a la fila de la tabla de trabajo con esas claves. Lanzan ErrorQuelon.
+    virtual bool conPosibles() const { return false; }
+    virtual ListaPosibles buscarPosibles(ClientesPrincipales &clientes, const QString &literal) const;
+    // Aviso cuando no hay ningún candidato.
+    virtual QString sinPosibles() const { return {}; }
+    virtual void asignarPosible(TDataQuelon &datos, const ParametrosProceso &p, const QVariantList &claves,
+                                const QStringList &candidato) const;
+};
+
+// Base de las descripciones con su conjunto de parámetros P.
+template <class P>
+class DescripcionCon : public DescripcionProceso {
+public:
+    std::unique_ptr<ParametrosProceso> nuevosParametros() const override { return std::make_unique<P>(); }
+
+protected:
+    static const P &de(const ParametrosProceso &p) { return dynamic_cast<const P &>(p); }
+};
+
+// Procesos registrados, por código.
+QList<const DescripcionProceso *> procesosRegistrados();
+const DescripcionProceso *proceso(const QString &codigo);
+void registrarProceso(std::unique_ptr<DescripcionProceso> descripcion);
+
+// Un objeto estático por proceso lo da de alta al cargar el núcleo.
+template <class D>
+struct RegistroProceso {
+    RegistroProceso() { registrarProceso(std::make_unique<D>()); }
+};
+
+// Pone en los parámetros las columnas por defecto del proceso (nombre en su
+// cuadro, si está vacío, y la casilla de opción marcada).
+void asignarColumnasDefecto(const DescripcionProceso &d, ParametrosProceso &p);
+
+// Resumen de acciones: título, línea de 61 guiones y línea en blanco, luego
+// las líneas que se añadan.
+class Resumen {
+public:
+    explicit Resumen(const QString &titulo);
+    void linea(const QString &texto) { lineas_ << texto; }
+    // "etiqueta : valor"; solo con valor, salvo que se pida siempre.
+    void item(const QString &etiqueta, const QString &valor, bool siempre = false);
+    const QStringList &lineas() const { return lineas_; }
+
+private:
+    QStringList lineas_;
+};
+
+} // namespace quelon

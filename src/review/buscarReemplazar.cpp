@@ -1,0 +1,279 @@
+#include "review/buscarReemplazar.h"
+
+#include "base/errorQuelon.h"
+#include "store/columnasExportacion.h"
+#include "store/dialectoSQL.h"
+#include "store/motorBD.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace quelon {
+
+namespace {
+
+const QString tablaReemplazable = QStringLiteral("temporal1");
+
+// Solo a-z: la regla de las búsquedas no toca las letras acentuadas ni la ñ.
+QString mayusculasAZ(const QString &texto)
+{
+    QString r = texto;
+    for (QChar &c : r)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - ('a' - 'A'));
+    return r;
+}
+
+// Una columna numérica no debe recibir texto: SQLite lo guardaría sin avisar.
+bool columnaNumerica(MotorBD &motor, const QString &tabla, const QString &columna)
+{
+    for (const DefinicionColumna &c : motor.columnas(tabla)) {
+        if (c.nombre.compare(columna, Qt::CaseInsensitive) != 0)
+            continue;
+        const ClaseColumna clase = claseDeColumna(c).clase;
+        return clase == ClaseColumna::Entero || clase == ClaseColumna::Doble || clase == ClaseColumna::Logico;
+    }
+    throw ErrorQuelon(QStringLiteral("No existe la columna %1 en la tabla %2").arg(columna, tabla));
+}
+
+// Sentencia nativa de SQLite: una pasada lee y escribe un millón de
+// registros, y por la capa de Qt costaría más que el trabajo de SQLite.
+class SentenciaNativa {
+public:
+    SentenciaNativa(MotorBD &motor, const QString &texto)
+    {
+        sqlite3 *h = motor.manejador();
+        if (!h || sqlite3_prepare_v2(h, texto.toUtf8().constData(), -1, &st_, nullptr) != SQLITE_OK)
+            throw ErrorQuelon(h ? textoErrorSqlite(h) : QStringLiteral("No hay ningún proyecto abierto"));
+    }
+    ~SentenciaNativa() { sqlite3_finalize(st_); }
+    SentenciaNativa(const SentenciaNativa &) = delete;
+    SentenciaNativa &operator=(const SentenciaNativa &) = delete;
+
+    void enlazar(int i, qint64 v) { sqlite3_bind_int64(st_, i, v); }
+    void enlazar(int i, const QString &v)
+    {
+        sqlite3_bind_text16(st_, i, v.utf16(), int(v.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    }
+    void enlazar(int i, const QVariant &v)
+    {
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType: sqlite3_bind_null(st_, i); break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: enlazar(i, v.toLongLong()); break;
+        case QMetaType::Double: sqlite3_bind_double(st_, i, v.toDouble()); break;
+        default: enlazar(i, v.toString()); break;
+        }
+    }
+    bool siguiente()
+    {
+        const int r = sqlite3_step(st_);
+        if (r == SQLITE_ROW)
+            return true;
+        if (r != SQLITE_DONE) {
+            const QString error = textoErrorSqlite(sqlite3_db_handle(st_));
+            sqlite3_reset(st_);
+            throw ErrorQuelon(error);
+        }
+        return false;
+    }
+    // Sentencia sin filas: se ejecuta y queda lista para los valores siguientes.
+    void ejecutar()
+    {
+        siguiente();
+        sqlite3_reset(st_);
+    }
+    bool nulo(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+    qint64 entero(int i) const { return sqlite3_column_int64(st_, i); }
+    QString texto(int i) const
+    {
+        const auto *p = static_cast<const char16_t *>(sqlite3_column_text16(st_, i));
+        return QString::fromUtf16(p, sqlite3_column_bytes16(st_, i) / qsizetype(sizeof(char16_t)));
+    }
+
+private:
+    sqlite3_stmt *st_ = nullptr;
+};
+
+// Lectura y escritura de una columna de temporal1 por rowid, en el orden
+// natural de la tabla (el de la rejilla sobre "select * from temporal1").
+class EscritorColumna {
+public:
+    EscritorColumna(MotorBD &motor, const QString &tabla, const QString &columna, int desde, int limite = -1)
+        : columna_(columna), numerica_(comprobarTabla(motor, tabla, columna)),
+          lectura_(motor, QStringLiteral("select rowid, ") + sql::id(columna) + QStringLiteral(" from ") +
+                              sql::id(tabla) + QStringLiteral(" order by rowid limit ? offset ?")),
+          escritura_(motor, QStringLiteral("update ") + sql::id(tabla) + QStringLiteral(" set ") + sql::id(columna) +
+                                QStringLiteral(" = ? where rowid = ?"))
+    {
+        lectura_.enlazar(1, qint64(limite));
+        lectura_.enlazar(2, qint64(std::max(desde, 0)));
+    }
+
+    // Siguiente registro; false al final.
+    bool siguiente() { return lectura_.siguiente(); }
+    bool nulo() const { return lectura_.nulo(1); }
+    QString valor() const { return lectura_.texto(1); }
+
+    // Escribe el valor en el registro actual.
+    void escribir(const QString &valor)
+    {
+        if (numerica_) {
+            bool numero = false;
+            valor.trimmed().toDouble(&numero);
+            if (!numero)
+                throw ErrorQuelon(QStringLiteral("\"%1\" no es un valor válido para la columna numérica %2")
+                                      .arg(valor, columna_));
+        }
+        escritura_.enlazar(1, valor);
+        escritura_.enlazar(2, lectura_.entero(0));
+        escritura_.ejecutar();
+    }
+
+private:
+    static bool comprobarTabla(MotorBD &motor, const QString &tabla, const QString &columna)
+    {
+        if (!admiteReemplazo(tabla))
+            throw ErrorQuelon(QStringLiteral("En la tabla %1 solo se puede buscar").arg(tabla));
+        return columnaNumerica(motor, tabla, columna);
+    }
+
+    QString columna_;
+    bool numerica_;
+    SentenciaNativa lectura_;
+    SentenciaNativa escritura_;
+};
+
+} // namespace
+
+QStringList columnasOfrecidas(const QStringList &columnas)
+{
+    QStringList r;
+    for (const QString &c : columnas)
+        if (!c.startsWith(QLatin1String("__")))
+            r << c;
+    return r;
+}
+
+bool admiteReemplazo(const QString &tabla)
+{
+    return tabla.compare(tablaReemplazable, Qt::CaseInsensitive) == 0;
+}
+
+bool contieneLiteral(const QString &valor, const QString &literal, bool ignorarMayusculas)
+{
+    if (literal.isEmpty())
+        return false;
+    if (ignorarMayusculas)
+        return mayusculasAZ(valor).contains(mayusculasAZ(literal), Qt::CaseSensitive);
+    return valor.contains(literal, Qt::CaseSensitive);
+}
+
+Sustitucion Sustitucion::literal(const QString &buscado, const QString &reemplazo)
+{
+    return {Modo::Literal, buscado, reemplazo};
+}
+
+Sustitucion Sustitucion::caracter(char32_t codigo, const QString &reemplazo)
+{
+    return {Modo::Caracter, QString::fromUcs4(&codigo, 1), reemplazo};
+}
+
+bool Sustitucion::afecta(const QString &valor) const
+{
+    return contieneLiteral(valor, buscado, false);
+}
+
+QString Sustitucion::aplicar(const QString &valor) const
+{
+    if (buscado.isEmpty())
+        return valor;
+    if (modo == Modo::Caracter)
+        return QString(valor).replace(buscado, reemplazo, Qt::CaseSensitive);
+    const qsizetype donde = valor.indexOf(buscado, 0, Qt::CaseSensitive);
+    return donde < 0 ? valor : QString(valor).replace(donde, buscado.size(), reemplazo);
+}
+
+ResultadoBusqueda buscarLiteral(MotorBD &motor, const ConsultaRejilla &consulta, int indiceColumna,
+                                const QString &literal, bool ignorarMayusculas, int desde)
+{
+    ResultadoBusqueda r;
+    // La misma sentencia que la rejilla, no una derivada: SQLite podría
+    // resolver otra con un índice y dar las filas en otro orden.
+    SentenciaNativa q(motor, consulta.sentencia);
+    for (int i = 0; i < consulta.parametros.size(); ++i)
+        q.enlazar(i + 1, consulta.parametros.at(i));
+    int fila = 0;
+    for (; q.siguiente(); ++fila) {
+        if (fila < desde)
+            continue;
+        if (!q.nulo(indiceColumna) && contieneLiteral(q.texto(indiceColumna), literal, ignorarMayusculas)) {
+            r.fila = fila;
+            break;
+        }
+    }
+    if (r.fila < 0)
+        r.ultima = fila - 1;
+    return r;
+}
+
+ResultadoPasada reemplazarSiguientes(MotorBD &motor, const PasadaReemplazo &pasada, SeguimientoPasada &seguimiento)
+{
+    const Sustitucion &s = pasada.sustitucion;
+    const int desde = std::max(pasada.desde, 0);
+    EscritorColumna registros(motor, pasada.tabla, pasada.columna, desde);
+    ResultadoPasada r;
+    // Lo escrito se confirma por grupos: una caída pierde solo el último.
+    EscrituraAgrupada grupo(motor);
+    bool aTodos = false;
+    bool parar = false;
+    while (!parar && registros.siguiente()) {
+        ++r.visitados;
+        const QString actual = registros.valor();
+        if (!registros.nulo() && s.afecta(actual)) {
+            const QString nuevo = s.aplicar(actual);
+            bool escribir = true;
+            if (pasada.preguntar && !aTodos) {
+                // Lo ya contestado no espera en una transacción abierta a la siguiente respuesta.
+                grupo.confirmarYa();
+                switch (seguimiento.preguntar(actual, nuevo)) {
+                case RespuestaReemplazo::Si: break;
+                case RespuestaReemplazo::SiATodos: aTodos = true; break;
+                case RespuestaReemplazo::Cancelar:
+                    r.cancelada = true;
+                    parar = true;
+                    escribir = false;
+                    break;
+                default: escribir = false; break;
+                }
+            }
+            if (escribir) {
+                registros.escribir(nuevo);
+                ++r.reemplazados;
+                grupo.puntoDeConfirmacion();
+            }
+        }
+        seguimiento.avance(r.reemplazados, r.visitados);
+        parar = parar || seguimiento.cancelado();
+    }
+    // Al parar, el registro actual pasa al siguiente; al final, queda en el último.
+    const int ultimaVisitada = desde + int(r.visitados) - 1;
+    r.filaFinal = parar && registros.siguiente() ? ultimaVisitada + 1 : ultimaVisitada;
+    return r;
+}
+
+bool reemplazarEnFila(MotorBD &motor, const QString &tabla, const QString &columna, int fila,
+                      const Sustitucion &sustitucion)
+{
+    EscritorColumna registro(motor, tabla, columna, fila, 1);
+    if (!registro.siguiente() || registro.nulo() || !sustitucion.afecta(registro.valor()))
+        return false;
+    registro.escribir(sustitucion.aplicar(registro.valor()));
+    return true;
+}
+
+} // namespace quelon

@@ -1,0 +1,76 @@
+#pragma once
+
+// Rejilla de resultados (dbGridDatos): la tabla del proyecto en la que se
+// trabaja, temporal1 o la tabla de trabajo del proceso. Las demás ventanas
+// la usan por su interfaz pequeña: tabla actual, fila actual, valor de una
+// columna en una fila, ir a una fila y refrescar.
+
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+class QSqlQueryModel;
+class QTableView;
+
+namespace quelon {
+
+class RejillaResultados : public QWidget {
+    Q_OBJECT
+public:
+    explicit RejillaResultados(QWidget *padre = nullptr);
+
+    // Tabla que muestra; vacía si ninguna.
+    QString tabla() const { return tabla_; }
+    // Fila actual (0 si no hay ninguna elegida).
+    int filaActual() const;
+    // Valor de la columna (nombre real, sin distinguir mayúsculas) en esa
+    // fila; nulo si la columna no existe.
+    QVariant valor(int fila, const QString &columna) const;
+    // Lleva la fila actual a esa (o a la última si no hay tantas).
+    void irAFila(int fila);
+    // Vuelve a leer la tabla conservando la fila y las columnas ocultas.
+    void refrescar();
+
+    // Abre la tabla (columnas internas ocultas) o la suelta. Lanza ErrorQuelon.
+    void abrir(const QString &tabla);
+    void cerrar();
+    // Ancho de cada columna a su contenido, con tope, y las columnas internas
+    // ocultas, a la vista o como estaban.
+    enum class Internas { Ocultas, Visibles, ComoEstan };
+    void ajustarColumnas(Internas internas);
+
+    // Lo que refrescar conserva: para soltar la tabla mientras un motor
+    // escribe en ella y volver después a la misma vista.
+    struct Vista {
+        QString tabla;
+        int fila = 0;
+        QList<bool> ocultas;
+    };
+    Vista vista() const;
+    void restaurar(const Vista &v);
+
+    QTableView *tablaVista() const { return vista_; }
+    QSqlQueryModel *modelo() const { return modelo_; }
+
+    // "__..." y _clavepri: columnas del programa, no del usuario.
+    static bool esColumnaInterna(const QString &nombre);
+
+Q_SIGNALS:
+    void filaCambiada(int fila);
+    // Registros de la tabla abierta (0 al soltarla).
+    void registrosCambiados(qint64 registros);
+
+private:
+    QTableView *vista_;
+    QSqlQueryModel *modelo_;
+    QString tabla_;
+    // Nombres reales de las columnas: el controlador SQLite de Qt quita las
+    // comillas dobles de los que da el modelo.
+    QStringList columnas_;
+};
+
+// Cabeceras de una rejilla con los nombres reales de las columnas.
+void ponerNombresReales(QSqlQueryModel *modelo, const QStringList &nombres);
+
+} // namespace quelon

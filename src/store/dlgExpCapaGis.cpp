@@ -1,0 +1,178 @@
+#include "store/dlgExpCapaGis.h"
+
+#include "app/botonesDialogo.h"
+#include "app/cuadroMensaje.h"
+#include "base/configQuelon.h"
+#include "store/dlgexpexcel.h"
+#include "store/dmQuelon.h"
+#include "store/exportar.h"
+#include "store/exportarCapaGis.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace quelon {
+
+namespace {
+
+const QList<std::pair<FormatoCapaGis, QString>> &formatos()
+{
+    static const QList<std::pair<FormatoCapaGis, QString>> f{
+        {FormatoCapaGis::GeoPackage, QStringLiteral("GeoPackage (.gpkg)")},
+        {FormatoCapaGis::GeoJson, QStringLiteral("GeoJSON (.geojson)")},
+        {FormatoCapaGis::Shapefile, QStringLiteral("Shapefile (.shp)")}};
+    return f;
+}
+
+QComboBox *selectorColumna(QWidget *padre, const char *nombre)
+{
+    auto *c = new QComboBox(padre);
+    c->setObjectName(QLatin1String(nombre));
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return c;
+}
+
+// Lo elegido la vez anterior: el diálogo se crea en cada exportación.
+struct UltimaExportacion {
+    QString archivo, x, y;
+};
+UltimaExportacion &ultima()
+{
+    static UltimaExportacion u;
+    return u;
+}
+
+} // namespace
+
+TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DlgExportaCapaGis"));
+    setWindowTitle(QStringLiteral("Exportar a capa GIS"));
+    setMinimumWidth(520);
+    auto *caja = new QVBoxLayout(this);
+    caja->addWidget(cabeceraExportacion(this, QStringLiteral("Capa de puntos para programas GIS")));
+
+    auto *form = new QFormLayout;
+    edArchivo_ = filaArchivoExportacion(this, form, QStringLiteral("Archivo :"),
+                                        QStringLiteral("Capas GIS (*.gpkg *.geojson *.shp)"), true);
+    cbFormato_ = new QComboBox(this);
+    cbFormato_->setObjectName(QStringLiteral("CbFormato"));
+    for (const auto &[formato, texto] : formatos())
+        cbFormato_->addItem(texto, extensionCapaGis(formato));
+    form->addRow(QStringLiteral("Formato :"), cbFormato_);
+    cbX_ = selectorColumna(this, "CbCoordX");
+    form->addRow(QStringLiteral("Coordenada X :"), cbX_);
+    cbY_ = selectorColumna(this, "CbCoordY");
+    form->addRow(QStringLiteral("Coordenada Y :"), cbY_);
+    caja->addLayout(form);
+
+    auto *nota = new QLabel(QStringLiteral("Se escriben como puntos los registros con coordenada X e Y (ni vacías ni cero), "
+                                           "con todas sus columnas salvo las internas del programa. Sistema de "
+                                           "referencia, el del fichero INI: %1.")
+                                .arg(nombreSistemaCapaGis(etrs89)),
+                            this);
+    nota->setObjectName(QStringLiteral("LbNota"));
+    nota->setWordWrap(true);
+    caja->addWidget(nota);
+
+    caja->addWidget(botonesAceptarCancelar(this));
+
+    connect(cbFormato_, &QComboBox::activated, this, &TDlgExportaCapaGis::alCambiarFormato);
+    connect(edArchivo_, &QLineEdit::editingFinished, this, &TDlgExportaCapaGis::alCambiarArchivo);
+}
+
+void TDlgExportaCapaGis::fijarColumnas(const QStringList &columnas, const QString &x, const QString &y)
+{
+    for (const auto &[combo, propuesta] : {std::pair{cbX_, x}, std::pair{cbY_, y}}) {
+        combo->clear();
+        combo->addItems(columnas);
+        combo->setCurrentIndex(combo->findText(propuesta, Qt::MatchFixedString));
+    }
+}
+
+void TDlgExportaCapaGis::fijarArchivo(const QString &archivo)
+{
+    edArchivo_->setText(archivo);
+    alCambiarArchivo();
+}
+
+QString TDlgExportaCapaGis::archivo() const
+{
+    return rutaConExtension(edArchivo_->text(), cbFormato_->currentData().toString());
+}
+
+QString TDlgExportaCapaGis::columnaX() const
+{
+    return cbX_->currentText();
+}
+
+QString TDlgExportaCapaGis::columnaY() const
+{
+    return cbY_->currentText();
+}
+
+// El formato sigue a la extensión escrita; la extensión, al formato elegido.
+void TDlgExportaCapaGis::alCambiarArchivo()
+{
+    if (const auto formato = formatoCapaGis(edArchivo_->text()))
+        cbFormato_->setCurrentIndex(cbFormato_->findData(extensionCapaGis(*formato)));
+}
+
+void TDlgExportaCapaGis::alCambiarFormato()
+{
+    const QString texto = edArchivo_->text().trimmed();
+    if (texto.isEmpty() || !formatoCapaGis(texto))
+        return;
+    const QFileInfo fi(texto);
+    const QString carpeta = texto.contains(QLatin1Char('/')) ? fi.path() + QLatin1Char('/') : QString();
+    edArchivo_->setText(carpeta + fi.completeBaseName() + QLatin1Char('.') + cbFormato_->currentData().toString());
+}
+
+void TDlgExportaCapaGis::accept()
+{
+    if (edArchivo_->text().trimmed().isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe seleccionar un archivo"));
+        return;
+    }
+    if (!formatoCapaGis(archivo())) {
+        CuadroMensaje::informar(this, QStringLiteral("El formato de la capa sale de la extensión del fichero: "
+                                                     ".gpkg, .geojson o .shp"));
+        return;
+    }
+    if (columnaX().isEmpty() || columnaY().isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe seleccionar las columnas de las coordenadas X e Y"));
+        return;
+    }
+    QDialog::accept();
+}
+
+void exportarCapaGisConDialogo(QWidget *padre)
+{
+    TDataQuelon &datos = TDataQuelon::instancia();
+    const bool etrs89 = config::sistemaETRS89();
+    TDlgExportaCapaGis dialogo(etrs89, padre);
+    QStringList columnas;
+    for (const QString &c : datos.motor().nombresColumnas(QStringLiteral("temporal1")))
+        if (!columnaInternaCapaGis(c))
+            columnas << c;
+    UltimaExportacion &u = ultima();
+    const auto [x, y] = columnasCoordenadasGuardadas(datos);
+    // Las de la vez anterior si este proyecto las tiene; si no, las de la página de coordenadas.
+    const auto tiene = [&columnas](const QString &c) { return columnas.contains(c, Qt::CaseInsensitive); };
+    dialogo.fijarColumnas(columnas, tiene(u.x) ? u.x : x, tiene(u.y) ? u.y : y);
+    dialogo.fijarArchivo(u.archivo);
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    u = {dialogo.archivo(), dialogo.columnaX(), dialogo.columnaY()};
+    OpcionesCapaGis opciones;
+    opciones.columnaX = u.x;
+    opciones.columnaY = u.y;
+    opciones.etrs89 = etrs89;
+    exportarCapaGis(datos.motor(), u.archivo, opciones);
+}
+
+} // namespace quelon

@@ -1,0 +1,43 @@
+#pragma once
+
+// Diálogo de la exportación a capa GIS: fichero y formato (GeoPackage,
+// GeoJSON o shapefile) y las columnas con las coordenadas X e Y.
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+
+namespace quelon {
+
+class TDlgExportaCapaGis : public QDialog {
+    Q_OBJECT
+public:
+    // etrs89: el sistema de referencia del INI, que la nota explica.
+    explicit TDlgExportaCapaGis(bool etrs89, QWidget *parent = nullptr);
+
+    // Columnas que se ofrecen para X e Y, con las propuestas ya elegidas si están.
+    void fijarColumnas(const QStringList &columnas, const QString &x, const QString &y);
+    void fijarArchivo(const QString &archivo);
+    // El fichero con la extensión del formato elegido si no lleva ninguna.
+    QString archivo() const;
+    QString columnaX() const;
+    QString columnaY() const;
+
+    void accept() override;
+
+private:
+    void alCambiarFormato();
+    void alCambiarArchivo();
+
+    QLineEdit *edArchivo_ = nullptr;
+    QComboBox *cbFormato_ = nullptr;
+    QComboBox *cbX_ = nullptr;
+    QComboBox *cbY_ = nullptr;
+};
+
+// La orden "Exportación a capa GIS ..." sobre el proyecto abierto: pide el
+// fichero y las columnas (recuerda los de la vez anterior) y exporta.
+void exportarCapaGisConDialogo(QWidget *padre);
+
+} // namespace quelon

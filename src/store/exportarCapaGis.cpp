@@ -1,0 +1,491 @@
+// Capa de puntos con GDAL (API de C). Dos pasadas por la tabla: la primera
+// mira qué guarda de verdad cada columna en los registros con coordenadas
+// (SQLite admite cualquier valor en cualquier columna) para elegir el tipo y
+// el ancho de cada campo sin perder ni recortar nada; la segunda escribe.
+
+#include "store/exportarCapaGis.h"
+
+#include "base/errorQuelon.h"
+#include "base/interfazUsuario.h"
+#include "store/columnasExportacion.h"
+#include "store/dmQuelon.h"
+#include "store/exportar.h"
+#include "store/numeroDecimal.h"
+#include "store/utilQuelon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include <cpl_error.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+#include <sqlite3.h>
+
+namespace quelon {
+
+namespace {
+
+constexpr int anchoMaximoShape = 254;          // bytes de un campo de carácter de dBase
+constexpr int bytesNombreShape = 10;
+constexpr qint64 registrosPorTransaccion = 100000;
+constexpr qint64 registrosPorAviso = 1000;
+
+const QString textoEspera = QStringLiteral("Exportando capa GIS");
+
+// Mientras vive, los mensajes de GDAL no salen por la salida de errores: el
+// último fallo se guarda para contárselo al usuario.
+class MensajesGdal {
+public:
+    MensajesGdal()
+    {
+        CPLPushErrorHandlerEx(&MensajesGdal::recoger, this);
+        CPLErrorReset();
+    }
+    ~MensajesGdal() { CPLPopErrorHandler(); }
+    MensajesGdal(const MensajesGdal &) = delete;
+    MensajesGdal &operator=(const MensajesGdal &) = delete;
+
+    bool huboFallo() const { return !fallo_.isEmpty(); }
+    [[noreturn]] void lanzar(const QString &que) const
+    {
+        throw ErrorQuelon(fallo_.isEmpty() ? que : que + QStringLiteral(": ") + fallo_);
+    }
+
+private:
+    static void CPL_STDCALL recoger(CPLErr clase, CPLErrorNum, const char *texto)
+    {
+        if (clase >= CE_Failure)
+            static_cast<MensajesGdal *>(CPLGetErrorHandlerUserData())->fallo_ = QString::fromUtf8(texto);
+    }
+    QString fallo_;
+};
+
+struct CerrarDataset {
+    void operator()(void *d) const { GDALClose(d); }
+};
+struct SoltarSistema {
+    void operator()(void *s) const { OSRRelease(s); }
+};
+struct DestruirEntidad {
+    void operator()(void *f) const { OGR_F_Destroy(f); }
+};
+using Dataset = std::unique_ptr<void, CerrarDataset>;
+using Sistema = std::unique_ptr<void, SoltarSistema>;
+using Entidad = std::unique_ptr<void, DestruirEntidad>;
+
+// Lo que guarda una columna en los registros que se exportan.
+struct Observado {
+    int clases = 0;             // bits 1 << SQLITE_INTEGER, SQLITE_FLOAT...
+    int bytes = 0;              // texto más largo, en UTF-8
+    bool fechaInvalida = false;
+    bool conHora = false;
+};
+
+struct Campo {
+    int columna = 0;            // posición en la lectura
+    QString nombre;             // nombre en la capa
+    ClaseColumna clase = ClaseColumna::Texto;
+    OGRFieldType tipo = OFTString;
+    OGRFieldSubType subtipo = OFSTNone;
+    int ancho = 0;
+    int bytes = 0;
+};
+
+std::optional<double> coordenada(const LecturaTabla &fila, int i)
+{
+    std::optional<double> v;
+    switch (sqlite3_column_type(fila.sentencia(), i)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: v = fila.doble(i); break;
+    case SQLITE_TEXT: v = leerNumeroDecimal(fila.texto(i)); break;
+    default: break;
+    }
+    if (!v || *v == 0.0 || !std::isfinite(*v))
+        return std::nullopt;
+    return v;
+}
+
+int posicionColumna(const QList<ColumnaExportada> &columnas, const QString &nombre, const QString &eje)
+{
+    for (int i = 0; i < columnas.size(); ++i)
+        if (columnas.at(i).nombre.compare(nombre.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    throw ErrorQuelon(QStringLiteral("El proyecto no tiene la columna de coordenada %1 \"%2\"").arg(eje, nombre));
+}
+
+void observar(const LecturaTabla &fila, const Campo &c, Observado &o, bool contarBytes)
+{
+    sqlite3_stmt *st = fila.sentencia();
+    const int clase = sqlite3_column_type(st, c.columna);
+    o.clases |= 1 << clase;
+    if (clase == SQLITE_NULL)
+        return;
+    if (contarBytes)
+        o.bytes = std::max(o.bytes, sqlite3_column_bytes(st, c.columna));
+    if (c.clase == ClaseColumna::Fecha && clase == SQLITE_TEXT) {
+        const QString t = fila.texto(c.columna);
+        const FechaHoraTexto f = leerFechaHora(t);
+        o.fechaInvalida = o.fechaInvalida || !f.valida() || (t.size() > 10 && !f.conHora);
+        o.conHora = o.conHora || f.conHora;
+    }
+}
+
+// El tipo del campo: el de la columna si todos sus valores lo son; si no, texto.
+void decidirTipo(Campo &c, const Observado &o, FormatoCapaGis formato)
+{
+    const int valores = o.clases & ~(1 << SQLITE_NULL);
+    const auto solo = [valores](int admitidas) { return (valores & ~admitidas) == 0; };
+    const int enteros = 1 << SQLITE_INTEGER, reales = 1 << SQLITE_FLOAT, textos = 1 << SQLITE_TEXT;
+    switch (c.clase) {
+    case ClaseColumna::Entero:
+        if (solo(enteros))
+            c.tipo = OFTInteger64;
+        break;
+    case ClaseColumna::Logico:
+        if (solo(enteros)) {
+            c.tipo = OFTInteger;
+            c.subtipo = OFSTBoolean;
+        }
+        break;
+    case ClaseColumna::Doble:
+        if (solo(enteros | reales))
+            c.tipo = OFTReal;
+        break;
+    case ClaseColumna::Fecha:
+        // dBase solo guarda días: una fecha con hora va como texto.
+        if (solo(textos) && !o.fechaInvalida && !(o.conHora && formato == FormatoCapaGis::Shapefile))
+            c.tipo = o.conHora ? OFTDateTime : OFTDate;
+        break;
+    default: break;
+    }
+    c.bytes = o.bytes;
+    if (c.tipo == OFTString && formato == FormatoCapaGis::Shapefile)
+        c.ancho = std::max(1, o.bytes);
+}
+
+QString nombreLibre(const QString &base, const QStringList &ocupados)
+{
+    QString nombre = base;
+    for (int n = 1; ocupados.contains(nombre, Qt::CaseInsensitive); ++n)
+        nombre = base + QLatin1Char('_') + QString::number(n);
+    return nombre;
+}
+
+// El texto recortado a n bytes de UTF-8 sin partir ningún carácter.
+QString cortarBytes(const QString &texto, int n)
+{
+    QString r;
+    qsizetype bytes = 0;
+    for (const uint u : texto.toUcs4()) {
+        const char32_t c = u;
+        const QString letra = QString::fromUcs4(&c, 1);
+        bytes += letra.toUtf8().size();
+        if (bytes > n)
+            break;
+        r += letra;
+    }
+    return r;
+}
+
+class EscritorCapa {
+public:
+    EscritorCapa(const QString &ruta, FormatoCapaGis formato, bool etrs89, const QList<Campo> &campos,
+                 const QStringList &columnas)
+        : campos_(campos)
+    {
+        static std::once_flag registro;
+        std::call_once(registro, [] { GDALAllRegister(); });
+        const char *controlador = formato == FormatoCapaGis::GeoPackage ? "GPKG"
+                                  : formato == FormatoCapaGis::GeoJson  ? "GeoJSON"
+                                                                        : "ESRI Shapefile";
+        GDALDriverH driver = GDALGetDriverByName(controlador);
+        if (!driver)
+            throw ErrorQuelon(QStringLiteral("Esta instalación de GDAL no tiene el formato %1").arg(QLatin1String(controlador)));
+        Sistema sistema(OSRNewSpatialReference(nullptr));
+        if (OSRImportFromEPSG(sistema.get(), epsgCapaGis(etrs89)) != OGRERR_NONE)
+            mensajes_.lanzar(QStringLiteral("No se encuentra el sistema de referencia %1").arg(nombreSistemaCapaGis(etrs89)));
+        OSRSetAxisMappingStrategy(sistema.get(), OAMS_TRADITIONAL_GIS_ORDER);
+
+        const QByteArray rutaUtf8 = ruta.toUtf8();
+        dataset_.reset(GDALCreate(driver, rutaUtf8.constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        if (!dataset_)
+            mensajes_.lanzar(QStringLiteral("No se puede crear la capa %1").arg(ruta));
+
+        // Los nombres del identificador y de la geometría no pueden coincidir con una columna.
+        QList<QByteArray> opciones;
+        if (formato == FormatoCapaGis::GeoPackage)
+            opciones = {"FID=" + nombreLibre(QStringLiteral("fid"), columnas).toUtf8(),
+                        "GEOMETRY_NAME=" + nombreLibre(QStringLiteral("geom"), columnas).toUtf8()};
+        else if (formato == FormatoCapaGis::Shapefile)
+            opciones = {"ENCODING=UTF-8"};
+        std::vector<char *> punteros;
+        for (QByteArray &o : opciones)
+            punteros.push_back(o.data());
+        punteros.push_back(nullptr);
+        const QByteArray nombreCapa = QFileInfo(ruta).completeBaseName().toUtf8();
+        capa_ = GDALDatasetCreateLayer(dataset_.get(), nombreCapa.constData(), sistema.get(), wkbPoint, punteros.data());
+        if (!capa_)
+            mensajes_.lanzar(QStringLiteral("No se puede crear la capa %1").arg(ruta));
+        for (const Campo &c : campos_)
+            crearCampo(c);
+        transaccion_ = GDALDatasetStartTransaction(dataset_.get(), FALSE) == OGRERR_NONE;
+    }
+
+    void escribir(const LecturaTabla &fila, double x, double y)
+    {
+        Entidad entidad(OGR_F_Create(OGR_L_GetLayerDefn(capa_)));
+        for (int i = 0; i < campos_.size(); ++i)
+            ponerValor(entidad.get(), i, campos_.at(i), fila);
+        OGRGeometryH punto = OGR_G_CreateGeometry(wkbPoint);
+        OGR_G_SetPoint_2D(punto, 0, x, y);
+        OGR_F_SetGeometryDirectly(entidad.get(), punto);
+        if (OGR_L_CreateFeature(capa_, entidad.get()) != OGRERR_NONE)
+            mensajes_.lanzar(QStringLiteral("No se puede escribir el registro %1 en la capa").arg(escritos_ + 1));
+        if (++escritos_ % registrosPorTransaccion == 0 && transaccion_) {
+            confirmar();
+            transaccion_ = GDALDatasetStartTransaction(dataset_.get(), FALSE) == OGRERR_NONE;
+        }
+    }
+
+    void terminar()
+    {
+        if (transaccion_)
+            confirmar();
+        transaccion_ = false;
+        dataset_.reset();   // GDALClose vuelca lo pendiente y avisa de sus fallos
+        if (mensajes_.huboFallo())
+            mensajes_.lanzar(QStringLiteral("No se pudo terminar de escribir la capa"));
+    }
+
+private:
+    void crearCampo(const Campo &c)
+    {
+        const QByteArray nombre = c.nombre.toUtf8();
+        OGRFieldDefnH definicion = OGR_Fld_Create(nombre.constData(), c.tipo);
+        OGR_Fld_SetSubType(definicion, c.subtipo);
+        OGR_Fld_SetWidth(definicion, c.ancho);
+        const OGRErr r = OGR_L_CreateField(capa_, definicion, FALSE);
+        OGR_Fld_Destroy(definicion);
+        if (r != OGRERR_NONE)
+            mensajes_.lanzar(QStringLiteral("No se puede crear el campo %1 de la capa").arg(c.nombre));
+    }
+
+    static void ponerValor(OGRFeatureH entidad, int i, const Campo &c, const LecturaTabla &fila)
+    {
+        sqlite3_stmt *st = fila.sentencia();
+        if (sqlite3_column_type(st, c.columna) == SQLITE_NULL) {
+            OGR_F_SetFieldNull(entidad, i);
+            return;
+        }
+        switch (c.tipo) {
+        case OFTInteger64: OGR_F_SetFieldInteger64(entidad, i, fila.entero(c.columna)); break;
+        case OFTInteger: OGR_F_SetFieldInteger(entidad, i, fila.entero(c.columna) != 0); break;
+        case OFTReal: OGR_F_SetFieldDouble(entidad, i, fila.doble(c.columna)); break;
+        case OFTDate:
+        case OFTDateTime: {
+            const FechaHoraTexto f = leerFechaHora(fila.texto(c.columna));
+            const QTime hora = f.conHora ? f.hora : QTime(0, 0);
+            OGR_F_SetFieldDateTimeEx(entidad, i, f.fecha.year(), f.fecha.month(), f.fecha.day(), hora.hour(),
+                                     hora.minute(), float(hora.second()), 0);
+            break;
+        }
+        default:
+            OGR_F_SetFieldString(entidad, i, reinterpret_cast<const char *>(sqlite3_column_text(st, c.columna)));
+        }
+    }
+
+    void confirmar()
+    {
+        if (GDALDatasetCommitTransaction(dataset_.get()) != OGRERR_NONE)
+            mensajes_.lanzar(QStringLiteral("No se pudo escribir la capa"));
+    }
+
+    MensajesGdal mensajes_;
+    QList<Campo> campos_;
+    Dataset dataset_;
+    OGRLayerH capa_ = nullptr;
+    bool transaccion_ = false;
+    qint64 escritos_ = 0;
+};
+
+// Sustituye el destino (en un shapefile, con todos sus ficheros) por lo escrito en la carpeta temporal.
+void colocarFicheros(const QDir &temporal, const QString &archivo, FormatoCapaGis formato)
+{
+    const QFileInfo destino(archivo);
+    const QString base = destino.absolutePath() + QLatin1Char('/') + destino.completeBaseName() + QLatin1Char('.');
+    if (formato == FormatoCapaGis::Shapefile)
+        for (const char *ext : {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx"})
+            QFile::remove(base + QLatin1String(ext));
+    QFile::remove(destino.absoluteFilePath());
+    for (const QFileInfo &f : temporal.entryInfoList(QDir::Files))
+        if (!QFile::rename(f.absoluteFilePath(), destino.absolutePath() + QLatin1Char('/') + f.fileName()))
+            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(destino.absolutePath() + QLatin1Char('/') + f.fileName()));
+}
+
+} // namespace
+
+std::optional<FormatoCapaGis> formatoCapaGis(const QString &ruta)
+{
+    const QString ext = QFileInfo(ruta.trimmed()).suffix().toLower();
+    if (ext == QLatin1String("gpkg"))
+        return FormatoCapaGis::GeoPackage;
+    if (ext == QLatin1String("geojson") || ext == QLatin1String("json"))
+        return FormatoCapaGis::GeoJson;
+    if (ext == QLatin1String("shp"))
+        return FormatoCapaGis::Shapefile;
+    return std::nullopt;
+}
+
+QString extensionCapaGis(FormatoCapaGis formato)
+{
+    switch (formato) {
+    case FormatoCapaGis::GeoPackage: return QStringLiteral("gpkg");
+    case FormatoCapaGis::GeoJson: return QStringLiteral("geojson");
+    case FormatoCapaGis::Shapefile: break;
+    }
+    return QStringLiteral("shp");
+}
+
+QString nombreSistemaCapaGis(bool etrs89)
+{
+    return etrs89 ? QStringLiteral("ETRS89 / UTM 30N (EPSG:25830)") : QStringLiteral("ED50 / UTM 30N (EPSG:23030)");
+}
+
+std::pair<QString, QString> columnasCoordenadasGuardadas(TDataQuelon &datos)
+{
+    std::pair<QString, QString> r{QStringLiteral("Coord_X"), QStringLiteral("Coord_Y")};
+    if (!existeTabla(QStringLiteral("parametros"), datos.motor()))
+        return r;
+    for (const auto &p : datos.leerParametros()) {
+        if (p.valor.trimmed().isEmpty())
+            continue;
+        if (p.nombre.compare(QLatin1String("edACx"), Qt::CaseInsensitive) == 0)
+            r.first = p.valor.trimmed();
+        else if (p.nombre.compare(QLatin1String("edACy"), Qt::CaseInsensitive) == 0)
+            r.second = p.valor.trimmed();
+    }
+    return r;
+}
+
+bool columnaInternaCapaGis(const QString &nombre)
+{
+    return nombre.startsWith(QLatin1String("__")) || nombre.compare(QLatin1String("_clavepri"), Qt::CaseInsensitive) == 0;
+}
+
+QStringList nombresCamposShape(const QStringList &columnas)
+{
+    QStringList nombres;
+    for (const QString &c : columnas) {
+        QString nombre = cortarBytes(c, bytesNombreShape);
+        for (int n = 1; nombres.contains(nombre, Qt::CaseInsensitive); ++n) {
+            const QString sufijo = QLatin1Char('_') + QString::number(n);
+            nombre = cortarBytes(c, bytesNombreShape - int(sufijo.size())) + sufijo;
+        }
+        nombres << nombre;
+    }
+    return nombres;
+}
+
+ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, const OpcionesCapaGis &opciones)
+{
+    const QString archivo = QFileInfo(archivoPedido.trimmed()).absoluteFilePath();
+    const std::optional<FormatoCapaGis> formato = formatoCapaGis(archivo);
+    if (!formato)
+        throw ErrorQuelon(QStringLiteral("El formato de la capa sale de la extensión del fichero: .gpkg, .geojson o .shp"));
+    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
+    comprobarTablaExportable(motor, opciones.tabla);
+    EsperaVisible espera(textoEspera);
+
+    // Lectura: las columnas del usuario y, detrás, X e Y.
+    const QList<ColumnaExportada> todas = columnasDeTabla(motor, opciones.tabla);
+    QList<ColumnaExportada> lectura;
+    QStringList avisos;
+    for (const ColumnaExportada &c : todas) {
+        if (columnaInternaCapaGis(c.nombre))
+            continue;
+        if (c.clase == ClaseColumna::Binario)
+            avisos << QStringLiteral("La columna %1 es binaria y una capa GIS no la lleva: no se exporta.").arg(c.nombre);
+        else
+            lectura << c;
+    }
+    const int ix = int(lectura.size()), iy = ix + 1;
+    lectura << todas.at(posicionColumna(todas, opciones.columnaX, QStringLiteral("X")))
+            << todas.at(posicionColumna(todas, opciones.columnaY, QStringLiteral("Y")));
+
+    QList<Campo> campos;
+    QStringList columnas;
+    for (int i = 0; i < ix; ++i) {
+        campos << Campo{i, lectura.at(i).nombre, lectura.at(i).clase};
+        columnas << lectura.at(i).nombre;
+    }
+    if (*formato == FormatoCapaGis::Shapefile) {
+        const QStringList nombres = nombresCamposShape(columnas);
+        for (int i = 0; i < campos.size(); ++i)
+            campos[i].nombre = nombres.at(i);
+    }
+
+    ResultadoCapaGis resultado;
+    {
+        QList<Observado> observados(campos.size());
+        LecturaTabla fila(motor, opciones.tabla, lectura);
+        while (fila.siguiente()) {
+            if (!coordenada(fila, ix) || !coordenada(fila, iy)) {
+                ++resultado.sinCoordenadas;
+                continue;
+            }
+            ++resultado.puntos;
+            for (int i = 0; i < campos.size(); ++i)
+                observar(fila, campos.at(i), observados[i], *formato == FormatoCapaGis::Shapefile);
+        }
+        for (int i = 0; i < campos.size(); ++i)
+            decidirTipo(campos[i], observados.at(i), *formato);
+    }
+    if (resultado.puntos == 0)
+        throw ErrorQuelon(QStringLiteral("Ningún registro tiene coordenadas en las columnas %1 y %2: no se ha escrito la capa")
+                              .arg(lectura.at(ix).nombre, lectura.at(iy).nombre));
+    for (const Campo &c : std::as_const(campos))
+        if (c.ancho > anchoMaximoShape)
+            throw ErrorQuelon(QStringLiteral("La columna %1 tiene textos de %2 bytes y un campo de shapefile admite %3 "
+                                             "sin recortarlos: exporte a .gpkg o .geojson.")
+                                  .arg(columnas.at(c.columna))
+                                  .arg(c.bytes)
+                                  .arg(anchoMaximoShape));
+
+    // Se escribe en una carpeta temporal junto al destino y solo lo sustituye si todo va bien.
+    QTemporaryDir temporal(QFileInfo(archivo).absolutePath() + QStringLiteral("/.quelon-capa-XXXXXX"));
+    if (!temporal.isValid())
+        throw ErrorQuelon(QStringLiteral("No se puede exportar a %1: %2").arg(archivo, temporal.errorString()));
+    {
+        EscritorCapa capa(QDir(temporal.path()).filePath(QFileInfo(archivo).fileName()), *formato, opciones.etrs89, campos,
+                          columnas);
+        LecturaTabla fila(motor, opciones.tabla, lectura);
+        qint64 escritos = 0;
+        while (fila.siguiente()) {
+            const std::optional<double> x = coordenada(fila, ix), y = coordenada(fila, iy);
+            if (!x || !y)
+                continue;
+            capa.escribir(fila, *x, *y);
+            if (++escritos % registrosPorAviso == 0)
+                interfaz().mostrarProcesando(true, QStringLiteral("%1 (%2)").arg(textoEspera).arg(escritos));
+        }
+        capa.terminar();
+    }
+    colocarFicheros(QDir(temporal.path()), archivo, *formato);
+    espera.cerrar();
+    for (const QString &a : std::as_const(avisos))
+        interfaz().mostrarMensaje(a);
+    interfaz().mostrarMensaje(textoExportacionFinalizada() +
+                              QStringLiteral("\n\nPuntos escritos: %1\nRegistros sin coordenadas: %2\nSistema de referencia: %3")
+                                  .arg(resultado.puntos)
+                                  .arg(resultado.sinCoordenadas)
+                                  .arg(nombreSistemaCapaGis(opciones.etrs89)));
+    return resultado;
+}
+
+} // namespace quelon

@@ -1,0 +1,56 @@
+#pragma once
+
+// Capa de puntos para los programas GIS: los registros de temporal1 que
+// tienen coordenadas, con todas las columnas del usuario, en GeoPackage,
+// GeoJSON o shapefile, escrita con GDAL. El sistema de referencia es el del
+// INI: las coordenadas que devuelve el servicio vienen en ese sistema.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+namespace quelon {
+
+class MotorBD;
+class TDataQuelon;
+
+enum class FormatoCapaGis { GeoPackage, GeoJson, Shapefile };
+
+// Formato según la extensión (.gpkg, .geojson o .json, .shp); nada si no es ninguna.
+std::optional<FormatoCapaGis> formatoCapaGis(const QString &ruta);
+QString extensionCapaGis(FormatoCapaGis formato);   // sin punto
+
+struct OpcionesCapaGis {
+    QString columnaX = QStringLiteral("Coord_X");
+    QString columnaY = QStringLiteral("Coord_Y");
+    bool etrs89 = true;   // ETRS89 / UTM 30N; si no, ED50 / UTM 30N
+    QString tabla = QStringLiteral("temporal1");
+};
+
+struct ResultadoCapaGis {
+    qint64 puntos = 0;           // registros escritos
+    qint64 sinCoordenadas = 0;   // X o Y vacía, cero o que no es un número
+};
+
+inline int epsgCapaGis(bool etrs89) { return etrs89 ? 25830 : 23030; }
+// "ETRS89 / UTM 30N (EPSG:25830)" o "ED50 / UTM 30N (EPSG:23030)".
+QString nombreSistemaCapaGis(bool etrs89);
+
+// Columnas X e Y elegidas en la página de coordenadas y guardadas en el
+// proyecto; Coord_X y Coord_Y si no hay ninguna guardada.
+std::pair<QString, QString> columnasCoordenadasGuardadas(TDataQuelon &datos);
+
+// Columnas que no salen en la capa: las de estado ("__...") y _clavepri.
+bool columnaInternaCapaGis(const QString &nombre);
+
+// Nombres de campo de un shapefile: como mucho 10 bytes en UTF-8 sin partir
+// un carácter, distintos sin mirar mayúsculas (los repetidos acaban en _1, _2...).
+QStringList nombresCamposShape(const QStringList &columnas);
+
+// Escribe la capa (un fichero existente se sustituye; si algo falla no queda
+// nada a medias), muestra "Exportación finalizada" con las cuentas y las
+// devuelve. Lanza ErrorQuelon con el motivo en español.
+ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivo, const OpcionesCapaGis &opciones);
+
+} // namespace quelon

@@ -1,0 +1,112 @@
+#include "streets/procesoCalles.h"
+
+#include "procesos/PasaParam.h"
+#include "procesos/descripcionProceso.h"
+
+namespace quelon {
+
+const QList<CampoGuardado<ParametrosCalles>> &ParametrosCalles::campos()
+{
+    using P = ParametrosCalles;
+    static const QList<CampoGuardado<P>> lista{
+        {"edCCTipVia_ent", ClaseControl::Cuadro, &P::colTipoVia},
+        {"edCCLitVia_ent", ClaseControl::Cuadro, &P::colLiteralVia},
+        {"edCCTipVia_sal", ClaseControl::Cuadro, &P::colTipoViaCod},
+        {"edCCLitVia_sal", ClaseControl::Cuadro, &P::colLiteralViaCod},
+        {"edCCCodVia_sal", ClaseControl::Cuadro, &P::colCodigoVia},
+        {"EdCCMetCod_sal", ClaseControl::Cuadro, &P::colMetodo},
+        {"chSelCCTipVia_sal", ClaseControl::Casilla, &P::crearTipoViaCod},
+        {"chSelCCLitVia_sal", ClaseControl::Casilla, &P::crearLiteralViaCod},
+        {"edCCCodMunTres", ClaseControl::Cuadro, &P::colMunicipio},
+        {"lbVariantero", ClaseControl::Etiqueta, &P::variantero},
+        {"RbCodMuySegura", ClaseControl::Opcion, &P::certeza0},
+        {"RbCodSegura", ClaseControl::Opcion, &P::certeza1},
+        {"RbCod3", ClaseControl::Opcion, &P::certeza2},
+        {"RbCod4", ClaseControl::Opcion, &P::certeza3},
+    };
+    return lista;
+}
+
+QString ParametrosCalles::nivelCodificacion() const
+{
+    const bool botones[] = {certeza0, certeza1, certeza2, certeza3};
+    for (int i = 0; i < 4; ++i)
+        if (botones[i])
+            return quelon::nivelCodificacion(i);
+    return {};
+}
+
+namespace {
+
+class DescripcionCalles : public DescripcionCon<ParametrosCalles> {
+public:
+    QString codigo() const override { return QStringLiteral("3"); }
+    QString etiqueta() const override { return QStringLiteral("Codificar un literal de calle"); }
+
+    QStringList instrucciones() const override
+    {
+        return {QStringLiteral("Codificar literal de calle significa asociar un código NUVA a cada una de las calles "
+                               "de nuestra tabla."),
+                QStringLiteral("Los requisitos son, una columna con el tipo de vía y una columna con literales de vía "
+                               "existentes en la Comunidad de Veloria.")};
+    }
+
+    QString columnaEstado() const override { return QStringLiteral("__EstadoCalle"); }
+    ColumnasSituacion columnasSituacion(const ParametrosProceso &p) const override
+    {
+        return {de(p).colCodigoVia, de(p).colMunicipio, false};
+    }
+
+    QList<SignificadoEstado> estados() const override
+    {
+        return {{1, QStringLiteral("codificada")},
+                {2, QStringLiteral("sin código del servicio (pendiente de codificar a mano), o asignada a mano")},
+                {999, QStringLiteral("error: el servicio falló, no respondió o respondió con tipo E")}};
+    }
+
+    QStringList resumen(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosCalles &p = de(parametros);
+        Resumen r(QStringLiteral("Codificar literal de vía"));
+        r.item(QStringLiteral("Columna con código de municipio a tres digitos"), p.colMunicipio);
+        r.item(QStringLiteral("Columna que contenga tipo de vía"), p.colTipoVia);
+        r.item(QStringLiteral("Columna que contenga literal de vía"), p.colLiteralVia);
+        r.item(QStringLiteral("Columna con código de vía codificado"), p.colCodigoVia);
+        r.item(QStringLiteral("Columna con el método de codificación"), p.colMetodo);
+        if (!p.codigoVarianteroSel.isEmpty())
+            r.linea(QStringLiteral("Variantero seleccionado : ") + p.codigoVarianteroSel + QLatin1Char(' ') +
+                    p.nombreVarianteroSel);
+        r.item(QStringLiteral("Método de codificación seleccionado"), p.nivelCodificacion(), true);
+        return r.lineas();
+    }
+
+    QList<ColumnaDefecto> columnasDefecto() const override
+    {
+        return {{QStringLiteral("nuva_cdvia"), 8, QStringLiteral("edCCCodVia_sal"), {}},
+                {QStringLiteral("nuva_tpvia"), 5, QStringLiteral("edCCTipVia_sal"), QStringLiteral("chSelCCTipVia_sal")},
+                {QStringLiteral("nuva_lvia"), 50, QStringLiteral("edCCLitVia_sal"), QStringLiteral("chSelCCLitVia_sal")},
+                {QStringLiteral("metodo"), 1, QStringLiteral("EdCCMetCod_sal"), {}}};
+    }
+
+    QString faltaObligatoria(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosCalles &p = de(parametros);
+        if (p.colMunicipio.isEmpty())
+            return QStringLiteral("Columna código de municipio obligatoria");
+        if (p.colLiteralVia.isEmpty())
+            return QStringLiteral("Columna literal de vía obligatoria");
+        if (p.colMetodo.isEmpty())
+            return QStringLiteral("Columna método de codificación obligatoria");
+        if (p.colCodigoVia.isEmpty())
+            return QStringLiteral("Columna código de vía obligatoria");
+        return {};
+    }
+
+    QString tablaTrabajo() const override { return QStringLiteral("tempCalles"); }
+};
+
+const RegistroProceso<DescripcionCalles> registro;
+
+} // namespace
+
+} // namespace quelon

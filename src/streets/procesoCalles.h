@@ -1,0 +1,27 @@
+#pragma once
+
+// Proceso 3, codificar literal de calle: sus parámetros.
+
+#include "procesos/parametrosProceso.h"
+
+namespace quelon {
+
+struct ParametrosCalles : ParametrosCon<ParametrosCalles> {
+    QString colTipoVia, colLiteralVia;
+    QString colTipoViaCod, colLiteralViaCod, colCodigoVia, colMetodo;
+    bool crearTipoViaCod = false, crearLiteralViaCod = false;
+    QString colMunicipio;
+    // Etiqueta del variantero elegido: su código, un blanco y su nombre.
+    QString variantero;
+    // Botones de certeza, del nivel 0 al 3.
+    bool certeza0 = false, certeza1 = false, certeza2 = false, certeza3 = false;
+    // Variantero elegido en su diálogo (no se guarda: se guarda la etiqueta).
+    QString codigoVarianteroSel, nombreVarianteroSel;
+
+    // "0".."3" según el botón de certeza marcado; vacío si ninguno.
+    QString nivelCodificacion() const;
+
+    static const QList<CampoGuardado<ParametrosCalles>> &campos();
+};
+
+} // namespace quelon
