@@ -11,13 +11,27 @@
 
 namespace quelon {
 
-QStringList ColumnasNormalizacion::salidas() const
+namespace {
+
+QStringList asignadas(std::initializer_list<QString> columnas)
 {
     QStringList l;
-    for (const QString &c : {salTipoVia, salLiteral, salTipoNumero, salNumero, salCalificador, salCompleto, salOtros})
+    for (const QString &c : columnas)
         if (!c.isEmpty())
             l << c;
     return l;
+}
+
+} // namespace
+
+QStringList ColumnasNormalizacion::salidas() const
+{
+    return asignadas({salTipoVia, salLiteral, salTipoNumero, salNumero, salCalificador, salCompleto, salOtros});
+}
+
+QStringList ColumnasNormalizacion::entradas() const
+{
+    return varias ? asignadas({tipoVia, literalVia, tipoNumero, numero, otros}) : QStringList{direccion};
 }
 
 ColumnasNormalizacion columnasNormalizacion(const ParametrosNormalizacion &p)
@@ -46,9 +60,7 @@ QString sentenciaDirCompleta(const ColumnasNormalizacion &c)
     if (!c.varias)
         return dir + QStringLiteral("trim(") + sql::id(c.direccion) + QLatin1Char(')');
     QStringList partes, nulas;
-    for (const QString &col : {c.tipoVia, c.literalVia, c.tipoNumero, c.numero, c.otros}) {
-        if (col.isEmpty())
-            continue;
+    for (const QString &col : c.entradas()) {
         const QString id = sql::id(col);
         partes << QStringLiteral("case when %1 is null then '' else trim(%1) || ' ' end").arg(id);
         nulas << id + QStringLiteral(" is null");

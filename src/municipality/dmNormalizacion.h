@@ -30,6 +30,8 @@ struct ColumnasNormalizacion {
     QString salTipoVia, salLiteral, salTipoNumero, salNumero, salCalificador, salCompleto, salOtros;
     // Salidas asignadas en el orden de tempNorma: TV, LC, TNO, NO, CAL, LCOMP, OD.
     QStringList salidas() const;
+    // Columnas de entrada asignadas de la forma elegida.
+    QStringList entradas() const;
 };
 
 ColumnasNormalizacion columnasNormalizacion(const ParametrosNormalizacion &p);

@@ -127,6 +127,10 @@ public:
     {
         return columnasNormalizacion(de(p)).salidas();
     }
+    QStringList columnasEntrada(const ParametrosProceso &p) const override
+    {
+        return columnasNormalizacion(de(p)).entradas();
+    }
 
     bool disponible() const override { return true; }
 
