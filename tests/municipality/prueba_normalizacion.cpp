@@ -15,6 +15,7 @@
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using namespace quelon;
@@ -235,6 +236,50 @@ private Q_SLOTS:
         QCOMPARE(r.erroneos, 1);
         QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where __EstadoNorma = 999 and LC = ''"), 1);
         QCOMPARE(datos->consultarEntero("select count(*) from tempNorma where __EstadoNorma = 999"), 1);
+    }
+
+    void ordenDeLote_data()
+    {
+        QTest::addColumn<QStringList>("opciones");
+        QTest::addColumn<bool>("servicio");
+        QTest::addColumn<int>("salida");
+        QTest::addColumn<QString>("texto");   // en la salida o en los errores
+        QTest::newRow("varias columnas") << QStringList{"--tipo", "T", "--nombre", "L", "--tipo-numero", "TN", "--numero", "N",
+                                                        "--crear-columnas"}
+                                         << true << 0 << "Fin de la normalización de calles";
+        QTest::newRow("una columna, sin servicio") << QStringList{"--direccion", "O", "--crear-columnas"} << false << 3
+                                                   << "El servicio no ha respondido";
+        QTest::newRow("sin literal de vía") << QStringList{"--tipo", "T", "--crear-columnas"} << true << 2
+                                            << "Columna literal de vía obligatoria";
+        QTest::newRow("sin salidas") << QStringList{"--direccion", "O"} << true << 2 << "Columna literal de calle obligatoria";
+    }
+    void ordenDeLote()
+    {
+        QFETCH(QStringList, opciones);
+        QFETCH(bool, servicio);
+        QFETCH(int, salida);
+        QFETCH(QString, texto);
+        prueba::ServiciosLocales servicios;
+        QVERIFY(servicios.arrancar());
+        servicios.configurarIni();
+        if (!servicio)
+            config::ini().escribir("caminowsdl", "caminowsdl_qlon",
+                                   QStringLiteral("http://127.0.0.1:%1/quelon2/services/QlonApp").arg(prueba::puertoLibre()));
+        const QString ruta = dir.filePath(QStringLiteral("lote-%1.qln").arg(QTest::currentDataTag()));
+        crearProyecto(*datos, ruta, {{"CALLE", "MAYOR", nulo(), 5, "C/ Mayor 5"}, {"AV", "del Sol", "N", 7, "Av. del Sol, 7"}});
+        datos->motor().cerrar();
+        QProcess p;
+        p.start(prueba::ejecutable("quelon-lote"), QStringList{"--ini", config::rutaIni(), "normalizar", ruta} + opciones);
+        QVERIFY(p.waitForFinished(60000));
+        const QString todo = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY2(p.exitCode() == salida && todo.contains(texto), qPrintable(todo));
+        if (salida != 0)
+            return;
+        datos->abrir();
+        QCOMPARE(prueba::filasConsulta(datos->motor(), "select _dirCompleta, __EstadoNorma, qlon_tpvia, qlon_lvia, qlon_nume "
+                                                        "from temporal1 order by _clavepri"),
+                 (QList<QVariantList>{{"CALLE MAYOR 5", 1, "CALLE", "MAYOR", "000005"},
+                                      {"AV del Sol N 7", 1, "AVDA", "DEL SOL", "000007"}}));
     }
 
 private:
