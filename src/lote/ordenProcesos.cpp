@@ -72,7 +72,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         return 2;
     }
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
-    for (const QString &col : d.columnasClave(*p) + d.columnasSalida(*p)) {
+    for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(*p)) {
         if (!existentes.contains(col)) {
             escribirError(QStringLiteral("No existe la columna %1 en temporal1").arg(col));
             return 2;

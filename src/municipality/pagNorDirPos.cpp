@@ -262,7 +262,7 @@ QWidget *PaginasNormalizacion::crearSalidas(ContextoAsistente &ctx)
             return;
         if (automaticas->isChecked() && !crearColumnasDefecto(ctx, lista))
             return;
-        ctx.procesoNoDisponible();
+        ctx.prepararTablaTrabajo();
     });
     return pagina;
 }

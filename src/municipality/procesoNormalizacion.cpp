@@ -1,6 +1,8 @@
 #include "municipality/procesoNormalizacion.h"
 
+#include "municipality/dmNormalizacion.h"
 #include "procesos/descripcionProceso.h"
+#include "store/utilQuelon.h"
 
 namespace quelon {
 
@@ -114,6 +116,62 @@ public:
     }
 
     QString tablaTrabajo() const override { return QStringLiteral("tempNorma"); }
+
+    QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override
+    {
+        return sentenciaTempNorma(columnasNormalizacion(de(p)));
+    }
+
+    QStringList columnasClave(const ParametrosProceso &) const override { return {QLatin1String(columnaDirCompleta)}; }
+    QStringList columnasSalida(const ParametrosProceso &p) const override
+    {
+        return columnasNormalizacion(de(p)).salidas();
+    }
+    QStringList columnasEntrada(const ParametrosProceso &p) const override
+    {
+        return columnasNormalizacion(de(p)).entradas();
+    }
+
+    bool disponible() const override { return true; }
+
+    void prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &p) const override
+    {
+        construirTempNorma(datos, columnasNormalizacion(de(p)));
+    }
+
+    ResultadoEjecucion ejecutarFilas(TDataQuelon &datos, const ParametrosProceso &p,
+                                     const PeticionFilas &peticion) const override
+    {
+        ResultadoEjecucion r = resultado(
+            normalizarDireccionesFilas(datos, columnasNormalizacion(de(p)), peticion.claves, peticion.n, peticion.literal));
+        if (r.procesados > 0)
+            r.primerEnviado = TDataModuleNormalizacion::textoAEnviar(peticion.claves.value(0), peticion.literal);
+        return r;
+    }
+
+    ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &p, const PeticionTodas &) const override
+    {
+        return resultado(normalizarDireccionesTodas(datos, columnasNormalizacion(de(p))));
+    }
+
+    QString ordenLote() const override { return QStringLiteral("normalizar"); }
+    QList<OpcionLote> opcionesLote() const override
+    {
+        // La columna de la dirección elige la forma de una columna; tipo y
+        // literal de vía, la de varias.
+        return {{QStringLiteral("--direccion"), QStringLiteral("EdNorDisPos1_1"), QStringLiteral("RbNorDirPos1")},
+                {QStringLiteral("--tipo"), QStringLiteral("EdNorDisPos2_1"), QStringLiteral("RbNorDirPos2")},
+                {QStringLiteral("--nombre"), QStringLiteral("EdNorDisPos2_2"), QStringLiteral("RbNorDirPos2")},
+                {QStringLiteral("--tipo-numero"), QStringLiteral("EdNorDisPos2_3"), {}},
+                {QStringLiteral("--numero"), QStringLiteral("EdNorDisPos2_4"), {}},
+                {QStringLiteral("--otros"), QStringLiteral("EdNorDisPos2_5"), {}}};
+    }
+
+private:
+    static ResultadoEjecucion resultado(const procesos::ResumenProceso &r)
+    {
+        return {r.procesados, r.fallosConexion > 0, r.cancelado, r.ningunaLlamadaBien() || r.servicioSinRespuesta, {}};
+    }
 };
 
 const RegistroProceso<DescripcionNormalizacion> registro;

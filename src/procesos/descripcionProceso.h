@@ -117,6 +117,9 @@ public:
     // Columnas que identifican una fila de la tabla de trabajo en temporal1
     // (registros relacionados y órdenes de registros sueltos).
     virtual QStringList columnasClave(const ParametrosProceso &) const { return {}; }
+    // Columnas de temporal1 asignadas como entrada, que deben existir antes
+    // de preparar la tabla de trabajo (la clave puede crearla el proceso).
+    virtual QStringList columnasEntrada(const ParametrosProceso &p) const { return columnasClave(p); }
     // Columnas de salida que escribe el proceso.
     virtual QStringList columnasSalida(const ParametrosProceso &) const { return {}; }
     // Columna cuyo valor en la fila actual muestra "Modificar Literal".

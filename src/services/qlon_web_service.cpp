@@ -14,6 +14,16 @@ ResNormalizacion QlonApp::quelonceApp(const QString &cadena)
     return desdeValor<ResNormalizacion>(llamarConResultado(QStringLiteral("quelonceApp"), {cadena}));
 }
 
+std::unique_ptr<soap::LlamadaEnCurso> QlonApp::empezarQuelonceApp(const QString &cadena)
+{
+    return empezar(QStringLiteral("quelonceApp"), {cadena});
+}
+
+ResNormalizacion QlonApp::recogerQuelonceApp(soap::LlamadaEnCurso &llamada)
+{
+    return desdeValor<ResNormalizacion>(resultadoNoNulo(llamada, QStringLiteral("quelonceApp")));
+}
+
 std::shared_ptr<QlonApp> crearProxyQlonApp(bool usarWsdl, const QString &direccion,
                                            std::shared_ptr<soap::TransporteSoap> transporte)
 {

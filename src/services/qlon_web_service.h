@@ -12,6 +12,10 @@ public:
     using ClienteServicio::ClienteServicio;
     Lista<ResNormalizacion> quelonceListaApp(const ListaNormalizacionBean &apps);
     ResNormalizacion quelonceApp(const QString &cadena);
+    // La misma llamada en dos tiempos: la petición sale ya y la respuesta se
+    // recoge después (el motor escribe la anterior mientras tanto).
+    std::unique_ptr<soap::LlamadaEnCurso> empezarQuelonceApp(const QString &cadena);
+    ResNormalizacion recogerQuelonceApp(soap::LlamadaEnCurso &llamada);
 };
 
 std::shared_ptr<QlonApp> crearProxyQlonApp(bool usarWsdl = false, const QString &direccion = {},

@@ -189,6 +189,16 @@ ResultadoMunicipio MotorVeloria::codificarMunicipio(const QString &literal) cons
 
 // --- Normalización -----------------------------------------------------------
 
+namespace {
+
+// Decimales del kilómetro tras la coma ("KM 12,5"); "2º" tras la coma es un piso.
+bool esEntero(const QString &ficha)
+{
+    return std::all_of(ficha.begin(), ficha.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
 DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
 {
     DireccionNormalizada d;
@@ -219,7 +229,10 @@ DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
     }
     const auto esSinNumero = [&](qsizetype k) {
         const QString f = plegar(fichas[k]).remove(QLatin1Char(' '));
-        return f == QLatin1String("SN") || (f == QLatin1String("S") && k + 1 < fichas.size() && plegar(fichas[k + 1]) == QLatin1String("N"));
+        // "SN" seguido de más nombre es "San" abreviado, no "sin número".
+        const bool alFinal = k + 1 >= fichas.size() || fichas[k + 1] == QLatin1String(",") || fichas[k + 1].front().isDigit();
+        return (f == QLatin1String("SN") && alFinal)
+               || (f == QLatin1String("S") && k + 1 < fichas.size() && plegar(fichas[k + 1]) == QLatin1String("N"));
     };
     const auto esMarcaKm = [&](qsizetype k) {
         const QString f = plegar(fichas[k]);
@@ -262,7 +275,7 @@ DireccionNormalizada MotorVeloria::normalizar(const QString &cadena) const
             if (d.tipoNumero == QLatin1String("K") && pegado.startsWith(QLatin1Char('.')))
                 pegado.clear();
             if (d.tipoNumero == QLatin1String("K") && pegado.isEmpty() && i + 1 < fichas.size() && fichas[i] == QLatin1String(",")
-                && fichas[i + 1].front().isDigit())
+                && esEntero(fichas[i + 1]))
                 i += 2;
             // Letras pegadas al número ("12B", "5BIS"): calificador. Lo demás
             // ("12-14", "3º") va a otros datos.

@@ -16,6 +16,7 @@
 #include "municipality/dlgcampos.h"
 #include "municipality/procesoMunicipio.h"
 #include "municipality/procesoNormalizacion.h"
+#include "procesos/descripcionProceso.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
 
@@ -506,17 +507,25 @@ private Q_SLOTS:
         auto pagina = [&] { return v.asistente().pgSolapas()->currentWidget()->objectName(); };
         auto pulsar = [&](const char *boton) { hijo<QPushButton>(&v, boton)->click(); };
 
-        // Un proceso cuyo motor aún no existe se rechaza en la página de
-        // procesos, antes de que ninguna página pida o cree columnas.
-        const QStringList antes = columnasTemporal1();
-        hijo<QRadioButton>(&v, "RbNormalizarDireccion")->click();
-        CuadroMensaje::olvidarTextos();
-        pulsar("BtSiguiente_1");
-        QCOMPARE(pagina(), QString("PagInicio"));
-        QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
-        QVERIFY(CuadroMensaje::textosMostrados().first().contains("todavía no está disponible"));
-        QVERIFY(v.accion("MnAbrirProyecto")->isEnabled());
-        QCOMPARE(columnasTemporal1(), antes);
+        // Un proceso cuyo motor aún no existe (el primero que quede) se
+        // rechaza en la página de procesos, antes de que ninguna página pida
+        // o cree columnas.
+        const std::pair<const char *, const char *> candidatos[] = {
+            {"3", "RbCodificarCalle"}, {"4", "RbAsignarCoordenadas"}, {"5", "RbUnidadesEstadisticas"}};
+        for (const auto &[codigo, opcion] : candidatos) {
+            if (proceso(QString::fromLatin1(codigo))->disponible())
+                continue;
+            const QStringList antes = columnasTemporal1();
+            hijo<QRadioButton>(&v, opcion)->click();
+            CuadroMensaje::olvidarTextos();
+            pulsar("BtSiguiente_1");
+            QCOMPARE(pagina(), QString("PagInicio"));
+            QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
+            QVERIFY(CuadroMensaje::textosMostrados().first().contains("todavía no está disponible"));
+            QVERIFY(v.accion("MnAbrirProyecto")->isEnabled());
+            QCOMPARE(columnasTemporal1(), antes);
+            break;
+        }
 
         // Sus páginas, recorridas directamente.
         v.asistente().irAPagina("pagNorDirPos1");

@@ -116,6 +116,10 @@ private Q_SLOTS:
         QTest::newRow("bis pegado") << "Calle Mayor 5bis 2ºA" << QStringList{"CALLE", "MAYOR", "N", "5", "BIS", "2ºA"};
         QTest::newRow("decimales del kilómetro") << "Ctra de Torrealba km 3,5" << QStringList{"CTRA", "DE TORREALBA", "K", "3", "", ""};
         QTest::newRow("solo nombre") << "Calle Mayor" << QStringList{"CALLE", "MAYOR", "", "", "", ""};
+        QTest::newRow("kilómetro y piso tras coma") << "CTRA torrealba, KM 13, 2º B"
+                                                    << QStringList{"CTRA", "TORREALBA", "K", "13", "", "2º B"};
+        QTest::newRow("SN de San en el nombre") << "CARRETERA de sn martín KM 1 2ºD"
+                                                << QStringList{"CTRA", "DE SN MARTÍN", "K", "1", "", "2ºD"};
     }
     void normalizacion()
     {

@@ -1,0 +1,82 @@
+#!/bin/sh
+# Banco de la normalización de direcciones de todos los registros.
+#
+# Genera las muestras de demostración (100.000 y 1.000.000 de registros por
+# defecto), las importa con quelon-lote y compara el tiempo de
+#   quelon-lote normalizar PROYECTO --direccion DIRECCION --crear-columnas
+# contra un cliente desnudo que manda las mismas direcciones distintas con el
+# mismo cliente SOAP y no escribe nada. Objetivos: proceso/cliente <= 1,3 y
+# que el coste crezca con las direcciones distintas, no con los registros.
+# Al final puntúa las partes de la mayor muestra (puntuar_normalizacion.py).
+#
+#   bench/normalizacion/banco_normalizacion.sh [CARPETA_BUILD] [REGISTROS...]
+set -eu
+
+raiz=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$raiz/build}
+[ $# -gt 0 ] && shift
+tamanos=${*:-100000 1000000}
+bin=$build/bin
+trabajo=${BANCO_TRABAJO:-$(mktemp -d /tmp/banco-normalizacion.XXXXXX)}
+mkdir -p "$trabajo"
+
+cmake --build "$build" -j2 --target quelon-lote quelon-servicios banco-normalizacion >/dev/null
+
+puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+servidor=""
+terminar() { [ -n "$servidor" ] && kill "$servidor" 2>/dev/null; true; }
+trap terminar EXIT INT TERM
+
+for n in $tamanos; do
+  d=$trabajo/d$n
+  [ -f "$d/muestra.dbf" ] || "$bin/quelon-servicios" --generar "$d" --registros "$n" >/dev/null
+  [ -f "$d/base.qln" ] || "$bin/quelon-lote" importar "$d/muestra.dbf" "$d/base.qln" >/dev/null 2>&1
+  mayor=$n
+done
+
+"$bin/quelon-servicios" --datos "$trabajo/d$mayor" --puerto "$puerto" >/dev/null 2>&1 &
+servidor=$!
+for i in $(seq 100); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1',$puerto),0.2)" 2>/dev/null && break
+  sleep 0.1
+done
+url=http://127.0.0.1:$puerto/quelon2/services/QlonApp
+ini=$trabajo/quelon.ini
+printf '[caminowsdl]\ncaminowsdl_qlon=%s\n[log]\nhacer=N\n' "$url" > "$ini"
+
+segundos() { python3 -c "import time; print(time.monotonic())"; }
+
+# La máquina se comparte: de VUELTAS vueltas se queda el mejor tiempo de cada uno.
+medir() {  # $1 registros
+  n=$1
+  base=$trabajo/d$n/base.qln
+  p=$trabajo/p$n.qln
+  distintos=$(sqlite3 "$base" "select count(*) from (select 1 from temporal1 where DIRECCION is not null group by trim(DIRECCION))")
+  mejor_cliente="" mejor_proceso=""
+  for i in $(seq "${VUELTAS:-1}"); do
+    cliente=$("$bin/banco-normalizacion" "$base" "$url" | sed 's/.*segundos=//')
+    cp "$base" "$p"
+    rm -f "$p-wal" "$p-shm"
+    t0=$(segundos)
+    "$bin/quelon-lote" --ini "$ini" normalizar "$p" --direccion DIRECCION --crear-columnas >"$trabajo/salida$n.txt" 2>/dev/null
+    t1=$(segundos)
+    proceso=$(python3 -c "print(f'{$t1-$t0:.2f}')")
+    mejor_cliente=$(python3 -c "print(min($cliente, ${mejor_cliente:-$cliente}))")
+    mejor_proceso=$(python3 -c "print(min($proceso, ${mejor_proceso:-$proceso}))")
+  done
+  echo "$n $distintos $mejor_proceso $mejor_cliente" >> "$trabajo/cifras"
+  printf '%9s registros  %7s direcciones distintas  proceso %8.2f s  cliente desnudo %8.2f s  proceso/cliente %5.2f (objetivo <= 1,30)\n' \
+    "$n" "$distintos" "$mejor_proceso" "$mejor_cliente" "$(python3 -c "print($mejor_proceso/$mejor_cliente)")"
+}
+
+rm -f "$trabajo/cifras"
+for n in $tamanos; do medir "$n"; done
+python3 - "$trabajo/cifras" <<'FIN'
+import sys
+f = [l.split() for l in open(sys.argv[1])]
+for (n0, d0, p0, c0), (n1, d1, p1, c1) in zip(f, f[1:]):
+    print(f"{n1}/{n0}: tiempo del proceso x{float(p1)/float(p0):.2f}  cliente desnudo x{float(c1)/float(c0):.2f}  "
+          f"direcciones distintas x{int(d1)/int(d0):.2f}  registros x{int(n1)/int(n0):.2f}")
+FIN
+python3 "$raiz/bench/normalizacion/puntuar_normalizacion.py" "$trabajo/d$mayor" "$trabajo/p$mayor.qln" || true
+echo "Datos en $trabajo"

@@ -1,0 +1,213 @@
+#include "municipality/dmNormalizacion.h"
+
+#include "base/configQuelon.h"
+#include "base/interfazUsuario.h"
+#include "base/registroActividad.h"
+#include "municipality/procesoNormalizacion.h"
+#include "services/qlon_web_service.h"
+#include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+#include "store/utilQuelon.h"
+
+namespace quelon {
+
+namespace {
+
+QStringList asignadas(std::initializer_list<QString> columnas)
+{
+    QStringList l;
+    for (const QString &c : columnas)
+        if (!c.isEmpty())
+            l << c;
+    return l;
+}
+
+} // namespace
+
+QStringList ColumnasNormalizacion::salidas() const
+{
+    return asignadas({salTipoVia, salLiteral, salTipoNumero, salNumero, salCalificador, salCompleto, salOtros});
+}
+
+QStringList ColumnasNormalizacion::entradas() const
+{
+    return varias ? asignadas({tipoVia, literalVia, tipoNumero, numero, otros}) : QStringList{direccion};
+}
+
+ColumnasNormalizacion columnasNormalizacion(const ParametrosNormalizacion &p)
+{
+    // Una salida desmarcada conserva su columna: sigue escribiéndose.
+    return {p.dirVariasColumnas,
+            p.colDireccion,
+            p.colTipoViaEnt,
+            p.colLitViaEnt,
+            p.colTipoNumEnt,
+            p.colNumeroEnt,
+            p.colOtrosEnt,
+            p.colTipoViaSal,
+            p.colLitCalleSal,
+            p.colTipoNumSal,
+            p.colNumeroSal,
+            p.colCalificadorSal,
+            p.colLitCompletoSal,
+            p.colOtrosSal};
+}
+
+QString sentenciaDirCompleta(const ColumnasNormalizacion &c)
+{
+    const QString dir = QStringLiteral("update temporal1 set ") + sql::id(QLatin1String(columnaDirCompleta)) +
+                        QStringLiteral(" = ");
+    if (!c.varias)
+        return dir + QStringLiteral("trim(") + sql::id(c.direccion) + QLatin1Char(')');
+    QStringList partes, nulas;
+    for (const QString &col : c.entradas()) {
+        const QString id = sql::id(col);
+        partes << QStringLiteral("case when %1 is null then '' else trim(%1) || ' ' end").arg(id);
+        nulas << id + QStringLiteral(" is null");
+    }
+    // Con todas las partes nulas la dirección es nula, no vacía: no entra en tempNorma.
+    return dir + QStringLiteral("case when %1 then null else trim(%2) end")
+                     .arg(nulas.join(QStringLiteral(" and ")), partes.join(QStringLiteral(" || ")));
+}
+
+QString sentenciaTempNorma(const ColumnasNormalizacion &c)
+{
+    const QString k = sql::ids(QStringList{QLatin1String(columnaDirCompleta)} + c.salidas() +
+                               QStringList{QStringLiteral("__EstadoNorma")});
+    return QStringLiteral("select %1, count(*) as _frecuencia from temporal1 where %2 is not null "
+                          "group by %1 order by count(*) desc")
+        .arg(k, sql::id(QLatin1String(columnaDirCompleta)));
+}
+
+procesos::DescripcionProceso descripcionNormalizacion(const ColumnasNormalizacion &c)
+{
+    procesos::DescripcionProceso d;
+    d.tablaTrabajo = QStringLiteral("tempNorma");
+    d.columnaEstado = QStringLiteral("__EstadoNorma");
+    // _dirCompleta ya está recortada al construirse: casa tal como está guardada.
+    d.clave = {{QLatin1String(columnaDirCompleta), procesos::Casar::Exacta, {}}};
+    d.salidas = c.salidas();
+    d.sentenciaTabla = sentenciaTempNorma(c);
+    d.nombreIndice = QStringLiteral("norma_idx");
+    d.indiceTemporal1 = d.indiceTrabajo = {QLatin1String(columnaDirCompleta)};
+    d.mensajeTodas = QStringLiteral("Normalizando calles");
+    d.mensajeFilas = QStringLiteral("Normalizando direcciones postales");
+    return d;
+}
+
+void construirTempNorma(TDataQuelon &datos, const ColumnasNormalizacion &c)
+{
+    const QString dir = QLatin1String(columnaDirCompleta);
+    if (!existeCampo(datos.motor().nombresColumnas(QStringLiteral("temporal1")), dir))
+        datos.ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), dir, sql::tipoTexto(200)));
+    {
+        EsperaVisible espera(QStringLiteral("Generando tabla ..."));
+        datos.ejecutarSQL(sentenciaDirCompleta(c));
+    }
+    const procesos::DescripcionProceso d = descripcionNormalizacion(c);
+    procesos::construirTablaTrabajo(datos, d);
+    datos.crearIndice(d.tablaTrabajo, QStringLiteral("dircompleta"), false, {dir});
+}
+
+QStringList valoresNormalizados(const ColumnasNormalizacion &c, const ResNormalizacion &r)
+{
+    const QString numero = numeroSeisCifras(r.numero);
+    const QString completo = QStringList{r.tipoVia, r.literalVia, r.tipoNumero, numero, r.calificador, r.otrosDatos}
+                                 .join(QLatin1Char(' '))
+                                 .trimmed()
+                                 .left(70);
+    const std::pair<const QString &, QString> pares[] = {
+        {c.salTipoVia, r.tipoVia},
+        {c.salLiteral, r.literalVia.left(50)},
+        {c.salTipoNumero, r.tipoNumero},
+        {c.salNumero, numero},
+        {c.salCalificador, r.calificador.left(50).trimmed()},
+        {c.salCompleto, completo},
+        {c.salOtros, r.otrosDatos.left(50).trimmed()},
+    };
+    QStringList valores;
+    for (const auto &[columna, valor] : pares)
+        if (!columna.isEmpty())
+            valores << valor;
+    return valores;
+}
+
+TDataModuleNormalizacion::TDataModuleNormalizacion(const ColumnasNormalizacion &c)
+    : Proceso(descripcionNormalizacion(c)), columnas_(c)
+{
+}
+
+void TDataModuleNormalizacion::crearCliente(std::shared_ptr<soap::TransporteSoap> transporte, InterfazUsuario &ui)
+{
+    const QString direccion =
+        config::ini().leer(QLatin1String(config::seccionWsdl), QLatin1String(config::claveQlon));
+    if (direccion.isEmpty())
+        ui.mostrarMensaje(QStringLiteral("Falta la variable \"caminowsdl_qlon\" de la sección "
+                                         "\"caminowsdl\" en el fichero INI"));
+    cliente_ = crearProxyQlonApp(false, direccion, std::move(transporte));
+}
+
+QString TDataModuleNormalizacion::textoAEnviar(const procesos::Clave &clave, const QString &literalEditado)
+{
+    return limpiarTexto(literalEditado.isEmpty() ? clave.value(0).toString() : literalEditado);
+}
+
+namespace {
+
+procesos::Escritura escritura(int estado, const QStringList &valores)
+{
+    procesos::Escritura e{estado, {}};
+    for (const QString &v : valores)
+        e.salidas << QVariant(v);
+    return e;
+}
+
+} // namespace
+
+std::optional<procesos::Desenlace> TDataModuleNormalizacion::sinLlamada(const procesos::Clave &clave,
+                                                                        const QString &literalEditado)
+{
+    if (!textoAEnviar(clave, literalEditado).isEmpty())
+        return std::nullopt;
+    const QStringList vacias(columnas_.salidas().size(), QString(QLatin1String("")));
+    return procesos::Desenlace{procesos::Cuenta::EnBlanco, escritura(estadoDireccionVacia, vacias), false, {}};
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> TDataModuleNormalizacion::empezar(const procesos::Clave &clave,
+                                                                        const QString &literalEditado)
+{
+    const QString texto = textoAEnviar(clave, literalEditado);
+    escribirLog(QStringLiteral("quelonceApp: ") + texto);
+    return cliente_->empezarQuelonceApp(texto);
+}
+
+procesos::Desenlace TDataModuleNormalizacion::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &)
+{
+    const ResNormalizacion r = cliente_->recogerQuelonceApp(llamada);
+    escribirLog(QStringLiteral("Respuesta: ") + r.litNormalizado);
+    return {procesos::Cuenta::Codificado, escritura(estadoNormalizada, valoresNormalizados(columnas_, r)), false, {}};
+}
+
+QString TDataModuleNormalizacion::mensajeFinal(const procesos::ResumenProceso &r) const
+{
+    return QString::asprintf("Fin de la normalización de calles\r\rRegistros procesados: %lld \r"
+                             "Registros en blanco: %lld \rRegistros erroneos: %lld \r\rTiempo de proceso ",
+                             r.procesados, r.enBlanco, r.erroneos) +
+           formatearDuracion(r.procesados, r.milisegundos);
+}
+
+procesos::ResumenProceso normalizarDireccionesTodas(TDataQuelon &datos, const ColumnasNormalizacion &c)
+{
+    TDataModuleNormalizacion proceso(c);
+    return procesos::procesarTodas(datos, proceso);
+}
+
+procesos::ResumenProceso normalizarDireccionesFilas(TDataQuelon &datos, const ColumnasNormalizacion &c,
+                                                    const QList<procesos::Clave> &claves, qint64 n,
+                                                    const QString &literalEditado)
+{
+    TDataModuleNormalizacion proceso(c);
+    return procesos::procesarFilas(datos, proceso, claves, n, literalEditado);
+}
+
+} // namespace quelon
