@@ -170,7 +170,11 @@ public:
 private:
     static ResultadoEjecucion resultado(const procesos::ResumenProceso &r)
     {
-        return {r.procesados, r.fallosConexion > 0, r.cancelado, r.ningunaLlamadaBien() || r.servicioSinRespuesta, {}};
+        return {.procesados = r.procesados,
+                .conexionFallida = r.fallosConexion > 0,
+                .cancelado = r.cancelado,
+                .sinRespuesta = r.ningunaLlamadaBien(),
+                .servicioParado = r.servicioSinRespuesta};
     }
 };
 

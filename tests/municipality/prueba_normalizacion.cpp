@@ -248,7 +248,7 @@ private Q_SLOTS:
                                                         "--crear-columnas"}
                                          << true << 0 << "Fin de la normalización de calles";
         QTest::newRow("una columna, sin servicio") << QStringList{"--direccion", "O", "--crear-columnas"} << false << 3
-                                                   << "El servicio no ha respondido";
+                                                   << "No se ha podido conectar con el servicio";
         QTest::newRow("sin literal de vía") << QStringList{"--tipo", "T", "--crear-columnas"} << true << 2
                                             << "Columna literal de vía obligatoria";
         QTest::newRow("sin salidas") << QStringList{"--direccion", "O"} << true << 2 << "Columna literal de calle obligatoria";
