@@ -3,7 +3,7 @@
 // (codificarListaCapas) de cada dirección de la entrada, por lotes, con los
 // clientes SOAP del programa, y escribe lo que contestan como una tabla CSV
 // igual que la exportación de un proyecto codificado.
-//   banco-localizacion ENTRADA.csv SERVIDOR [--ed50] [--lote N]
+//   banco-localizacion ENTRADA.csv SERVIDOR [--ed50] [--lote N] [--solo coordenadas|unidades]
 // ENTRADA.csv: ID,CODVIA,TIPONUM,NUMERO,CALIF (sin comillas).
 // Salida: ID,CODVIA,Coord_X,Coord_Y,SU_<campo><aa>... por la salida estándar;
 // "direcciones=N lotes=M segundos=S" por la de errores.
@@ -53,8 +53,15 @@ int main(int argc, char *argv[])
         lote = std::max(1, a.at(i + 1).toInt());
         a.remove(i, 2);
     }
+    // Un solo servicio, para compararlo con la orden de quelon-lote que lo usa.
+    QString solo;
+    if (const qsizetype i = a.indexOf(QStringLiteral("--solo")); i > 0 && i + 1 < a.size()) {
+        solo = a.at(i + 1);
+        a.remove(i, 2);
+    }
+    const bool conNumeros = solo != QLatin1String("unidades"), conCapas = solo != QLatin1String("coordenadas");
     if (a.size() != 3) {
-        QTextStream(stderr) << "Uso: banco-localizacion ENTRADA.csv SERVIDOR [--ed50] [--lote N]\n";
+        QTextStream(stderr) << "Uso: banco-localizacion ENTRADA.csv SERVIDOR [--ed50] [--lote N] [--solo coordenadas|unidades]\n";
         return 2;
     }
     QTextStream out(stdout);
@@ -99,8 +106,10 @@ int main(int argc, char *argv[])
                 c.claveFich = QString::number(i);
                 pedidoCapas.listaFiltroCapas.append(c);
             }
-            const Lista<ResCodificarNumero> rn = numeros->codificarListaNumeros(pedidoNumeros);
-            const Lista<ResCodificarCapa> rc = unidades->codificarListaCapas(pedidoCapas);
+            const Lista<ResCodificarNumero> rn =
+                conNumeros ? numeros->codificarListaNumeros(pedidoNumeros) : Lista<ResCodificarNumero>();
+            const Lista<ResCodificarCapa> rc =
+                conCapas ? unidades->codificarListaCapas(pedidoCapas) : Lista<ResCodificarCapa>();
             ++lotes;
             for (qsizetype i = 0; i < parte.size(); ++i) {
                 const bool hayNumero = i < rn.size() && rn.at(i);

@@ -79,14 +79,15 @@ QWidget *PaginasCoordenadas::crearPagina(ContextoAsistente &ctx)
     const QList<ColumnaDefecto> defecto = proceso(codigo())->columnasDefecto();
     conectarSelector(ctx, x.selector, x.cuadro, defecto.at(0));
     conectarSelector(ctx, y.selector, y.cuadro, defecto.at(1));
-    conectarColumnasDefecto(automaticas, {{nullptr, x, defecto.at(0)}, {nullptr, y, defecto.at(1)}});
+    const QList<SalidaDefecto> salidas{{nullptr, x, defecto.at(0)}, {nullptr, y, defecto.at(1)}};
+    conectarColumnasDefecto(automaticas, salidas);
 
     QPushButton *anterior = botonAnterior(pagina, "btACAnt");
     QPushButton *siguiente = botonSiguiente(pagina, "btACSig");
     piePagina(caja, pagina, anterior, siguiente);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, codVia, numero, x, y] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, codVia, numero, x, y, automaticas, salidas] {
         ctx.guardarSiConNombre();
         if (!comprobarObligatorias(pagina, {
             {codVia.cuadro, "Columna código de vía obligatoria"},
@@ -94,7 +95,10 @@ QWidget *PaginasCoordenadas::crearPagina(ContextoAsistente &ctx)
             {x.cuadro, "Columna Coordenada X obligatoria"},
             {y.cuadro, "Columna Coordenada Y obligatoria"}}))
             return;
-        ctx.procesoNoDisponible();
+        // Una columna que no se pudo crear deja su cuadro vacío.
+        if (automaticas->isChecked() && !crearColumnasDefecto(ctx, salidas))
+            return;
+        ctx.prepararTablaTrabajo();
     });
     return pagina;
 }

@@ -1,6 +1,8 @@
 #include "location/procesoCoordenadas.h"
 
+#include "location/dmCoordenadas.h"
 #include "procesos/descripcionProceso.h"
+#include "store/utilQuelon.h"
 
 namespace quelon {
 
@@ -80,6 +82,67 @@ public:
     }
 
     QString tablaTrabajo() const override { return QStringLiteral("tempCoord"); }
+    QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override
+    {
+        return sentenciaTempCoord(columnasCoordenadas(de(p)));
+    }
+    QStringList columnasClave(const ParametrosProceso &p) const override
+    {
+        return columnasCoordenadas(de(p)).direccion();
+    }
+    QStringList columnasSalida(const ParametrosProceso &p) const override { return {de(p).coColX, de(p).coColY}; }
+    // "Modificar Literal" muestra y corrige el número de portal.
+    QString columnaLiteral(const ParametrosProceso &p) const override { return de(p).coColNumero; }
+
+    bool disponible() const override { return true; }
+
+    void prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &p) const override
+    {
+        construirTempCoord(datos, columnasCoordenadas(de(p)));
+    }
+
+    ResultadoEjecucion ejecutarFilas(TDataQuelon &datos, const ParametrosProceso &p,
+                                     const PeticionFilas &peticion) const override
+    {
+        const ColumnasCoordenadas c = columnasCoordenadas(de(p));
+        ResultadoEjecucion r =
+            resultado(asignarCoordenadasFilas(datos, c, peticion.claves, peticion.n, peticion.literal));
+        if (r.procesados > 0) {
+            const QVariantList primera = peticion.claves.value(0);
+            const QString numero = peticion.literal.isEmpty() ? primera.value(c.tipoNumero.isEmpty() ? 1 : 2).toString()
+                                                              : peticion.literal;
+            r.primerEnviado = limpiarTexto(numero.trimmed());
+        }
+        return r;
+    }
+
+    ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &p,
+                                     const PeticionTodas &peticion) const override
+    {
+        return resultado(asignarCoordenadasTodas(datos, columnasCoordenadas(de(p)),
+                                                 peticion.porLotes ? peticion.lote : 1, peticion.soloEnBlanco));
+    }
+
+    // Por lotes el motor solo escribe temporal1.
+    bool rehacerTablaTrasTodas() const override { return true; }
+
+    QString ordenLote() const override { return QStringLiteral("asignar-coordenadas"); }
+    QList<OpcionLote> opcionesLote() const override
+    {
+        return {{QStringLiteral("--via"), QStringLiteral("edACcodvia"), {}},
+                {QStringLiteral("--tipo-numero"), QStringLiteral("EdACTipoNum"), {}},
+                {QStringLiteral("--numero"), QStringLiteral("edACnumero"), {}},
+                {QStringLiteral("--calificador"), QStringLiteral("edACcalif"), {}},
+                {QStringLiteral("--x"), QStringLiteral("edACx"), {}},
+                {QStringLiteral("--y"), QStringLiteral("edACy"), {}}};
+    }
+    bool conSoloEnBlanco() const override { return true; }
+
+private:
+    static ResultadoEjecucion resultado(const procesos::ResumenProceso &r)
+    {
+        return {r.procesados, r.fallosConexion > 0, r.cancelado, r.ningunaLlamadaBien() || r.servicioSinRespuesta, {}};
+    }
 };
 
 const RegistroProceso<DescripcionCoordenadas> registro;

@@ -47,14 +47,28 @@ void crearColumnasDefecto(const DescripcionProceso &d, ParametrosProceso &p, TDa
 
 int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
 {
-    QStringList conValor;
+    QStringList conValor{QStringLiteral("--lote")};
     for (const OpcionLote &o : d.opcionesLote())
         conValor << o.opcion;
-    const Opciones op(argumentos, conValor, {QStringLiteral("--crear-columnas")});
+    QStringList marcas{QStringLiteral("--crear-columnas")};
+    if (d.conSoloEnBlanco())
+        marcas << QStringLiteral("--solo-en-blanco");
+    const Opciones op(argumentos, conValor, marcas);
     if (!op.valido() || op.posicionales().size() != 1) {
         escribirError(op.valido() ? QStringLiteral("Indique un proyecto") : op.error());
         return 2;
     }
+    PeticionTodas peticion;
+    if (op.tiene(QStringLiteral("--lote"))) {
+        bool ok = false;
+        peticion.lote = op.valor(QStringLiteral("--lote")).toInt(&ok);
+        if (!ok || peticion.lote < 0) {
+            escribirError(QStringLiteral("El tamaño de lote debe ser un número entero positivo"));
+            return 2;
+        }
+        peticion.porLotes = peticion.lote > 1;
+    }
+    peticion.soloEnBlanco = op.tiene(QStringLiteral("--solo-en-blanco"));
     const QString proyecto = op.posicionales().first();
     if (!QFileInfo::exists(proyecto)) {
         escribirError(QStringLiteral("No existe el proyecto %1").arg(proyecto));
@@ -80,7 +94,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     }
 
     d.prepararTablaTrabajo(datos, *p);
-    const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, {});
+    const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
     if (r.sinRespuesta) {
         escribirError(QStringLiteral("No se ha podido conectar con el servicio: \"%1\" no se ha hecho").arg(d.etiqueta()));
         return 3;
@@ -97,6 +111,9 @@ QString uso(const DescripcionProceso &d)
     QString texto = d.ordenLote() + QStringLiteral(" PROYECTO.qln");
     for (const OpcionLote &o : d.opcionesLote())
         texto += QStringLiteral(" [%1 COL]").arg(o.opcion);
+    texto += QStringLiteral(" [--lote N]");
+    if (d.conSoloEnBlanco())
+        texto += QStringLiteral(" [--solo-en-blanco]");
     return texto + QStringLiteral(" [--crear-columnas]");
 }
 

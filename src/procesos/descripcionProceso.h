@@ -54,6 +54,8 @@ struct PeticionTodas {
     int lote = 0;
     bool porLotes = false;
     QString condicionFiltro;
+    // "Codificar solo coordenadas en blanco" (solo los procesos que lo admiten).
+    bool soloEnBlanco = false;
 };
 
 struct ResultadoEjecucion {
@@ -148,6 +150,8 @@ public:
     // (vacía: ninguna) y sus opciones para asignar columnas.
     virtual QString ordenLote() const { return {}; }
     virtual QList<OpcionLote> opcionesLote() const { return {}; }
+    // Si la orden admite --solo-en-blanco (PeticionTodas::soloEnBlanco).
+    virtual bool conSoloEnBlanco() const { return false; }
 
     // Botón del visor del callejero: si el proceso lo ofrece y de qué columnas
     // lee los códigos.

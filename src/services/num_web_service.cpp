@@ -15,8 +15,21 @@ ResCodificarNumero CodificadorNumero::codificarNumero(const QString &codigoVia, 
                                                       const QString &calificador, const QString &tipoNumero,
                                                       const QString &proyeccion)
 {
-    return desdeValor<ResCodificarNumero>(llamarConResultado(
-        QStringLiteral("codificarNumero"), {codigoVia, numero, calificador, tipoNumero, proyeccion}));
+    return recogerCodificarNumero(*empezarCodificarNumero(codigoVia, numero, calificador, tipoNumero, proyeccion));
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> CodificadorNumero::empezarCodificarNumero(const QString &codigoVia,
+                                                                                const QString &numero,
+                                                                                const QString &calificador,
+                                                                                const QString &tipoNumero,
+                                                                                const QString &proyeccion)
+{
+    return empezar(QStringLiteral("codificarNumero"), {codigoVia, numero, calificador, tipoNumero, proyeccion});
+}
+
+ResCodificarNumero CodificadorNumero::recogerCodificarNumero(soap::LlamadaEnCurso &llamada)
+{
+    return desdeValor<ResCodificarNumero>(resultadoNoNulo(llamada, QStringLiteral("codificarNumero")));
 }
 
 ResNumerosPosibles CodificadorNumero::numerosPosibles(const QString &codigoVia, const QString &numero,
@@ -36,8 +49,17 @@ ResNumerosPosibles CodificadorNumero::numerosPosibles(const QString &codigoVia, 
 
 Lista<ResCodificarNumero> CodificadorNumero::codificarListaNumeros(const ListaNumerosBean &numeros)
 {
-    return listaDesdeValor<ResCodificarNumero>(
-        llamarConResultado(QStringLiteral("codificarListaNumeros"), {aValor(numeros)}));
+    return recogerCodificarListaNumeros(*empezarCodificarListaNumeros(numeros));
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> CodificadorNumero::empezarCodificarListaNumeros(const ListaNumerosBean &numeros)
+{
+    return empezar(QStringLiteral("codificarListaNumeros"), {aValor(numeros)});
+}
+
+Lista<ResCodificarNumero> CodificadorNumero::recogerCodificarListaNumeros(soap::LlamadaEnCurso &llamada)
+{
+    return listaDesdeValor<ResCodificarNumero>(resultadoNoNulo(llamada, QStringLiteral("codificarListaNumeros")));
 }
 
 QString CodificadorNumero::formatearNumero(const QString &cadena)

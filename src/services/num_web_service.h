@@ -21,6 +21,14 @@ public:
     ResNumerosPosibles numerosPosibles(const QString &codigoVia, const QString &numero, const QString &calificador,
                                        const QString &tipoNumero, const QString &proyeccion);
     Lista<ResCodificarNumero> codificarListaNumeros(const ListaNumerosBean &numeros);
+    // Las mismas llamadas en dos tiempos: la petición sale ya y la respuesta
+    // se recoge después (el motor escribe la anterior mientras tanto).
+    std::unique_ptr<soap::LlamadaEnCurso> empezarCodificarNumero(const QString &codigoVia, const QString &numero,
+                                                                 const QString &calificador,
+                                                                 const QString &tipoNumero, const QString &proyeccion);
+    ResCodificarNumero recogerCodificarNumero(soap::LlamadaEnCurso &llamada);
+    std::unique_ptr<soap::LlamadaEnCurso> empezarCodificarListaNumeros(const ListaNumerosBean &numeros);
+    Lista<ResCodificarNumero> recogerCodificarListaNumeros(soap::LlamadaEnCurso &llamada);
     QString formatearNumero(const QString &cadena);
     void destroy();
 };

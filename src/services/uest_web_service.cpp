@@ -11,16 +11,37 @@ ListaCapasBean AsignarUnidadesTerritoriales::listaCapas(const QString &anno)
 
 Lista<ResCodificarCapa> AsignarUnidadesTerritoriales::codificarListaCapas(const ListaFiltroCapasBean &capas)
 {
-    return listaDesdeValor<ResCodificarCapa>(
-        llamarConResultado(QStringLiteral("codificarListaCapas"), {aValor(capas)}));
+    return recogerCodificarListaCapas(*empezarCodificarListaCapas(capas));
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> AsignarUnidadesTerritoriales::empezarCodificarListaCapas(
+    const ListaFiltroCapasBean &capas)
+{
+    return empezar(QStringLiteral("codificarListaCapas"), {aValor(capas)});
+}
+
+Lista<ResCodificarCapa> AsignarUnidadesTerritoriales::recogerCodificarListaCapas(soap::LlamadaEnCurso &llamada)
+{
+    return listaDesdeValor<ResCodificarCapa>(resultadoNoNulo(llamada, QStringLiteral("codificarListaCapas")));
 }
 
 ResCodificarCapa AsignarUnidadesTerritoriales::codificarCapas(const QString &cmun, const QString &cvia,
                                                               const QString &tipoNumero, const QString &numero,
                                                               const QString &calif, const QString &capas)
 {
-    return desdeValor<ResCodificarCapa>(
-        llamarConResultado(QStringLiteral("codificarCapas"), {cmun, cvia, tipoNumero, numero, calif, capas}));
+    return recogerCodificarCapas(*empezarCodificarCapas(cmun, cvia, tipoNumero, numero, calif, capas));
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> AsignarUnidadesTerritoriales::empezarCodificarCapas(
+    const QString &cmun, const QString &cvia, const QString &tipoNumero, const QString &numero, const QString &calif,
+    const QString &capas)
+{
+    return empezar(QStringLiteral("codificarCapas"), {cmun, cvia, tipoNumero, numero, calif, capas});
+}
+
+ResCodificarCapa AsignarUnidadesTerritoriales::recogerCodificarCapas(soap::LlamadaEnCurso &llamada)
+{
+    return desdeValor<ResCodificarCapa>(resultadoNoNulo(llamada, QStringLiteral("codificarCapas")));
 }
 
 QString AsignarUnidadesTerritoriales::formatearNumero(const QString &cadena)

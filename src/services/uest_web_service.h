@@ -15,6 +15,14 @@ public:
     ResCodificarCapa codificarCapas(const QString &cmun, const QString &cvia, const QString &tipoNumero,
                                     const QString &numero, const QString &calif, const QString &capas);
     QString formatearNumero(const QString &cadena);
+    // Las mismas llamadas en dos tiempos: la petición sale ya y la respuesta
+    // se recoge después (el motor escribe la anterior mientras tanto).
+    std::unique_ptr<soap::LlamadaEnCurso> empezarCodificarCapas(const QString &cmun, const QString &cvia,
+                                                                const QString &tipoNumero, const QString &numero,
+                                                                const QString &calif, const QString &capas);
+    ResCodificarCapa recogerCodificarCapas(soap::LlamadaEnCurso &llamada);
+    std::unique_ptr<soap::LlamadaEnCurso> empezarCodificarListaCapas(const ListaFiltroCapasBean &capas);
+    Lista<ResCodificarCapa> recogerCodificarListaCapas(soap::LlamadaEnCurso &llamada);
 };
 
 std::shared_ptr<AsignarUnidadesTerritoriales> crearProxyAsignarUnidadesTerritoriales(

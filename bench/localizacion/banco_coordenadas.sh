@@ -1,0 +1,97 @@
+#!/bin/sh
+# Banco de la asignación de coordenadas de todos los registros por lotes.
+#
+# Genera una muestra (1.000.000 de registros por defecto), la importa con
+# quelon-lote y le pone la vía y el número verdaderos de cada registro
+# (verdad de la región). Compara el tiempo y la memoria de
+#   quelon-lote asignar-coordenadas PROYECTO ... --lote 100 --crear-columnas
+# contra el cliente desnudo (banco-localizacion --solo coordenadas) que manda
+# las mismas direcciones distintas por lotes y no escribe nada. Objetivos:
+# proceso/cliente <= 1,3 y menos de 100 MB. Después puntúa el proyecto con
+# puntuar_localizacion.py (99 % a 0,01 m o menos en ETRS89).
+#
+#   bench/localizacion/banco_coordenadas.sh [CARPETA_BUILD] [REGISTROS]
+set -eu
+
+raiz=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$raiz/build}
+registros=${2:-1000000}
+bin=$build/bin
+puntuar="python3 $raiz/bench/localizacion/puntuar_localizacion.py"
+trabajo=${BANCO_TRABAJO:-$(mktemp -d /tmp/banco-coordenadas.XXXXXX)}
+mkdir -p "$trabajo"
+servidor=""
+terminar() { [ -n "$servidor" ] && kill "$servidor" 2>/dev/null; true; }
+trap terminar EXIT INT TERM
+
+cmake --build "$build" -j2 --target quelon-lote quelon-servicios banco-localizacion >/dev/null
+datos=$trabajo/d$registros
+if [ ! -f "$datos/muestra.dbf" ]; then
+  "$bin/quelon-servicios" --generar "$datos" --registros "$registros" >/dev/null
+fi
+$puntuar entrada "$datos" > "$trabajo/entrada.csv"
+# Direcciones distintas: lo que el proceso manda una sola vez.
+python3 - "$trabajo/entrada.csv" "$trabajo/distintas.csv" <<'FIN'
+import csv, sys
+vistas, filas = set(), []
+with open(sys.argv[1]) as f:
+    for r in csv.DictReader(f):
+        clave = (r["CODVIA"], r["TIPONUM"], r["NUMERO"], r["CALIF"])
+        if clave not in vistas:
+            vistas.add(clave)
+            filas.append([r["ID"], *clave])
+with open(sys.argv[2], "w") as f:
+    f.write("ID,CODVIA,TIPONUM,NUMERO,CALIF\n")
+    for r in filas:
+        f.write(",".join(r) + "\n")
+FIN
+
+base=$trabajo/base.qln
+if [ ! -f "$base" ]; then
+  "$bin/quelon-lote" importar "$datos/muestra.dbf" "$base" >/dev/null 2>&1
+  python3 - "$base" "$trabajo/entrada.csv" <<'FIN'
+import csv, sqlite3, sys
+c = sqlite3.connect(sys.argv[1])
+for col in ("CODVIA", "TNUM", "NUM2", "CAL2"):
+    c.execute(f"alter table temporal1 add column {col} TEXT(10)")
+with open(sys.argv[2]) as f:
+    c.executemany("update temporal1 set CODVIA=?, TNUM=?, NUM2=?, CAL2=? where ID=?",
+                  [(r["CODVIA"], r["TIPONUM"], r["NUMERO"], r["CALIF"], r["ID"]) for r in csv.DictReader(f)])
+c.commit()
+FIN
+fi
+
+puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+"$bin/quelon-servicios" --datos "$datos" --puerto "$puerto" >/dev/null 2>&1 &
+servidor=$!
+for _ in $(seq 100); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1',$puerto),0.2)" 2>/dev/null && break
+  sleep 0.1
+done
+url=http://127.0.0.1:$puerto
+ini=$trabajo/quelon.ini
+cat > "$ini" <<FIN
+[caminowsdl]
+caminowsdl_numero=$url/quelon2/services/CodificadorNumero
+sistemacoordenadas=etrs89
+[log]
+hacer=N
+FIN
+
+segundos() { python3 -c "import time; print(time.monotonic())"; }
+
+t0=$(segundos)
+"$bin/banco-localizacion" "$trabajo/distintas.csv" "$url" --lote 100 --solo coordenadas >/dev/null 2>&1
+t1=$(segundos)
+cp "$base" "$trabajo/proceso.qln"
+/usr/bin/time -f "%M" -o "$trabajo/memoria" "$bin/quelon-lote" --ini "$ini" asignar-coordenadas "$trabajo/proceso.qln" \
+  --via CODVIA --tipo-numero TNUM --numero NUM2 --calificador CAL2 --lote 100 --crear-columnas >/dev/null 2>&1
+t2=$(segundos)
+python3 - "$t0" "$t1" "$t2" "$(cat "$trabajo/memoria")" "$(($(wc -l < "$trabajo/distintas.csv") - 1))" <<'FIN'
+import sys
+t0, t1, t2, kb, n = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+cliente, proceso = t1 - t0, t2 - t1
+print(f"direcciones distintas={n} cliente={cliente:.2f}s proceso={proceso:.2f}s "
+      f"proceso/cliente={proceso / cliente:.2f} (objetivo <= 1,3) memoria={kb / 1024:.0f} MB (objetivo < 100)")
+FIN
+$puntuar puntuar "$datos" "$trabajo/proceso.qln" --via CODVIA --x Coord_X --y Coord_Y

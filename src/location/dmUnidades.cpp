@@ -1,0 +1,299 @@
+#include "location/dmUnidades.h"
+
+#include "base/configQuelon.h"
+#include "base/errorQuelon.h"
+#include "base/registroActividad.h"
+#include "location/procesoUnidades.h"
+#include "services/transporteSoap.h"
+#include "services/uest_web_service.h"
+#include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+#include "store/utilQuelon.h"
+
+#include <QElapsedTimer>
+#include <QTime>
+
+namespace quelon {
+
+using procesos::Clave;
+using procesos::Cuenta;
+using procesos::Desenlace;
+using procesos::Escritura;
+
+QStringList ColumnasUnidades::direccion() const
+{
+    QStringList l{codMun, codVia, numero};
+    if (!tipoNumero.isEmpty())
+        l << tipoNumero;
+    if (!calificador.isEmpty())
+        l << calificador;
+    return l;
+}
+
+ColumnasUnidades columnasUnidades(const ParametrosUnidades &p)
+{
+    return {p.ueColCodMun, p.ueColCodVia, p.ueColNumero, p.ueColTipoNum, p.ueColCalificador};
+}
+
+QStringList partirResultadoCapas(const QString &resulCodif, qsizetype capas)
+{
+    QString limpio = resulCodif;
+    limpio.remove(QLatin1Char('#'));
+    const QStringList partes = limpio.split(QLatin1Char(','));
+    QStringList valores;
+    for (qsizetype i = 0; i < capas; ++i)
+        valores << partes.value(i).trimmed();
+    return valores;
+}
+
+QString sentenciaTempUnEst(const ColumnasUnidades &c, const CapasSeleccionadas &capas)
+{
+    QStringList s{c.codMun, c.codVia, c.numero};
+    QString l = sql::ids(s) + QStringLiteral(", [__EstadoUnEst]");
+    QStringList resto;
+    if (!c.tipoNumero.isEmpty())
+        resto << c.tipoNumero;
+    if (!c.calificador.isEmpty())
+        resto << c.calificador;
+    resto << capas.campos;
+    if (!resto.isEmpty())
+        l += QStringLiteral(", ") + sql::ids(resto);
+    return QStringLiteral("select %1, count(*) as _freq from temporal1 group by %1 order by count(*) desc").arg(l);
+}
+
+procesos::DescripcionProceso descripcionUnidades(const ColumnasUnidades &c, const CapasSeleccionadas &capas)
+{
+    using procesos::Casar;
+    procesos::DescripcionProceso d;
+    d.tablaTrabajo = QStringLiteral("tempUnEst");
+    d.columnaEstado = QStringLiteral("__EstadoUnEst");
+    // Por lotes el municipio casa por sus tres primeras cifras, las que viajan.
+    d.clave.append({c.codMun, Casar::VacioEsNulo, Casar::TresPrimeros});
+    d.clave.append({c.codVia, Casar::VacioEsNulo, {}});
+    d.clave.append({c.numero, Casar::Recortada, {}});
+    if (!c.tipoNumero.isEmpty())
+        d.clave.append({c.tipoNumero, Casar::VacioEsNulo, {}});
+    if (!c.calificador.isEmpty())
+        d.clave.append({c.calificador, Casar::VacioEsNulo, {}});
+    d.salidas = capas.campos;
+    d.sentenciaTabla = sentenciaTempUnEst(c, capas);
+    d.nombreIndice = QStringLiteral("unest_idx");
+    d.indiceTemporal1 = d.indiceTrabajo = c.direccion();
+    d.mensajeTodas = QStringLiteral("Asignando Unidades Estadísticas");
+    d.mensajeFilas = QStringLiteral("Generando unidades estadísticas");
+    d.lotesSoloTemporal1 = true;
+    return d;
+}
+
+void reiniciarEstadoUnidades(TDataQuelon &datos)
+{
+    datos.ejecutarSQL(QStringLiteral("update temporal1 set __estadoUnEst = 2"));
+}
+
+void construirTempUnEst(TDataQuelon &datos, const ColumnasUnidades &c, const CapasSeleccionadas &capas)
+{
+    const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
+    for (qsizetype i = 0; i < capas.campos.size(); ++i)
+        if (!existeCampo(existentes, capas.campos.at(i)))
+            datos.ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), capas.campos.at(i),
+                                                 sql::tipoTexto(std::max(1, capas.longitudes.value(i)))));
+    procesos::construirTablaTrabajo(datos, descripcionUnidades(c, capas));
+}
+
+TDataModuleUnEst::TDataModuleUnEst(const ColumnasUnidades &columnas, const CapasSeleccionadas &capas, bool porLotes)
+    : Proceso(descripcionUnidades(columnas, capas)), columnas_(columnas), capas_(capas), porLotes_(porLotes)
+{
+}
+
+TDataModuleUnEst::~TDataModuleUnEst() = default;
+
+void TDataModuleUnEst::crearCliente(std::shared_ptr<soap::TransporteSoap> transporte, InterfazUsuario &ui)
+{
+    const QString clave = QLatin1String(config::claveUnest);
+    const QString direccion = config::ini().leer(QLatin1String(config::seccionWsdl), clave);
+    if (direccion.isEmpty())
+        ui.mostrarMensaje(QStringLiteral("Falta la variable \"%1\" de la sección \"%2\" en el fichero INI")
+                              .arg(clave, QLatin1String(config::seccionWsdl)));
+    // El servicio de unidades puede tardar: 60 s por petición.
+    transporte->instalarGanchoTiempos60();
+    cliente_ = crearProxyAsignarUnidadesTerritoriales(false, direccion, std::move(transporte));
+}
+
+TDataModuleUnEst::Direccion TDataModuleUnEst::direccion(const Clave &clave) const
+{
+    Direccion d;
+    int i = 0;
+    d.codMun = clave.value(i++).toString();
+    d.codVia = clave.value(i++).toString();
+    d.numero = clave.value(i++).toString();
+    if (!columnas_.tipoNumero.isEmpty())
+        d.tipoNumero = clave.value(i++).toString();
+    if (!columnas_.calificador.isEmpty())
+        d.calificador = clave.value(i++).toString();
+    return d;
+}
+
+namespace {
+
+QString hora()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+bool incompleta(const QString &mun, const QString &via, const QString &numero)
+{
+    return mun.trimmed().isEmpty() || via.trimmed().isEmpty() || numero.trimmed().isEmpty();
+}
+
+} // namespace
+
+std::optional<Desenlace> TDataModuleUnEst::sinLlamada(const Clave &clave, const QString &)
+{
+    // Por lotes se envía todo; la respuesta de una dirección incompleta solo se cuenta.
+    const Direccion d = direccion(clave);
+    if (porLotes_ || !incompleta(d.codMun, d.codVia, d.numero))
+        return std::nullopt;
+    return Desenlace{Cuenta::SinCodificar, Escritura{estadoUnidades::sinAsignar, {}}, false, {}};
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> TDataModuleUnEst::empezar(const Clave &clave, const QString &literalEditado)
+{
+    const Direccion d = direccion(clave);
+    const QString numero = limpiarTexto((literalEditado.isEmpty() ? d.numero : literalEditado).trimmed());
+    escribirLog(QStringLiteral("Ejecutando:  Cdmun: %1 | codvia: %2 | tiponum: %3 | número: %4 | calificador: %5 | "
+                               "capas: %6")
+                    .arg(d.codMun, d.codVia, d.tipoNumero, numero, d.calificador, capas_.codigos));
+    return cliente_->empezarCodificarCapas(d.codMun.left(3), d.codVia, d.tipoNumero, numero, d.calificador,
+                                           capas_.codigos);
+}
+
+Desenlace TDataModuleUnEst::desenlace(const QString &resulCodif) const
+{
+    const QStringList valores = partirResultadoCapas(resulCodif, capas_.campos.size());
+    Escritura e{estadoUnidades::asignadas, {}};
+    for (const QString &v : valores) {
+        if (v.isEmpty())
+            e.estado = estadoUnidades::enParte;
+        e.salidas << QVariant(v);
+    }
+    return {Cuenta::Codificado, e, false, {}};
+}
+
+Desenlace TDataModuleUnEst::recoger(soap::LlamadaEnCurso &llamada, const Clave &clave)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    try {
+        const ResCodificarCapa r = cliente_->recogerCodificarCapas(llamada);
+        escribirLog(QStringLiteral("hecho: ") + r.resulCodif);
+        return desenlace(r.resulCodif);
+    } catch (const soap::ErrorServicio &e) {
+        const Direccion d = direccion(clave);
+        if (!e.cancelado())
+            escribirLog(QStringLiteral("WEB SERVICE ERROR: %1\n Cdmun: %2 | codvia: %3 | tiponum: %4 | número: %5 | "
+                                       "calificador: %6 | capas: %7 (%8)")
+                            .arg(e.mensaje(), d.codMun, d.codVia, d.tipoNumero, d.numero, d.calificador,
+                                 capas_.codigos)
+                            .arg(reloj.elapsed()));
+        throw;
+    }
+}
+
+FiltroCapasBean TDataModuleUnEst::peticionLote(const Clave &clave, qsizetype posicion) const
+{
+    const Direccion d = direccion(clave);
+    FiltroCapasBean b;
+    b.cmun = d.codMun.left(3);
+    b.cvia = d.codVia;
+    b.TNumero = d.tipoNumero;
+    b.numero = limpiarTexto(d.numero.trimmed());
+    b.calif = d.calificador;
+    b.capasAcodif = capas_.codigos;
+    b.claveFich = QString::number(posicion);
+    return b;
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> TDataModuleUnEst::empezarLote(const QList<Clave> &claves, int numero)
+{
+    escribirLog(QStringLiteral("Procesando Lote %1").arg(numero));
+    ListaFiltroCapasBean lista;
+    lista.listaFiltroCapas.reserve(claves.size());
+    for (qsizetype i = 0; i < claves.size(); ++i) {
+        const FiltroCapasBean b = peticionLote(claves.at(i), i);
+        escribirLog(QStringLiteral("Capas a codificar: municipio: %1 codvia: %2 número: %3 tiponum: %4 calif: %5")
+                        .arg(b.cmun, b.cvia, b.numero, b.TNumero, b.calif));
+        lista.listaFiltroCapas.append(b);
+    }
+    return cliente_->empezarCodificarListaCapas(lista);
+}
+
+QList<std::optional<Desenlace>> TDataModuleUnEst::recogerLote(soap::LlamadaEnCurso &llamada,
+                                                               const QList<Clave> &claves)
+{
+    Lista<ResCodificarCapa> respuestas;
+    try {
+        respuestas = cliente_->recogerCodificarListaCapas(llamada);
+    } catch (const soap::ErrorServicio &e) {
+        if (!e.cancelado())
+            escribirLog(QStringLiteral("Excepción WebService: ") + hora() + QLatin1Char(' ') + e.mensaje());
+        throw;
+    }
+    escribirLog(QStringLiteral("WebService Ok"));
+    escribirLog(QStringLiteral("GrabarDatosEnTemporal1:"));
+    QList<std::optional<Desenlace>> desenlaces;
+    for (qsizetype i = 0; i < claves.size(); ++i) {
+        const std::optional<ResCodificarCapa> r = respuestas.value(i);
+        if (!r) {
+            desenlaces << std::nullopt;
+            continue;
+        }
+        const FiltroCapasBean b = peticionLote(claves.at(i), i);
+        escribirLog(QStringLiteral("[%1-%2-%3-%4-%5]").arg(b.cmun, b.cvia, b.numero, b.TNumero, b.calif));
+        // Vía o número vacíos: solo se cuenta, el estado queda como estaba.
+        if (b.cvia.trimmed().isEmpty() || b.numero.isEmpty())
+            desenlaces << Desenlace{Cuenta::SinCodificar, std::nullopt, false, {}};
+        else
+            desenlaces << desenlace(r->resulCodif);
+    }
+    escribirLog(QStringLiteral("Grabar datos en temporal 1: Ok"));
+    return desenlaces;
+}
+
+Desenlace TDataModuleUnEst::fallo(const Clave &, const soap::ErrorServicio *error)
+{
+    // Un lote fallido no escribe nada; una dirección fallida, 999 (también
+    // sobre el 2 de pendiente) sin tocar los códigos que ya tuviera.
+    if (porLotes_ && error)
+        return {Cuenta::Erroneo, std::nullopt, false, {}};
+    return {Cuenta::Erroneo, Escritura{estadoUnidades::erroneo, {}}, false, {}};
+}
+
+QString TDataModuleUnEst::mensajeFinal(const procesos::ResumenProceso &r) const
+{
+    return QString::asprintf("Fin de la asignación de Unidades estadísticas\r\rRegistros procesados: %lld \r\r"
+                             "Registros codificados: %lld \rRegistros erroneos: %lld \r"
+                             "Registros sin codificar: %lld \r\rTiempo de proceso ",
+                             r.procesados, r.codificados, r.erroneos, r.sinCodificar) +
+           formatearDuracion(r.procesados, r.milisegundos);
+}
+
+procesos::ResumenProceso asignarUnidadesTodas(TDataQuelon &datos, const ColumnasUnidades &c,
+                                              const CapasSeleccionadas &capas, int lote, InterfazUsuario &ui)
+{
+    if (capas.vacia())
+        return {};
+    TDataModuleUnEst proceso(c, capas, lote > 1);
+    return procesos::procesarTodas(datos, proceso, {lote > 1 ? lote : 1, {}}, ui);
+}
+
+procesos::ResumenProceso asignarUnidadesFilas(TDataQuelon &datos, const ColumnasUnidades &c,
+                                              const CapasSeleccionadas &capas, const QList<Clave> &claves, qint64 n,
+                                              const QString &literal, InterfazUsuario &ui)
+{
+    if (capas.vacia())
+        return {};
+    TDataModuleUnEst proceso(c, capas, false);
+    return procesos::procesarFilas(datos, proceso, claves, n, literal, ui);
+}
+
+} // namespace quelon

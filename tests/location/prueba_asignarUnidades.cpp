@@ -1,0 +1,256 @@
+// Asignación de unidades estadísticas por HTTP contra un servicio
+// guionizado que anota cada petición: reparto de resulCodif por capas,
+// estados, direcciones incompletas, lotes y capas elegidas por año.
+
+#include "base/configQuelon.h"
+#include "comun/interfazPrueba.h"
+#include "location/dmUnidades.h"
+#include "location/zonas.h"
+#include "services/beans.h"
+#include "services/codecSoap.h"
+#include "services/contratos.h"
+#include "servidor/servidorHttp.h"
+#include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+#include "store/utilQuelon.h"
+
+#include <QtTest>
+
+using namespace quelon;
+
+namespace {
+
+struct Direccion {
+    QVariant mun, via, numero;
+};
+
+void crearProyecto(TDataQuelon &datos, const QString &ruta, const QList<Direccion> &filas)
+{
+    QFile::remove(ruta);
+    QCOMPARE(crearBaseDatos(ruta), QString());
+    datos.fijarBaseDatos(ruta);
+    datos.abrir();
+    datos.ejecutarSQL(QStringLiteral("create table temporal1 (MUN %1, VIA %2, NUM %3)")
+                          .arg(sql::tipoTexto(5), sql::tipoTexto(8), sql::tipoTexto(10)));
+    for (const Direccion &f : filas)
+        datos.ejecutarSQL(QStringLiteral("insert into temporal1 (MUN, VIA, NUM) values (?, ?, ?)"),
+                          {f.mun, f.via, f.numero});
+    datos.crearColumnasEstado();
+    datos.crearClavePrimaria();
+    crearTablaZonasSiFalta(datos);
+    // Dos capas de 2011 elegidas, una de 2011 sin elegir y una de 2021 elegida.
+    const char *zonas[][5] = {{"1", "2011", "Secciones", "SU_SECC11", "si"},
+                              {"2", "2011", "Distritos", "SU_DIST11", "si"},
+                              {"3", "2011", "Barrios", "SU_BARR11", "no"},
+                              {"1", "2021", "Secciones", "SU_SECC21", "si"}};
+    for (const auto &z : zonas)
+        datos.ejecutarSQL(QStringLiteral("insert into zonas (codigo_zona, ano, nombre_zona, longitud_codigo, "
+                                         "campo_crear, generar_zona) values (?, ?, ?, '6', ?, ?)"),
+                          {z[0], z[1], z[2], z[3], z[4]});
+}
+
+struct PeticionAnotada {
+    QString operacion;
+    QList<FiltroCapasBean> filtros;
+};
+
+// resulCodif por número: "1" da "12#,0034"; "2" deja vacía la segunda capa;
+// "3" trae un solo valor; "666" hace fallar la llamada.
+QString resultadoDe(const QString &numero)
+{
+    if (numero == QLatin1String("2"))
+        return QStringLiteral("77#,");
+    if (numero == QLatin1String("3"))
+        return QStringLiteral("55");
+    return QStringLiteral("12#,0034");
+}
+
+class ServicioUnidades {
+public:
+    ServicioUnidades()
+        : servidor_([this](const servidor::PeticionHttp &p) { return contestar(p); })
+    {
+    }
+    bool escuchar()
+    {
+        if (!servidor_.listen(QHostAddress::LocalHost))
+            return false;
+        config::ini().escribir("caminowsdl", "caminowsdl_unest",
+                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/AsignarUnidadesTerritoriales")
+                                   .arg(servidor_.serverPort()));
+        return true;
+    }
+    QList<PeticionAnotada> peticiones;
+
+private:
+    servidor::RespuestaHttp contestar(const servidor::PeticionHttp &p)
+    {
+        const auto *servicio = soap::servicio(QStringLiteral("AsignarUnidadesTerritoriales"));
+        const auto peticion = soap::decodificarPeticion(*servicio, p.cuerpo);
+        PeticionAnotada anotada{peticion.operacion->nombre, {}};
+        soap::Valor resultado;
+        if (anotada.operacion == QLatin1String("codificarCapas")) {
+            const auto &a = peticion.argumentos;
+            FiltroCapasBean f;
+            f.cmun = a.at(0).texto();
+            f.cvia = a.at(1).texto();
+            f.TNumero = a.at(2).texto();
+            f.numero = a.at(3).texto();
+            f.calif = a.at(4).texto();
+            f.capasAcodif = a.at(5).texto();
+            anotada.filtros << f;
+            resultado = aValor(ResCodificarCapa{{}, resultadoDe(f.numero)});
+        } else {
+            Lista<ResCodificarCapa> lista;
+            for (const auto &f : desdeValor<ListaFiltroCapasBean>(peticion.argumentos.at(0)).listaFiltroCapas) {
+                anotada.filtros << *f;
+                lista << ResCodificarCapa{f->claveFich, resultadoDe(f->numero)};
+            }
+            resultado = aValor(lista);
+        }
+        peticiones << anotada;
+        servidor::RespuestaHttp r;
+        for (const FiltroCapasBean &f : std::as_const(anotada.filtros))
+            if (f.numero == QLatin1String("666")) {
+                r.estado = 500;
+                r.cuerpo = "fallo";
+                return r;
+            }
+        r.cuerpo = soap::codificarRespuesta(*peticion.operacion, resultado);
+        return r;
+    }
+
+    servidor::ServidorHttp servidor_;
+};
+
+const ColumnasUnidades columnas{QStringLiteral("MUN"), QStringLiteral("VIA"), QStringLiteral("NUM"), {}, {}};
+
+QList<QStringList> filas(TDataQuelon &datos)
+{
+    QList<QStringList> r;
+    QSqlQuery q = datos.motor().consultar(
+        QStringLiteral("select __EstadoUnEst, SU_DIST11, SU_SECC11 from temporal1 order by _clavepri"));
+    while (q.next())
+        r.append({q.value(0).isNull() ? QStringLiteral("-") : q.value(0).toString(), q.value(1).toString(),
+                  q.value(2).toString()});
+    return r;
+}
+
+} // namespace
+
+class PruebaAsignarUnidades : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    ServicioUnidades servicio;
+    std::unique_ptr<TDataQuelon> datos;
+    prueba::InterfazPrueba ui;
+
+    QString proyecto() const { return dir.filePath(QStringLiteral("unest.qln")); }
+
+    CapasSeleccionadas preparar(const QList<Direccion> &direcciones, const QString &ano = QStringLiteral("2011"))
+    {
+        crearProyecto(*datos, proyecto(), direcciones);
+        reiniciarEstadoUnidades(*datos);
+        const CapasSeleccionadas capas = capasSeleccionadas(datos->motor(), ano);
+        construirTempUnEst(*datos, columnas, capas);
+        return capas;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        config::fijarRutaIni(dir.filePath("quelon.ini"));
+        QVERIFY(config::crearIniPorDefecto());
+        QVERIFY(servicio.escuchar());
+        datos = std::make_unique<TDataQuelon>();
+    }
+    void init()
+    {
+        servicio.peticiones.clear();
+        ui.mensajes.clear();
+    }
+    void cleanup() { datos->motor().cerrar(); }
+
+    // Cada dirección, de una en una y por lotes: estado y códigos escritos.
+    void casosDeDireccion_data()
+    {
+        QTest::addColumn<int>("lote");
+        QTest::addColumn<QVariant>("mun");
+        QTest::addColumn<QVariant>("via");
+        QTest::addColumn<QVariant>("numero");
+        QTest::addColumn<bool>("enviada");
+        QTest::addColumn<QStringList>("fila");   // estado, SU_DIST11, SU_SECC11: las capas van por nombre
+        for (int lote : {1, 10}) {
+            const QByteArray m = lote > 1 ? "lote: " : "";
+            QTest::newRow(QByteArray(m + "dos capas \"12#,0034\"").constData()) << lote << QVariant("05301") << QVariant("77") << QVariant("1")
+                                                        << true << QStringList{"1", "12", "0034"};
+            QTest::newRow(QByteArray(m + "segunda vacía").constData()) << lote << QVariant("05301") << QVariant("77") << QVariant("2") << true
+                                               << QStringList{"3", "77", ""};
+            QTest::newRow(QByteArray(m + "falta la segunda").constData()) << lote << QVariant("05301") << QVariant("77") << QVariant("3")
+                                                  << true << QStringList{"3", "55", ""};
+        }
+        QTest::newRow("número vacío") << 1 << QVariant("05301") << QVariant("77") << QVariant("") << false
+                                      << QStringList{"2", "", ""};
+        QTest::newRow("municipio vacío") << 1 << QVariant() << QVariant("77") << QVariant("1") << false
+                                         << QStringList{"2", "", ""};
+        QTest::newRow("fallo de la llamada") << 1 << QVariant("05301") << QVariant("77") << QVariant("666") << true
+                                             << QStringList{"999", "", ""};
+        // Por lotes se envía todo; sin número solo se cuenta y el estado sigue en 2.
+        QTest::newRow("lote: número vacío") << 10 << QVariant("05301") << QVariant("77") << QVariant("") << true
+                                            << QStringList{"2", "", ""};
+        QTest::newRow("lote fallido no escribe") << 10 << QVariant("05301") << QVariant("77") << QVariant("666")
+                                                 << true << QStringList{"2", "", ""};
+    }
+    void casosDeDireccion()
+    {
+        QFETCH(int, lote);
+        QFETCH(QVariant, mun);
+        QFETCH(QVariant, via);
+        QFETCH(QVariant, numero);
+        QFETCH(bool, enviada);
+        QFETCH(QStringList, fila);
+        const CapasSeleccionadas capas = preparar({{mun, via, numero}, {mun, via, numero}});
+        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
+        QCOMPARE(r.procesados, 1);
+        QCOMPARE(servicio.peticiones.size(), enviada ? 1 : 0);
+        if (enviada) {
+            const FiltroCapasBean &f = servicio.peticiones.at(0).filtros.at(0);
+            QCOMPARE(f.cmun, mun.toString().left(3));
+            QCOMPARE(f.capasAcodif, capas.codigos);
+        }
+        QCOMPARE(filas(*datos), QList<QStringList>({fila, fila}));
+    }
+
+    // Solo las capas elegidas del año de la lista viajan, en el orden de la
+    // rejilla (por nombre); sin ninguna elegida no se procesa nada.
+    void capasDelAnoYNinguna()
+    {
+        CapasSeleccionadas capas = preparar({{"05301", "77", "1"}});
+        QCOMPARE(capas.campos, QStringList({"SU_DIST11", "SU_SECC11"}));
+        QCOMPARE(capas.codigos, QStringLiteral("2,1"));
+        QVERIFY(!datos->motor().nombresColumnas(QStringLiteral("temporal1")).contains(QStringLiteral("SU_SECC21")));
+        datos->ejecutarSQL(QStringLiteral("update zonas set generar_zona = 'no'"));
+        capas = capasSeleccionadas(datos->motor(), QStringLiteral("2011"));
+        QCOMPARE(asignarUnidadesTodas(*datos, columnas, capas, 1, ui).procesados, 0);
+        QCOMPARE(asignarUnidadesFilas(*datos, columnas, capas, {{"05301", "77", "1"}}, 1, {}, ui).procesados, 0);
+        QVERIFY(servicio.peticiones.isEmpty());
+    }
+
+    // Un registro con el número corregido: viaja el corregido y se escribe en
+    // las filas del número guardado; el resumen final cuenta lo procesado.
+    void filaConNumeroCorregidoYResumen()
+    {
+        const CapasSeleccionadas capas = preparar({{"05301", "77", "1B"}, {"05301", "77", "9"}});
+        asignarUnidadesFilas(*datos, columnas, capas, {{"05301", "77", "1B"}}, 1, QStringLiteral("2"), ui);
+        QCOMPARE(servicio.peticiones.at(0).filtros.at(0).numero, QStringLiteral("2"));
+        QCOMPARE(filas(*datos), QList<QStringList>({{"3", "77", ""}, {"2", "", ""}}));
+        construirTempUnEst(*datos, columnas, capas);
+        asignarUnidadesTodas(*datos, columnas, capas, 1, ui);
+        QVERIFY(ui.mensajes.last().startsWith(
+            QStringLiteral("Fin de la asignación de Unidades estadísticas\r\rRegistros procesados: 2 \r\r"
+                           "Registros codificados: 2 \rRegistros erroneos: 0 \rRegistros sin codificar: 0 ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaAsignarUnidades)
+#include "prueba_asignarUnidades.moc"
