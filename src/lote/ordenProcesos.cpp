@@ -3,6 +3,7 @@
 // columnas de las opciones o con las guardadas en el proyecto.
 
 #include "lote/comandosLote.h"
+#include "base/errorQuelon.h"
 #include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
@@ -47,10 +48,12 @@ void crearColumnasDefecto(const DescripcionProceso &d, ParametrosProceso &p, TDa
 
 int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
 {
-    QStringList conValor;
+    QStringList conValor, banderas{QStringLiteral("--crear-columnas")};
     for (const OpcionLote &o : d.opcionesLote())
         conValor << o.opcion;
-    const Opciones op(argumentos, conValor, {QStringLiteral("--crear-columnas")});
+    for (const OpcionEjecucionLote &o : d.opcionesEjecucionLote())
+        (o.conValor ? conValor : banderas) << o.opcion;
+    const Opciones op(argumentos, conValor, banderas);
     if (!op.valido() || op.posicionales().size() != 1) {
         escribirError(op.valido() ? QStringLiteral("Indique un proyecto") : op.error());
         return 2;
@@ -79,8 +82,20 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         }
     }
 
+    PeticionTodas peticion;
+    QMap<QString, QString> ejecucion;
+    for (const OpcionEjecucionLote &o : d.opcionesEjecucionLote())
+        if (op.tiene(o.opcion))
+            ejecucion.insert(o.opcion, o.conValor ? op.valor(o.opcion) : QStringLiteral("S"));
+    try {
+        d.aplicarOpcionesLote(*p, peticion, ejecucion);
+    } catch (const ErrorQuelon &e) {
+        escribirError(e.mensaje());
+        return 2;
+    }
+
     d.prepararTablaTrabajo(datos, *p);
-    const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, {});
+    const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
     if (r.sinRespuesta) {
         escribirError(QStringLiteral("El servicio no ha respondido: \"%1\" no se ha completado").arg(d.etiqueta()));
         return 3;
@@ -93,6 +108,8 @@ QString uso(const DescripcionProceso &d)
     QString texto = d.ordenLote() + QStringLiteral(" PROYECTO.qln");
     for (const OpcionLote &o : d.opcionesLote())
         texto += QStringLiteral(" [%1 COL]").arg(o.opcion);
+    for (const OpcionEjecucionLote &o : d.opcionesEjecucionLote())
+        texto += o.conValor ? QStringLiteral(" [%1 VALOR]").arg(o.opcion) : QStringLiteral(" [%1]").arg(o.opcion);
     return texto + QStringLiteral(" [--crear-columnas]");
 }
 

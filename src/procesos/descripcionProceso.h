@@ -8,6 +8,7 @@
 #include "procesos/parametrosProceso.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -54,6 +55,8 @@ struct PeticionTodas {
     int lote = 0;
     bool porLotes = false;
     QString condicionFiltro;
+    // Solo las filas cuya salida principal está vacía.
+    bool soloEnBlanco = false;
 };
 
 struct ResultadoEjecucion {
@@ -73,6 +76,13 @@ struct OpcionLote {
     QString opcion;
     QString filaCuadro;
     QString filaOpcion;
+};
+
+// Opción de quelon-lote que no asigna columna sino cómo se ejecuta: con
+// valor, o bandera sin él.
+struct OpcionEjecucionLote {
+    QString opcion;
+    bool conValor = true;
 };
 
 // Columnas de la fila actual de la tabla de trabajo de las que el visor del
@@ -143,6 +153,10 @@ public:
     // (vacía: ninguna) y sus opciones para asignar columnas.
     virtual QString ordenLote() const { return {}; }
     virtual QList<OpcionLote> opcionesLote() const { return {}; }
+    virtual QList<OpcionEjecucionLote> opcionesEjecucionLote() const { return {}; }
+    // Aplica a los parámetros y a la petición las opciones de ejecución dadas
+    // (una bandera dada vale "S"). Lanza ErrorQuelon si un valor no sirve.
+    virtual void aplicarOpcionesLote(ParametrosProceso &, PeticionTodas &, const QMap<QString, QString> &) const {}
 
     // Botón del visor del callejero: si el proceso lo ofrece y de qué columnas
     // lee los códigos.
