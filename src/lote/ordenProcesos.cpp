@@ -96,6 +96,8 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
 
     d.prepararTablaTrabajo(datos, *p);
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
+    for (const QString &linea : r.cifras)
+        escribir(linea);
     if (r.sinRespuesta) {
         escribirError(QStringLiteral("El servicio no ha respondido: \"%1\" no se ha completado").arg(d.etiqueta()));
         return 3;

@@ -68,6 +68,8 @@ struct ResultadoEjecucion {
     bool sinRespuesta = false;
     // Texto que se mandó al servicio por el primer registro (vacío si ninguno).
     QString primerEnviado;
+    // Cifras que quelon-lote escribe tras el mensaje final, si este no las lleva.
+    QStringList cifras;
 };
 
 // Opción de quelon-lote que asigna una columna: la fila guardada de su
@@ -83,6 +85,13 @@ struct OpcionLote {
 struct OpcionEjecucionLote {
     QString opcion;
     bool conValor = true;
+};
+
+// Casilla del resumen que limita la ejecución de todos los registros a los
+// que aún no tienen su salida principal (sin nombre: el proceso no la tiene).
+struct CasillaEnBlanco {
+    QString nombre;
+    QString texto;
 };
 
 // Columnas de la fila actual de la tabla de trabajo de las que el visor del
@@ -147,6 +156,7 @@ public:
     // Tras todos los registros: si hay que rehacer la tabla de trabajo (el
     // motor no la deja al día) y si la rejilla oculta entonces las columnas internas.
     virtual bool rehacerTablaTrasTodas() const { return false; }
+    virtual CasillaEnBlanco casillaEnBlanco() const { return {}; }
     virtual bool ocultarInternasTrasTodas() const { return false; }
 
     // Orden de quelon-lote que ejecuta el proceso sobre todos los registros

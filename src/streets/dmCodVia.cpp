@@ -116,6 +116,14 @@ QString contadorNivel(const QString &tipoCodif)
     return esNivel(tipoCodif) ? tipoCodif : QString();
 }
 
+QStringList ResumenVias::lineasPorNivel() const
+{
+    QStringList l;
+    for (int nivel = 0; nivel < 4; ++nivel)
+        l << QStringLiteral("Registros codificados por metodo %1: %2 ").arg(nivel).arg(porNivel(nivel));
+    return l << QStringLiteral("Registros codificados por variantero: %1 ").arg(porVariantero());
+}
+
 QString ResumenVias::mensajeFinal() const
 {
     QString texto = QString::asprintf("Fin de la codificación de vías\r\rRegistros procesados: %lld \r\r"
@@ -123,10 +131,7 @@ QString ResumenVias::mensajeFinal() const
                                       "Registros sin codificar: %lld \r\r",
                                       procesados, codificados, erroneos, sinCodificar);
     if (!porLotes)
-        texto += QString::asprintf("Registros codificados por metodo 0: %lld \rRegistros codificados por metodo 1: "
-                                   "%lld \rRegistros codificados por metodo 2: %lld \rRegistros codificados por "
-                                   "metodo 3: %lld \rRegistros codificados por variantero: %lld \r\r",
-                                   porNivel(0), porNivel(1), porNivel(2), porNivel(3), porVariantero());
+        texto += lineasPorNivel().join(QLatin1Char('\r')) + QStringLiteral("\r\r");
     return texto + QStringLiteral("Tiempo de proceso ") + formatearDuracion(procesados, milisegundos);
 }
 

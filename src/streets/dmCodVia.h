@@ -69,7 +69,9 @@ struct ResumenVias : procesos::ResumenProceso {
     bool porLotes = false;
     qint64 porNivel(int nivel) const { return contadores.value(QString::number(nivel)); }
     qint64 porVariantero() const { return contadores.value(QStringLiteral("V")); }
-    // "Fin de la codificación de vías..." (por lotes sin los contadores por nivel).
+    // "Registros codificados por metodo 0: N " ... y por variantero.
+    QStringList lineasPorNivel() const;
+    // "Fin de la codificación de vías..." (por lotes sin las líneas por nivel).
     QString mensajeFinal() const;
 };
 

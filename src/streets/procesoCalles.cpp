@@ -160,12 +160,20 @@ public:
         o.porLotes = peticion.porLotes;
         o.condicionFiltro = peticion.condicionFiltro;
         o.soloEnBlanco = peticion.soloEnBlanco;
-        return resultado(codificarViasTodas(datos, columnasCalle(de(p)), o));
+        const ResumenVias resumen = codificarViasTodas(datos, columnasCalle(de(p)), o);
+        ResultadoEjecucion r = resultado(resumen);
+        if (resumen.porLotes)
+            r.cifras = resumen.lineasPorNivel();
+        return r;
     }
 
     // Por lotes solo se escribe temporal1: la tabla de calles se rehace con
     // los grupos nuevos, y las columnas internas siguen a la vista.
     bool rehacerTablaTrasTodas() const override { return true; }
+    CasillaEnBlanco casillaEnBlanco() const override
+    {
+        return {QStringLiteral("CheckBoxViasEnBlanco"), QStringLiteral("Codificar solo códigos de vía en blanco")};
+    }
 
     QString ordenLote() const override { return QStringLiteral("codificar-calles"); }
     QList<OpcionLote> opcionesLote() const override

@@ -5,6 +5,7 @@
 // codificar-calles sobre el mismo proyecto.
 
 #include "app/asistente.h"
+#include "app/comandosProyecto.h"
 #include "app/cuadroMensaje.h"
 #include "app/fPrinci.h"
 #include "app/interfazVentanas.h"
@@ -151,6 +152,7 @@ private Q_SLOTS:
                  entero("select count(*) from temporal1 where NOMBREVIA is not null and NOMBREVIA <> ''"));
         QCOMPARE(entero("select count(*) from sqlite_master where type='index' and name like 'calles_idx%'"), 2);
 
+        QVERIFY(!hijo<QCheckBox>(v.get(), "CheckBoxViasEnBlanco")->isHidden());
         hijo<QSpinBox>(v->asistente().resumen(), "SpinEdLotes")->setValue(25);
         CuadroMensaje::olvidarTextos();
         hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
