@@ -114,13 +114,16 @@ private Q_SLOTS:
         d.archivo = servicios.datos() + "/muestra.dbf";
         auto origen = abrirOrigen(d);
         QVERIFY(nuevoProyecto(proyecto, sentenciaCrearTemporal1(origen->campos()), *origen));
-        // Los municipios, con su motor: las calles parten de su código a tres cifras.
+        // Los municipios, con su motor: las calles parten de su código a tres
+        // cifras. Su mensaje final va al guion, no a un cuadro modal.
+        CuadroMensaje::modoGuion(true);
         const ColumnasMunicipio municipios{"MUNICIPIO", "NUVA_CMUN3", {}, {}};
         TDataQuelon &datos = TDataQuelon::instancia();
         datos.ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
         construirTempMunis(datos, municipios);
         const ResumenMunicipios r = codificarMunicipiosTodos(datos, municipios);
         QVERIFY(r.codificados > 0);
+        CuadroMensaje::modoGuion(false);
         datos.motor().cerrar();
     }
 
