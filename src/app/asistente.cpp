@@ -205,6 +205,8 @@ void Asistente::construirResumen()
 {
     const DescripcionProceso *d = procesoElegido();
     resumen_->ponerResumen(d ? d->resumen(*param().de(d->codigo())) : QStringList());
+    const CasillaEnBlanco casilla = d ? d->casillaEnBlanco() : CasillaEnBlanco{};
+    resumen_->ponerCasillaEnBlanco(casilla.nombre, casilla.texto);
 }
 
 void Asistente::irAResumen()

@@ -202,7 +202,7 @@ void ControlEjecucion::procesarTodasFilas()
             TDataQuelon &datos = TDataQuelon::instancia();
             ResultadoEjecucion r;
             try {
-                r = d->ejecutarTodas(datos, p, {lote, porLotes(lote), {}});
+                r = d->ejecutarTodas(datos, p, {lote, porLotes(lote), {}, p_.asistente->resumen()->soloEnBlanco()});
                 if (d->rehacerTablaTrasTodas())
                     d->prepararTablaTrabajo(datos, p);
             } catch (...) {

@@ -6,6 +6,7 @@
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,7 +60,10 @@ PaginaResumen::PaginaResumen(QWidget *padre) : QWidget(padre)
     lotes_->setRange(0, 1000);
     lotes_->setValue(10);
     rejilla->addWidget(lotes_, 4, 2, 1, 2);
-    rejilla->setRowStretch(5, 1);
+    enBlanco_ = new QCheckBox(grupo);
+    enBlanco_->hide();
+    rejilla->addWidget(enBlanco_, 5, 0, 1, 4);
+    rejilla->setRowStretch(6, 1);
 
     auto *derecha = new QVBoxLayout;
     derecha->addWidget(grupo, 1);
@@ -81,6 +85,21 @@ void PaginaResumen::ponerResumen(const QStringList &lineas)
 void PaginaResumen::limpiarResumen()
 {
     resumen_->clear();
+}
+
+void PaginaResumen::ponerCasillaEnBlanco(const QString &nombre, const QString &texto)
+{
+    // Al cambiar de proceso la casilla empieza sin marcar.
+    if (enBlanco_->objectName() != nombre)
+        enBlanco_->setChecked(false);
+    enBlanco_->setObjectName(nombre);
+    enBlanco_->setText(texto);
+    enBlanco_->setVisible(!nombre.isEmpty());
+}
+
+bool PaginaResumen::soloEnBlanco() const
+{
+    return enBlanco_->isVisible() && enBlanco_->isChecked();
 }
 
 int PaginaResumen::bloque() const

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QWidget>
 
+class QCheckBox;
 class QPlainTextEdit;
 class QSpinBox;
 class QSqlQueryModel;
@@ -24,6 +25,9 @@ public:
     // Registros de "Procesar registros" y tamaño de lote.
     int bloque() const;
     QSpinBox *spinEdLotes() const { return lotes_; }
+    // La casilla "solo en blanco" del proceso, oculta si no tiene; su estado.
+    void ponerCasillaEnBlanco(const QString &nombre, const QString &texto);
+    bool soloEnBlanco() const;
 
 Q_SIGNALS:
     void procesarUnaFila();
@@ -35,6 +39,7 @@ private:
     QPlainTextEdit *resumen_;
     QSpinBox *bloque_;
     QSpinBox *lotes_;
+    QCheckBox *enBlanco_;
 };
 
 // Registros de temporal1 con los valores de la fila actual de la tabla de trabajo.

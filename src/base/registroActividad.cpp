@@ -27,7 +27,7 @@ void reiniciarLog()
     ajustes = Ajustes{};
 }
 
-void escribirLog(const QString &texto)
+bool logActivo()
 {
     if (!ajustes.leido) {
         const FicheroIni f = config::ini();
@@ -35,7 +35,12 @@ void escribirLog(const QString &texto)
         ajustes.ruta = ajustes.activo ? f.leer(QStringLiteral("log"), QStringLiteral("fichero")) : QString();
         ajustes.leido = true;
     }
-    if (!ajustes.activo || ajustes.ruta.isEmpty())
+    return ajustes.activo && !ajustes.ruta.isEmpty();
+}
+
+void escribirLog(const QString &texto)
+{
+    if (!logActivo())
         return;
     const QTime t = QTime::currentTime();
     QFile f(ajustes.ruta);

@@ -8,6 +8,8 @@
 namespace quelon {
 
 void escribirLog(const QString &texto);
+// Si el INI activa el registro (para no preparar líneas que nadie lee).
+bool logActivo();
 // Vuelve al estado sin leer (al arrancar el programa y en las pruebas).
 void reiniciarLog();
 // Texto de la línea tal como se escribe, sin el salto final.

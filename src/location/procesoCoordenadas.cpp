@@ -106,7 +106,7 @@ public:
     {
         const ColumnasCoordenadas c = columnasCoordenadas(de(p));
         ResultadoEjecucion r =
-            resultado(asignarCoordenadasFilas(datos, c, peticion.claves, peticion.n, peticion.literal));
+            resultadoDe(asignarCoordenadasFilas(datos, c, peticion.claves, peticion.n, peticion.literal));
         if (r.procesados > 0) {
             const QVariantList primera = peticion.claves.value(0);
             const QString numero = peticion.literal.isEmpty() ? primera.value(c.tipoNumero.isEmpty() ? 1 : 2).toString()
@@ -119,7 +119,7 @@ public:
     ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &p,
                                      const PeticionTodas &peticion) const override
     {
-        return resultado(asignarCoordenadasTodas(datos, columnasCoordenadas(de(p)),
+        return resultadoDe(asignarCoordenadasTodas(datos, columnasCoordenadas(de(p)),
                                                  peticion.porLotes ? peticion.lote : 1, peticion.soloEnBlanco));
     }
 
@@ -136,12 +136,15 @@ public:
                 {QStringLiteral("--x"), QStringLiteral("edACx"), {}},
                 {QStringLiteral("--y"), QStringLiteral("edACy"), {}}};
     }
-    bool conSoloEnBlanco() const override { return true; }
-
-private:
-    static ResultadoEjecucion resultado(const procesos::ResumenProceso &r)
+    QList<OpcionEjecucionLote> opcionesEjecucionLote() const override { return opcionesLoteYEnBlanco(); }
+    void aplicarOpcionesLote(ParametrosProceso &, PeticionTodas &peticion,
+                             const QMap<QString, QString> &valores) const override
     {
-        return {r.procesados, r.fallosConexion > 0, r.cancelado, r.ningunaLlamadaBien() || r.servicioSinRespuesta, {}};
+        aplicarLoteYEnBlanco(peticion, valores);
+    }
+    CasillaEnBlanco casillaEnBlanco() const override
+    {
+        return {QStringLiteral("CheckBoxCoordenadasEnBlanco"), QStringLiteral("Codificar solo coordenadas en blanco")};
     }
 };
 

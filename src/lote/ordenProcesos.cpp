@@ -3,6 +3,7 @@
 // columnas de las opciones o con las guardadas en el proyecto.
 
 #include "lote/comandosLote.h"
+#include "base/errorQuelon.h"
 #include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
@@ -47,28 +48,16 @@ void crearColumnasDefecto(const DescripcionProceso &d, ParametrosProceso &p, TDa
 
 int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
 {
-    QStringList conValor{QStringLiteral("--lote")};
+    QStringList conValor, banderas{QStringLiteral("--crear-columnas")};
     for (const OpcionLote &o : d.opcionesLote())
         conValor << o.opcion;
-    QStringList marcas{QStringLiteral("--crear-columnas")};
-    if (d.conSoloEnBlanco())
-        marcas << QStringLiteral("--solo-en-blanco");
-    const Opciones op(argumentos, conValor, marcas);
+    for (const OpcionEjecucionLote &o : d.opcionesEjecucionLote())
+        (o.conValor ? conValor : banderas) << o.opcion;
+    const Opciones op(argumentos, conValor, banderas);
     if (!op.valido() || op.posicionales().size() != 1) {
         escribirError(op.valido() ? QStringLiteral("Indique un proyecto") : op.error());
         return 2;
     }
-    PeticionTodas peticion;
-    if (op.tiene(QStringLiteral("--lote"))) {
-        bool ok = false;
-        peticion.lote = op.valor(QStringLiteral("--lote")).toInt(&ok);
-        if (!ok || peticion.lote < 0) {
-            escribirError(QStringLiteral("El tamaño de lote debe ser un número entero positivo"));
-            return 2;
-        }
-        peticion.porLotes = peticion.lote > 1;
-    }
-    peticion.soloEnBlanco = op.tiene(QStringLiteral("--solo-en-blanco"));
     const QString proyecto = op.posicionales().first();
     if (!QFileInfo::exists(proyecto)) {
         escribirError(QStringLiteral("No existe el proyecto %1").arg(proyecto));
@@ -93,8 +82,22 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         }
     }
 
+    PeticionTodas peticion;
+    QMap<QString, QString> ejecucion;
+    for (const OpcionEjecucionLote &o : d.opcionesEjecucionLote())
+        if (op.tiene(o.opcion))
+            ejecucion.insert(o.opcion, o.conValor ? op.valor(o.opcion) : QStringLiteral("S"));
+    try {
+        d.aplicarOpcionesLote(*p, peticion, ejecucion);
+    } catch (const ErrorQuelon &e) {
+        escribirError(e.mensaje());
+        return 2;
+    }
+
     d.prepararTablaTrabajo(datos, *p);
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
+    for (const QString &linea : r.cifras)
+        escribir(linea);
     if (r.sinRespuesta) {
         escribirError(QStringLiteral("No se ha podido conectar con el servicio: \"%1\" no se ha hecho").arg(d.etiqueta()));
         return 3;
@@ -111,9 +114,8 @@ QString uso(const DescripcionProceso &d)
     QString texto = d.ordenLote() + QStringLiteral(" PROYECTO.qln");
     for (const OpcionLote &o : d.opcionesLote())
         texto += QStringLiteral(" [%1 COL]").arg(o.opcion);
-    texto += QStringLiteral(" [--lote N]");
-    if (d.conSoloEnBlanco())
-        texto += QStringLiteral(" [--solo-en-blanco]");
+    for (const OpcionEjecucionLote &o : d.opcionesEjecucionLote())
+        texto += o.conValor ? QStringLiteral(" [%1 VALOR]").arg(o.opcion) : QStringLiteral(" [%1]").arg(o.opcion);
     return texto + QStringLiteral(" [--crear-columnas]");
 }
 

@@ -112,7 +112,7 @@ public:
         QStringList literales;
         for (const QVariantList &clave : peticion.claves)
             literales << clave.value(0).toString();
-        ResultadoEjecucion r = resultado(codificarMunicipiosFilas(datos, columnasMunicipio(de(p)), literales, peticion.n));
+        ResultadoEjecucion r = resultadoDe(codificarMunicipiosFilas(datos, columnasMunicipio(de(p)), literales, peticion.n));
         if (r.procesados > 0)
             r.primerEnviado = limpiarTexto(literales.value(0).trimmed());
         return r;
@@ -123,7 +123,7 @@ public:
 
     ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &p, const PeticionTodas &) const override
     {
-        return resultado(codificarMunicipiosTodos(datos, columnasMunicipio(de(p))));
+        return resultadoDe(codificarMunicipiosTodos(datos, columnasMunicipio(de(p))));
     }
 
     QString ordenLote() const override { return QStringLiteral("codificar-municipios"); }
@@ -152,16 +152,6 @@ public:
     {
         asignarMunicipioElegido(datos, columnasMunicipio(de(p)), claves.value(0).toString(),
                                 {candidato.value(0), candidato.value(1)});
-    }
-
-private:
-    static ResultadoEjecucion resultado(const ResumenMunicipios &r)
-    {
-        return {.procesados = r.procesados,
-                .conexionFallida = r.fallosConexion > 0,
-                .cancelado = r.cancelado,
-                .sinRespuesta = r.ningunaLlamadaBien(),
-                .servicioParado = r.servicioSinRespuesta};
     }
 };
 

@@ -142,7 +142,7 @@ public:
     ResultadoEjecucion ejecutarFilas(TDataQuelon &datos, const ParametrosProceso &p,
                                      const PeticionFilas &peticion) const override
     {
-        ResultadoEjecucion r = resultado(
+        ResultadoEjecucion r = resultadoDe(
             normalizarDireccionesFilas(datos, columnasNormalizacion(de(p)), peticion.claves, peticion.n, peticion.literal));
         if (r.procesados > 0)
             r.primerEnviado = TDataModuleNormalizacion::textoAEnviar(peticion.claves.value(0), peticion.literal);
@@ -151,7 +151,7 @@ public:
 
     ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &p, const PeticionTodas &) const override
     {
-        return resultado(normalizarDireccionesTodas(datos, columnasNormalizacion(de(p))));
+        return resultadoDe(normalizarDireccionesTodas(datos, columnasNormalizacion(de(p))));
     }
 
     QString ordenLote() const override { return QStringLiteral("normalizar"); }
@@ -165,16 +165,6 @@ public:
                 {QStringLiteral("--tipo-numero"), QStringLiteral("EdNorDisPos2_3"), {}},
                 {QStringLiteral("--numero"), QStringLiteral("EdNorDisPos2_4"), {}},
                 {QStringLiteral("--otros"), QStringLiteral("EdNorDisPos2_5"), {}}};
-    }
-
-private:
-    static ResultadoEjecucion resultado(const procesos::ResumenProceso &r)
-    {
-        return {.procesados = r.procesados,
-                .conexionFallida = r.fallosConexion > 0,
-                .cancelado = r.cancelado,
-                .sinRespuesta = r.ningunaLlamadaBien(),
-                .servicioParado = r.servicioSinRespuesta};
     }
 };
 

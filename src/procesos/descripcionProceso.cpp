@@ -1,7 +1,10 @@
 #include "procesos/descripcionProceso.h"
 
+#include "base/configQuelon.h"
 #include "base/errorQuelon.h"
 #include "base/interfazUsuario.h"
+#include "procesos/PasaParam.h"
+#include "procesos/motorValores.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
@@ -45,6 +48,32 @@ void registrarProceso(std::unique_ptr<DescripcionProceso> descripcion)
 {
     const QString codigo = descripcion->codigo();
     registro()[codigo] = std::move(descripcion);
+}
+
+ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r)
+{
+    return {.procesados = r.procesados,
+            .conexionFallida = r.fallosConexion > 0,
+            .cancelado = r.cancelado,
+            .sinRespuesta = r.ningunaLlamadaBien(),
+            .servicioParado = r.servicioSinRespuesta};
+}
+
+QList<OpcionEjecucionLote> opcionesLoteYEnBlanco()
+{
+    return {{QStringLiteral("--lote"), true}, {QStringLiteral("--solo-en-blanco"), false}};
+}
+
+void aplicarLoteYEnBlanco(PeticionTodas &peticion, const QMap<QString, QString> &valores)
+{
+    bool ok = true;
+    const QString lote = valores.value(QStringLiteral("--lote"),
+                                       config::ini().leer(QStringLiteral("procesoporlotes"), QStringLiteral("lote")));
+    peticion.lote = lote.isEmpty() ? 1 : lote.toInt(&ok);
+    if (!ok || peticion.lote < 0)
+        throw ErrorQuelon(QStringLiteral("Tamaño de lote no válido: %1").arg(lote));
+    peticion.porLotes = porLotes(peticion.lote);
+    peticion.soloEnBlanco = valores.contains(QStringLiteral("--solo-en-blanco"));
 }
 
 void DescripcionProceso::prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &p) const

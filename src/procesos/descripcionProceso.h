@@ -8,6 +8,7 @@
 #include "procesos/parametrosProceso.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -54,7 +55,7 @@ struct PeticionTodas {
     int lote = 0;
     bool porLotes = false;
     QString condicionFiltro;
-    // "Codificar solo coordenadas en blanco" (solo los procesos que lo admiten).
+    // Solo las filas cuya salida principal está vacía.
     bool soloEnBlanco = false;
 };
 
@@ -69,7 +70,14 @@ struct ResultadoEjecucion {
     bool servicioParado = false;
     // Texto que se mandó al servicio por el primer registro (vacío si ninguno).
     QString primerEnviado;
+    // Cifras que quelon-lote escribe tras el mensaje final, si este no las lleva.
+    QStringList cifras;
 };
+
+namespace procesos {
+struct ResumenProceso;
+}
+ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r);
 
 // Opción de quelon-lote que asigna una columna: la fila guardada de su
 // cuadro y, si es una salida opcional, la de su casilla.
@@ -77,6 +85,25 @@ struct OpcionLote {
     QString opcion;
     QString filaCuadro;
     QString filaOpcion;
+};
+
+// Opción de quelon-lote que no asigna columna sino cómo se ejecuta: con
+// valor, o bandera sin él.
+struct OpcionEjecucionLote {
+    QString opcion;
+    bool conValor = true;
+};
+
+// --lote N y --solo-en-blanco, comunes a los procesos que van por lotes. Sin
+// --lote vale el lote del INI, como en las ventanas. Lanza ErrorQuelon si N no sirve.
+QList<OpcionEjecucionLote> opcionesLoteYEnBlanco();
+void aplicarLoteYEnBlanco(PeticionTodas &peticion, const QMap<QString, QString> &valores);
+
+// Casilla del resumen que limita la ejecución de todos los registros a los
+// que aún no tienen su salida principal (sin nombre: el proceso no la tiene).
+struct CasillaEnBlanco {
+    QString nombre;
+    QString texto;
 };
 
 // Columnas de la fila actual de la tabla de trabajo de las que el visor del
@@ -144,14 +171,17 @@ public:
     // Tras todos los registros: si hay que rehacer la tabla de trabajo (el
     // motor no la deja al día) y si la rejilla oculta entonces las columnas internas.
     virtual bool rehacerTablaTrasTodas() const { return false; }
+    virtual CasillaEnBlanco casillaEnBlanco() const { return {}; }
     virtual bool ocultarInternasTrasTodas() const { return false; }
 
     // Orden de quelon-lote que ejecuta el proceso sobre todos los registros
     // (vacía: ninguna) y sus opciones para asignar columnas.
     virtual QString ordenLote() const { return {}; }
     virtual QList<OpcionLote> opcionesLote() const { return {}; }
-    // Si la orden admite --solo-en-blanco (PeticionTodas::soloEnBlanco).
-    virtual bool conSoloEnBlanco() const { return false; }
+    virtual QList<OpcionEjecucionLote> opcionesEjecucionLote() const { return {}; }
+    // Aplica a los parámetros y a la petición las opciones de ejecución dadas
+    // (una bandera dada vale "S"). Lanza ErrorQuelon si un valor no sirve.
+    virtual void aplicarOpcionesLote(ParametrosProceso &, PeticionTodas &, const QMap<QString, QString> &) const {}
 
     // Botón del visor del callejero: si el proceso lo ofrece y de qué columnas
     // lee los códigos.

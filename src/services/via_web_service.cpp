@@ -6,8 +6,18 @@ namespace quelon {
 
 Lista<ResCodificarVia> CodificadorVia::codificarListaViasV2(const ListaViasBean &vias, const QString &codVariantero)
 {
-    return listaDesdeValor<ResCodificarVia>(
-        llamarConResultado(QStringLiteral("codificarListaViasV2"), {aValor(vias), codVariantero}));
+    return recogerCodificarListaViasV2(*empezarCodificarListaViasV2(vias, codVariantero));
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> CodificadorVia::empezarCodificarListaViasV2(const ListaViasBean &vias,
+                                                                                  const QString &codVariantero)
+{
+    return empezar(QStringLiteral("codificarListaViasV2"), {aValor(vias), codVariantero});
+}
+
+Lista<ResCodificarVia> CodificadorVia::recogerCodificarListaViasV2(soap::LlamadaEnCurso &llamada)
+{
+    return listaDesdeValor<ResCodificarVia>(resultadoNoNulo(llamada, QStringLiteral("codificarListaViasV2")));
 }
 
 Lista<ResCodificarVia> CodificadorVia::codificarListaVias(const ListaViasBean &vias)
@@ -19,8 +29,22 @@ ResCodificarVia CodificadorVia::codificarViaV2(const QString &cmun, const QStrin
                                                const QString &tipoCodif, const QString &diccionario,
                                                const QString &codVariantero)
 {
-    return desdeValor<ResCodificarVia>(llamarConResultado(
-        QStringLiteral("codificarViaV2"), {cmun, tipoVia, literalVia, tipoCodif, diccionario, codVariantero}));
+    return recogerCodificarViaV2(
+        *empezarCodificarViaV2(cmun, tipoVia, literalVia, tipoCodif, diccionario, codVariantero));
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> CodificadorVia::empezarCodificarViaV2(const QString &cmun, const QString &tipoVia,
+                                                                            const QString &literalVia,
+                                                                            const QString &tipoCodif,
+                                                                            const QString &diccionario,
+                                                                            const QString &codVariantero)
+{
+    return empezar(QStringLiteral("codificarViaV2"), {cmun, tipoVia, literalVia, tipoCodif, diccionario, codVariantero});
+}
+
+ResCodificarVia CodificadorVia::recogerCodificarViaV2(soap::LlamadaEnCurso &llamada)
+{
+    return desdeValor<ResCodificarVia>(resultadoNoNulo(llamada, QStringLiteral("codificarViaV2")));
 }
 
 ResCodificarVia CodificadorVia::codificarVia(const QString &cmun, const QString &tipoVia, const QString &literalVia,

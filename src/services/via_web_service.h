@@ -14,6 +14,16 @@ public:
     Lista<ResCodificarVia> codificarListaVias(const ListaViasBean &vias);
     ResCodificarVia codificarViaV2(const QString &cmun, const QString &tipoVia, const QString &literalVia,
                                    const QString &tipoCodif, const QString &diccionario, const QString &codVariantero);
+    // Las mismas llamadas en dos tiempos: la petición sale ya y la respuesta
+    // se recoge después (el motor escribe la anterior mientras tanto).
+    std::unique_ptr<soap::LlamadaEnCurso> empezarCodificarViaV2(const QString &cmun, const QString &tipoVia,
+                                                                const QString &literalVia, const QString &tipoCodif,
+                                                                const QString &diccionario,
+                                                                const QString &codVariantero);
+    ResCodificarVia recogerCodificarViaV2(soap::LlamadaEnCurso &llamada);
+    std::unique_ptr<soap::LlamadaEnCurso> empezarCodificarListaViasV2(const ListaViasBean &vias,
+                                                                      const QString &codVariantero);
+    Lista<ResCodificarVia> recogerCodificarListaViasV2(soap::LlamadaEnCurso &llamada);
     ResCodificarVia codificarVia(const QString &cmun, const QString &tipoVia, const QString &literalVia,
                                  const QString &tipoCodif, const QString &diccionario);
     ResViasPosibles viasPosibles(const QString &cmun, const QString &tipoVia, const QString &literalVia,

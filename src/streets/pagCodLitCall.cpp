@@ -252,10 +252,11 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
     // método no se escriben a mano.
     // Las columnas por defecto, en su orden: código, tipo, literal y método.
     const QList<ColumnaDefecto> defecto = proceso(this->codigo())->columnasDefecto();
-    conectarColumnasDefecto(automaticas, {{chTipo, tipoSal, defecto.at(1)},
-                                          {chLiteral, literalSal, defecto.at(2)},
-                                          {nullptr, metodo, defecto.at(3)},
-                                          {nullptr, codigo, defecto.at(0)}});
+    const QList<SalidaDefecto> salidas{{chTipo, tipoSal, defecto.at(1)},
+                                       {chLiteral, literalSal, defecto.at(2)},
+                                       {nullptr, metodo, defecto.at(3)},
+                                       {nullptr, codigo, defecto.at(0)}};
+    conectarColumnasDefecto(automaticas, salidas);
 
     conectarSelector(ctx, municipio.selector, municipio.cuadro);
     conectarSelector(ctx, tipo.selector, tipo.cuadro);
@@ -311,7 +312,8 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
         ctx.ocultarPosibles();
         ctx.irAPagina(QStringLiteral("PagCodLitCall"));
     });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, municipio, literal, metodo, codigo] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina,
+                     [&ctx, pagina, municipio, literal, metodo, codigo, automaticas, salidas] {
         ctx.guardarSiConNombre();
         if (!comprobarObligatorias(pagina, {
             {municipio.cuadro, "Columna código de municipio obligatoria"},
@@ -319,7 +321,11 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
             {metodo.cuadro, "Columna método de codificación obligatoria"},
             {codigo.cuadro, "Columna código de vía obligatoria"}}))
             return;
-        ctx.procesoNoDisponible();
+        // Una columna que no se pudo crear deja su cuadro vacío: los
+        // parámetros no deben nombrar columnas que no existen.
+        if (automaticas->isChecked() && !crearColumnasDefecto(ctx, salidas))
+            return;
+        ctx.prepararTablaTrabajo();
     });
     return pagina;
 }

@@ -2,6 +2,10 @@
 
 #include "procesos/PasaParam.h"
 #include "procesos/descripcionProceso.h"
+#include "base/configQuelon.h"
+#include "base/errorQuelon.h"
+#include "streets/dmCodVia.h"
+#include "store/utilQuelon.h"
 
 namespace quelon {
 
@@ -36,7 +40,20 @@ QString ParametrosCalles::nivelCodificacion() const
     return {};
 }
 
+QString ParametrosCalles::codigoVariantero() const
+{
+    if (!codigoVarianteroSel.isEmpty())
+        return codigoVarianteroSel;
+    // Guardada solo la etiqueta: su código es lo que hay antes del primer blanco.
+    return variantero.trimmed().section(QLatin1Char(' '), 0, 0);
+}
+
 namespace {
+
+OpcionesVia opcionesVia(const ParametrosCalles &p)
+{
+    return {p.nivelCodificacion(), p.codigoVariantero()};
+}
 
 class DescripcionCalles : public DescripcionCon<ParametrosCalles> {
 public:
@@ -103,6 +120,93 @@ public:
     }
 
     QString tablaTrabajo() const override { return QStringLiteral("tempCalles"); }
+    QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override
+    {
+        return sentenciaTempCalles(columnasCalle(de(p)));
+    }
+    QStringList columnasClave(const ParametrosProceso &p) const override { return columnasCalle(de(p)).entrada(); }
+    QStringList columnasSalida(const ParametrosProceso &p) const override
+    {
+        return columnasCalle(de(p)).agrupacion().mid(columnasClave(p).size());
+    }
+    QString columnaLiteral(const ParametrosProceso &p) const override { return de(p).colLiteralVia; }
+
+    bool disponible() const override { return true; }
+
+    void prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &p) const override
+    {
+        construirTempCalles(datos, columnasCalle(de(p)));
+    }
+
+    ResultadoEjecucion ejecutarFilas(TDataQuelon &datos, const ParametrosProceso &p,
+                                     const PeticionFilas &peticion) const override
+    {
+        const ColumnasCalle c = columnasCalle(de(p));
+        ResultadoEjecucion r = resultadoDe(
+            codificarViasFilas(datos, c, opcionesVia(de(p)), peticion.claves, peticion.n, peticion.literal));
+        if (r.procesados > 0 && !peticion.claves.isEmpty())
+            r.primerEnviado = limpiarTexto(peticion.literal.isEmpty()
+                                               ? peticion.claves.first().value(c.entrada().size() - 1).toString()
+                                               : peticion.literal);
+        return r;
+    }
+
+    ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &p,
+                                     const PeticionTodas &peticion) const override
+    {
+        OpcionesViasTodas o;
+        static_cast<OpcionesVia &>(o) = opcionesVia(de(p));
+        o.lote = peticion.lote;
+        o.porLotes = peticion.porLotes;
+        o.condicionFiltro = peticion.condicionFiltro;
+        o.soloEnBlanco = peticion.soloEnBlanco;
+        const ResumenVias resumen = codificarViasTodas(datos, columnasCalle(de(p)), o);
+        ResultadoEjecucion r = resultadoDe(resumen);
+        if (resumen.porLotes)
+            r.cifras = resumen.lineasPorNivel();
+        return r;
+    }
+
+    // Por lotes solo se escribe temporal1: la tabla de calles se rehace con
+    // los grupos nuevos, y las columnas internas siguen a la vista.
+    bool rehacerTablaTrasTodas() const override { return true; }
+    CasillaEnBlanco casillaEnBlanco() const override
+    {
+        return {QStringLiteral("CheckBoxViasEnBlanco"), QStringLiteral("Codificar solo códigos de vía en blanco")};
+    }
+
+    QString ordenLote() const override { return QStringLiteral("codificar-calles"); }
+    QList<OpcionLote> opcionesLote() const override
+    {
+        return {{QStringLiteral("--municipio"), QStringLiteral("edCCCodMunTres"), {}},
+                {QStringLiteral("--tipo"), QStringLiteral("edCCTipVia_ent"), {}},
+                {QStringLiteral("--nombre"), QStringLiteral("edCCLitVia_ent"), {}}};
+    }
+    QList<OpcionEjecucionLote> opcionesEjecucionLote() const override
+    {
+        return QList<OpcionEjecucionLote>{{QStringLiteral("--nivel"), true}, {QStringLiteral("--variantero"), true}}
+               + opcionesLoteYEnBlanco();
+    }
+
+    void aplicarOpcionesLote(ParametrosProceso &parametros, PeticionTodas &peticion,
+                             const QMap<QString, QString> &valores) const override
+    {
+        auto &p = dynamic_cast<ParametrosCalles &>(parametros);
+        if (valores.contains(QStringLiteral("--nivel"))) {
+            const QString nivel = valores.value(QStringLiteral("--nivel"));
+            bool *botones[] = {&p.certeza0, &p.certeza1, &p.certeza2, &p.certeza3};
+            const int n = nivel.size() == 1 ? nivel.at(0).digitValue() : -1;
+            if (n < 0 || n > 3)
+                throw ErrorQuelon(QStringLiteral("Nivel de certeza no válido: %1 (0, 1, 2 o 3)").arg(nivel));
+            for (int i = 0; i < 4; ++i)
+                *botones[i] = i == n;
+        }
+        if (p.nivelCodificacion().isEmpty())
+            throw ErrorQuelon(QStringLiteral("Indique el nivel de certeza con --nivel 0|1|2|3"));
+        if (valores.contains(QStringLiteral("--variantero")))
+            p.codigoVarianteroSel = valores.value(QStringLiteral("--variantero"));
+        aplicarLoteYEnBlanco(peticion, valores);
+    }
 };
 
 const RegistroProceso<DescripcionCalles> registro;

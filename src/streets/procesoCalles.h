@@ -20,6 +20,8 @@ struct ParametrosCalles : ParametrosCon<ParametrosCalles> {
 
     // "0".."3" según el botón de certeza marcado; vacío si ninguno.
     QString nivelCodificacion() const;
+    // Código del variantero elegido (el del diálogo o, si no, el de la etiqueta guardada).
+    QString codigoVariantero() const;
 
     static const QList<CampoGuardado<ParametrosCalles>> &campos();
 };

@@ -499,7 +499,7 @@ private Q_SLOTS:
     void otrosProcesosNoDisponibles()
     {
         auto v = abrirVentana();
-        v->asistente().param().codigoProceso = "3";
+        v->asistente().param().codigoProceso = "5";
         v->asistente().mostrarPagina(v->asistente().pagina("pagResumen"));
         CuadroMensaje::olvidarTextos();
         hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();

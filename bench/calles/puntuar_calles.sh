@@ -1,0 +1,77 @@
+#!/bin/sh
+# Puntuación de la codificación de calles en cada nivel de certeza contra la
+# verdad de la muestra de demostración (verdad.csv, columna CODVIA).
+#
+# Genera la muestra, la importa, codifica los municipios (las calles parten
+# de su código a tres cifras) y, para cada nivel 0..3, codifica las calles
+# por lotes con quelon-lote sobre una copia. Un lector independiente (el
+# módulo sqlite3 de Python) compara cada registro codificado con su CODVIA:
+#   precisión = códigos correctos / registros codificados
+#   exhaustividad = códigos correctos / registros con calle en la verdad
+#
+#   bench/calles/puntuar_calles.sh [CARPETA_BUILD] [REGISTROS]
+set -eu
+
+raiz=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$raiz/build}
+registros=${2:-5000}
+bin=$build/bin
+trabajo=${BANCO_TRABAJO:-$(mktemp -d /tmp/puntuar-calles.XXXXXX)}
+mkdir -p "$trabajo"
+
+cmake --build "$build" -j2 --target quelon-lote quelon-servicios >/dev/null
+
+puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+servidor=""
+terminar() { [ -n "$servidor" ] && kill "$servidor" 2>/dev/null; true; }
+trap terminar EXIT INT TERM
+
+d=$trabajo/d$registros
+[ -f "$d/muestra.dbf" ] || "$bin/quelon-servicios" --generar "$d" --registros "$registros" >/dev/null
+"$bin/quelon-servicios" --datos "$d" --puerto "$puerto" >/dev/null 2>&1 &
+servidor=$!
+for i in $(seq 100); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1',$puerto),0.2)" 2>/dev/null && break
+  sleep 0.1
+done
+url=http://127.0.0.1:$puerto
+ini=$trabajo/quelon.ini
+cat > "$ini" <<FIN
+[caminowsdl]
+caminowsdl_munic=$url/quelon2/services/CodificadorMunicipio
+caminowsdl_via=$url/quelon2/services/CodificadorVia
+[log]
+hacer=N
+FIN
+
+base=$trabajo/municipios.qln
+if [ ! -f "$base" ]; then
+  rm -f "$trabajo/importado.qln"
+  "$bin/quelon-lote" importar "$d/muestra.dbf" "$trabajo/importado.qln" >/dev/null 2>&1
+  "$bin/quelon-lote" --ini "$ini" codificar-municipios "$trabajo/importado.qln" --entrada MUNICIPIO \
+    --crear-columnas >/dev/null
+  mv "$trabajo/importado.qln" "$base"
+fi
+
+printf 'Nivel  codificados  correctos  precisión  exhaustividad  (%s registros)\n' "$registros"
+for nivel in 0 1 2 3; do
+  p=$trabajo/nivel$nivel.qln
+  cp "$base" "$p"
+  rm -f "$p-wal" "$p-shm"
+  "$bin/quelon-lote" --ini "$ini" codificar-calles "$p" --municipio nuva_cmun3 --tipo TIPOVIA \
+    --nombre NOMBREVIA --nivel "$nivel" --lote 100 --crear-columnas >/dev/null
+  python3 - "$p" "$d/verdad.csv" "$nivel" <<'FIN'
+import csv, sqlite3, sys
+proyecto, verdad, nivel = sys.argv[1:4]
+codvia = {int(f["ID"]): f["CODVIA"].strip() for f in csv.DictReader(open(verdad, encoding="utf-8"))}
+con = sqlite3.connect(proyecto)
+filas = con.execute("select ID, nuva_cdvia, __EstadoCalle, NOMBREVIA from temporal1").fetchall()
+codificados = [(i, c) for i, c, e, _ in filas if e == 1]
+correctos = sum(1 for i, c in codificados if (c or "").strip() == codvia.get(i, ""))
+con_calle = sum(1 for i, _, _, n in filas if codvia.get(i, "") and (n or "").strip())
+precision = correctos / len(codificados) if codificados else 0.0
+exhaustividad = correctos / con_calle if con_calle else 0.0
+print(f"{nivel:>5}  {len(codificados):>11}  {correctos:>9}  {precision:>9.3f}  {exhaustividad:>13.3f}")
+FIN
+done
+echo "Datos en $trabajo"

@@ -1,0 +1,359 @@
+#include "streets/dmCodVia.h"
+
+#include "base/configQuelon.h"
+#include "base/interfazUsuario.h"
+#include "base/registroActividad.h"
+#include "services/errorServicio.h"
+#include "services/via_web_service.h"
+#include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+#include "store/utilQuelon.h"
+#include "streets/procesoCalles.h"
+
+#include <QDateTime>
+
+namespace quelon {
+
+QStringList ColumnasCalle::entrada() const
+{
+    QStringList l{municipio};
+    if (!tipo.isEmpty())
+        l << tipo;
+    return l << literal;
+}
+
+QStringList ColumnasCalle::agrupacion() const
+{
+    QStringList l = entrada();
+    for (const QString &c : {tipoCod, literalCod, codigo, metodo})
+        if (!c.isEmpty())
+            l << c;
+    return l;
+}
+
+ColumnasCalle columnasCalle(const ParametrosCalles &p)
+{
+    return {p.colMunicipio,     p.colTipoVia,   p.colLiteralVia, p.colTipoViaCod,
+            p.colLiteralViaCod, p.colCodigoVia, p.colMetodo};
+}
+
+QString ordenCalles(const ColumnasCalle &c)
+{
+    QString orden = QStringLiteral(" order by ") + sql::id(c.municipio);
+    if (!c.literal.isEmpty())
+        orden += QLatin1Char(',') + sql::id(c.literal);
+    if (!c.tipo.isEmpty())
+        orden += QStringLiteral(", ") + sql::id(c.tipo);
+    return orden;
+}
+
+QString sentenciaTempCalles(const ColumnasCalle &c)
+{
+    const QString l = sql::ids(c.agrupacion());
+    const QString lit = sql::id(c.literal);
+    return QStringLiteral("select %1, [__estadocalle], count(*) as _freq from temporal1 where %2 is not null "
+                          " and %2 <> '' group by %1, [__estadocalle] %3")
+        .arg(l, lit, ordenCalles(c));
+}
+
+namespace {
+
+procesos::DescripcionProceso descripcionCalles(const ColumnasCalle &c)
+{
+    procesos::DescripcionProceso d;
+    d.tablaTrabajo = QStringLiteral("tempCalles");
+    d.columnaEstado = QStringLiteral("__EstadoCalle");
+    // Los valores van como están guardados (las filas de tempCalles salen de
+    // temporal1), así alcanzan a todas las filas de la calle; un vacío casa
+    // con nulo y con vacío.
+    for (const QString &col : c.entrada())
+        d.clave.append({col, procesos::Casar::VacioEsNulo, {}});
+    for (const QString &col : {c.codigo, c.tipoCod, c.literalCod, c.metodo})
+        if (!col.isEmpty())
+            d.salidas << col;
+    d.sentenciaTabla = sentenciaTempCalles(c);
+    d.nombreIndice = QStringLiteral("calles_idx");
+    d.indiceTemporal1 = d.indiceTrabajo = c.entrada();
+    d.mensajeTodas = d.mensajeFilas = QStringLiteral("Codificando vías");
+    // Tras una ejecución por lotes la tabla de calles se rehace.
+    d.lotesSoloTemporal1 = true;
+    return d;
+}
+
+bool esVariantero(const QString &tipoCodif)
+{
+    return tipoCodif.compare(QLatin1String("V"), Qt::CaseInsensitive) == 0;
+}
+
+bool esNivel(const QString &tipoCodif)
+{
+    return tipoCodif.size() == 1 && tipoCodif.at(0) >= QLatin1Char('0') && tipoCodif.at(0) <= QLatin1Char('3');
+}
+
+QString ahora()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+// El tipo de vía en la traza de un lote: cortado o rellenado a 5 caracteres.
+QString cincoCaracteres(const QString &t)
+{
+    return t.left(5).leftJustified(5, QLatin1Char(' '));
+}
+
+} // namespace
+
+void construirTempCalles(TDataQuelon &datos, const ColumnasCalle &c)
+{
+    escribirLog(QStringLiteral("Generando tabla TempCalles: ") + sentenciaTempCalles(c));
+    procesos::construirTablaTrabajo(datos, descripcionCalles(c));
+}
+
+QString contadorNivel(const QString &tipoCodif)
+{
+    if (esVariantero(tipoCodif))
+        return QStringLiteral("V");
+    return esNivel(tipoCodif) ? tipoCodif : QString();
+}
+
+QStringList ResumenVias::lineasPorNivel() const
+{
+    QStringList l;
+    for (int nivel = 0; nivel < 4; ++nivel)
+        l << QStringLiteral("Registros codificados por metodo %1: %2 ").arg(nivel).arg(porNivel(nivel));
+    return l << QStringLiteral("Registros codificados por variantero: %1 ").arg(porVariantero());
+}
+
+QString ResumenVias::mensajeFinal() const
+{
+    QString texto = QString::asprintf("Fin de la codificación de vías\r\rRegistros procesados: %lld \r\r"
+                                      "Registros codificados: %lld \rRegistros erroneos: %lld \r"
+                                      "Registros sin codificar: %lld \r\r",
+                                      procesados, codificados, erroneos, sinCodificar);
+    if (!porLotes)
+        texto += lineasPorNivel().join(QLatin1Char('\r')) + QStringLiteral("\r\r");
+    return texto + QStringLiteral("Tiempo de proceso ") + formatearDuracion(procesados, milisegundos);
+}
+
+TDataModuleCodVia::TDataModuleCodVia(const ColumnasCalle &columnas, const OpcionesVia &opciones, bool porLotes)
+    : Proceso(descripcionCalles(columnas)), columnas_(columnas), opciones_(opciones), porLotes_(porLotes),
+      grabarEnAccess_(config::ini().leer(QStringLiteral("BD"), QStringLiteral("GrabarEnAccess")) != QLatin1String("N"))
+{
+}
+
+void TDataModuleCodVia::crearCliente(std::shared_ptr<soap::TransporteSoap> transporte, InterfazUsuario &ui)
+{
+    const QString direccion =
+        config::ini().leer(QLatin1String(config::seccionWsdl), QLatin1String(config::claveVia));
+    if (direccion.isEmpty())
+        ui.mostrarMensaje(QStringLiteral("Falta la variable \"caminowsdl_via\" de la sección \"caminowsdl\" en el "
+                                         "fichero INI"));
+    cliente_ = crearProxyCodificadorVia(false, direccion, std::move(transporte));
+    if (!grabarEnAccess_ && porLotes_)
+        escribirLog(QStringLiteral("Antención activada la variable GrabarEnAccess=N"));
+}
+
+QString TDataModuleCodVia::variantero() const
+{
+    return opciones_.variantero.isEmpty() ? QStringLiteral("-1") : opciones_.variantero;
+}
+
+ViaBean TDataModuleCodVia::bean(const procesos::Clave &clave, const QString &literalEditado) const
+{
+    const bool conTipo = !columnas_.tipo.isEmpty();
+    ViaBean v;
+    // De una en una el municipio se rellena dos veces: un valor con blancos
+    // dentro ("5 ") queda entonces en tres cifras.
+    v.cmun = rellenarMunicipio(clave.value(0).toString());
+    if (!porLotes_)
+        v.cmun = rellenarMunicipio(v.cmun);
+    v.tipoVia = conTipo ? normalizarLiteral(clave.value(1).toString()) : QString();
+    v.literalVia = limpiarTexto(literalEditado.isEmpty() ? clave.value(conTipo ? 2 : 1).toString() : literalEditado);
+    v.tipoCodif = opciones_.nivel;
+    v.diccionario = QLatin1String(diccionarioCalles);
+    return v;
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> TDataModuleCodVia::empezar(const procesos::Clave &clave,
+                                                                 const QString &literalEditado)
+{
+    const ViaBean v = bean(clave, literalEditado);
+    escribirLog(QStringLiteral("Procesando: ") + v.cmun + QLatin1Char('-') + v.tipoVia + QLatin1Char('-') +
+                v.literalVia + QStringLiteral(" Metodo: ") + opciones_.nivel + QStringLiteral(" Variantero: ") +
+                opciones_.variantero);
+    return cliente_->empezarCodificarViaV2(v.cmun, v.tipoVia, v.literalVia, v.tipoCodif, v.diccionario, variantero());
+}
+
+procesos::Escritura TDataModuleCodVia::escrituraCodificada(const ResCodificarVia &r) const
+{
+    procesos::Escritura e{estadoCalleCodificada, {}};
+    const std::pair<const QString &, const QString &> salidas[] = {{columnas_.codigo, r.codigoVia},
+                                                                   {columnas_.tipoCod, r.tipoViaOfi},
+                                                                   {columnas_.literalCod, r.literalViaOfi},
+                                                                   {columnas_.metodo, r.tipoCodif}};
+    for (const auto &[columna, valor] : salidas)
+        if (!columna.isEmpty())
+            e.salidas << QVariant(valor.isNull() ? QStringLiteral("") : valor);
+    return e;
+}
+
+std::optional<procesos::Escritura> TDataModuleCodVia::escrituraSinCodigo(const QVariant &estado) const
+{
+    if (!grabarEnAccess_)
+        return std::nullopt;
+    procesos::Escritura e{estado, {}};
+    for (const QString &columna : d_.salidas)
+        e.salidas << QVariant(columna == columnas_.metodo ? QStringLiteral(" ") : QStringLiteral(""));
+    return e;
+}
+
+procesos::Desenlace TDataModuleCodVia::sinCodigo(procesos::Cuenta cuenta, int estado) const
+{
+    return {cuenta, escrituraSinCodigo(estado), false, {}};
+}
+
+procesos::Desenlace TDataModuleCodVia::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &)
+{
+    const ResCodificarVia r = cliente_->recogerCodificarViaV2(llamada);
+    escribirLog(QStringLiteral("Resultado: ") + r.codigoVia + QLatin1Char(' ') + r.tipoViaOfi + QLatin1Char(' ') +
+                r.literalViaOfi + QStringLiteral(" Metodo: ") + r.tipoCodif + QLatin1Char(' ') + r.mensajeError);
+    const QString contador = contadorNivel(r.tipoCodif);
+    if (contador.isEmpty())
+        return sinCodigo(procesos::Cuenta::SinCodificar, estadoCalleSinCodigo);
+    // Una calle encontrada se escribe siempre, diga lo que diga GrabarEnAccess.
+    return {procesos::Cuenta::Codificado, escrituraCodificada(r), false, contador};
+}
+
+std::unique_ptr<soap::LlamadaEnCurso> TDataModuleCodVia::empezarLote(const QList<procesos::Clave> &claves, int numero)
+{
+    ListaViasBean lista;
+    lista.listaVias.reserve(claves.size());
+    for (const procesos::Clave &c : claves)
+        lista.listaVias << bean(c, {});
+    escribirLog(QStringLiteral("Procesando Lote %1 por el método %2 Variantero: %3")
+                    .arg(numero)
+                    .arg(opciones_.nivel, opciones_.variantero));
+    if (logActivo())
+        for (const std::optional<ViaBean> &v : std::as_const(lista.listaVias))
+            escribirLog(QStringLiteral("Munic: ") + v->cmun + QStringLiteral(" TipoVia: ") + cincoCaracteres(v->tipoVia) +
+                        QStringLiteral(" LitVia: ") + v->literalVia);
+    return cliente_->empezarCodificarListaViasV2(lista, variantero());
+}
+
+QList<std::optional<procesos::Desenlace>> TDataModuleCodVia::recogerLote(soap::LlamadaEnCurso &llamada,
+                                                                         const QList<procesos::Clave> &claves)
+{
+    const Lista<ResCodificarVia> respuesta = cliente_->recogerCodificarListaViasV2(llamada);
+    escribirLog(QStringLiteral("WebService Ok"));
+    QList<std::optional<procesos::Desenlace>> desenlaces;
+    desenlaces.reserve(claves.size());
+    // Emparejadas por posición: los datos de la calle que trae cada
+    // resultado no se comparan con la petición.
+    for (qsizetype j = 0; j < claves.size(); ++j) {
+        const std::optional<ResCodificarVia> &r = j < respuesta.size() ? respuesta.at(j) : std::nullopt;
+        if (!r) {
+            desenlaces << std::nullopt;
+            continue;
+        }
+        if (r->tipoCodif == QLatin1String("E")) {
+            escribirLog(QStringLiteral("Excepción WebService tipo E: ") + r->mensajeError);
+            desenlaces << sinCodigo(procesos::Cuenta::Erroneo, estadoCalleErronea);
+            continue;
+        }
+        const QString contador = contadorNivel(r->tipoCodif);
+        if (contador.isEmpty()) {
+            escribirLog(QStringLiteral("No codificado"));
+            desenlaces << sinCodigo(procesos::Cuenta::SinCodificar, estadoCalleSinCodigo);
+            continue;
+        }
+        escribirLog(QStringLiteral("Resultado: ") + r->codigoVia + QLatin1Char('-') + r->tipoViaOfi +
+                    QLatin1Char('-') + r->literalViaOfi + QStringLiteral("- ") + r->tipoCodif);
+        // Sin municipio en la respuesta no hay nada que escribir.
+        if (r->cmun.isEmpty() || !grabarEnAccess_)
+            desenlaces << procesos::Desenlace{r->cmun.isEmpty() ? procesos::Cuenta::SinCodificar
+                                                                : procesos::Cuenta::Codificado,
+                                              std::nullopt, false, contador};
+        else
+            desenlaces << procesos::Desenlace{procesos::Cuenta::Codificado, escrituraCodificada(*r), false, contador};
+    }
+    escribirLog(QStringLiteral("Grabar datos en temporal 1: Ok"));
+    return desenlaces;
+}
+
+procesos::Desenlace TDataModuleCodVia::fallo(const procesos::Clave &, const soap::ErrorServicio *error)
+{
+    if (error)
+        escribirLog((porLotes_ ? QStringLiteral("Excepción WebService: ") + ahora() + QLatin1Char(' ')
+                               : QStringLiteral("Error en WebService: ")) +
+                    error->mensaje());
+    // Un fallo no borra lo que la calle ya tenía codificado o asignado a mano.
+    return {procesos::Cuenta::Erroneo, escrituraSinCodigo(estadoCalleErronea), true, {}};
+}
+
+namespace {
+
+ResumenVias comoResumenVias(const procesos::ResumenProceso &r, bool porLotes)
+{
+    ResumenVias v;
+    static_cast<procesos::ResumenProceso &>(v) = r;
+    v.porLotes = porLotes;
+    return v;
+}
+
+// Condición de las calles cuyo código está vacío.
+QString codigoEnBlanco(const ColumnasCalle &c)
+{
+    const QString codigo = sql::id(c.codigo);
+    return QStringLiteral("(%1 IS NULL) or (%1='')").arg(codigo);
+}
+
+// Borra la codificación sin llamar al servicio: la escritura va por el
+// motor común, con su misma forma de casar las filas de la calle.
+class LimpiadorVia : public TDataModuleCodVia {
+public:
+    using TDataModuleCodVia::TDataModuleCodVia;
+    void crearCliente(std::shared_ptr<soap::TransporteSoap>, InterfazUsuario &) override {}
+    std::optional<procesos::Desenlace> sinLlamada(const procesos::Clave &, const QString &) override
+    {
+        return procesos::Desenlace{procesos::Cuenta::Ninguna, escrituraSinCodigo(QVariant()), false, {}};
+    }
+};
+
+} // namespace
+
+QString TDataModuleCodVia::mensajeFinal(const procesos::ResumenProceso &r) const
+{
+    return comoResumenVias(r, porLotes_).mensajeFinal();
+}
+
+ResumenVias codificarViasTodas(TDataQuelon &datos, const ColumnasCalle &columnas, const OpcionesViasTodas &opciones,
+                               InterfazUsuario &ui)
+{
+    const bool porLotes = opciones.porLotes && opciones.lote > 1;
+    TDataModuleCodVia proceso(columnas, opciones, porLotes);
+    QStringList condiciones;
+    // La ejecución de una en una codifica todas las calles, filtre lo que
+    // filtre la rejilla.
+    if (porLotes && !opciones.condicionFiltro.isEmpty())
+        condiciones << QStringLiteral("(%1)").arg(opciones.condicionFiltro);
+    if (opciones.soloEnBlanco)
+        condiciones << QStringLiteral("(%1)").arg(codigoEnBlanco(columnas));
+    const procesos::OpcionesTodas todas{porLotes ? opciones.lote : 1, condiciones.join(QStringLiteral(" and "))};
+    return comoResumenVias(procesos::procesarTodas(datos, proceso, todas, ui), porLotes);
+}
+
+ResumenVias codificarViasFilas(TDataQuelon &datos, const ColumnasCalle &columnas, const OpcionesVia &opciones,
+                               const QList<procesos::Clave> &claves, qint64 n, const QString &literalEditado,
+                               InterfazUsuario &ui)
+{
+    TDataModuleCodVia proceso(columnas, opciones, false);
+    return comoResumenVias(procesos::procesarFilas(datos, proceso, claves, n, literalEditado, ui), false);
+}
+
+void limpiarCodificacionVia(TDataQuelon &datos, const ColumnasCalle &columnas, const procesos::Clave &clave)
+{
+    LimpiadorVia limpiador(columnas, {});
+    procesos::procesarFilas(datos, limpiador, {clave}, 1);
+}
+
+} // namespace quelon

@@ -1,0 +1,208 @@
+// Codificación de calles de principio a fin por las ventanas de verdad, sin
+// pantalla, contra quelon-servicios con los datos de demostración: importar
+// la muestra, codificar municipios, asignar las columnas de calles, procesar
+// todas a nivel 3 por lotes y comparar con la verdad; después, quelon-lote
+// codificar-calles sobre el mismo proyecto.
+
+#include "app/asistente.h"
+#include "app/comandosProyecto.h"
+#include "app/cuadroMensaje.h"
+#include "app/fPrinci.h"
+#include "app/interfazVentanas.h"
+#include "app/pagResumen.h"
+#include "base/configQuelon.h"
+#include "comun/serviciosLocales.h"
+#include "comun/utilPrueba.h"
+#include "comun/ventanasPrueba.h"
+#include "import/nuevoProyecto.h"
+#include "municipality/dmCodMunicipio.h"
+#include "review/rejillaResultados.h"
+#include "store/dmQuelon.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace quelon;
+using prueba::hijo;
+
+namespace {
+
+class InterfazGuion : public InterfazVentanas {
+public:
+    void mostrarErrores(const QStringList &lista) override { errores << lista; }
+    QStringList errores;
+};
+
+// CODVIA de verdad.csv por ID.
+QHash<qint64, QString> leerVerdad(const QString &ruta)
+{
+    QHash<qint64, QString> v;
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("No se puede leer %s", qPrintable(ruta));
+    f.readLine();
+    while (!f.atEnd()) {
+        const QStringList c = QString::fromUtf8(f.readLine()).trimmed().split(',');
+        v.insert(c.at(0).toLongLong(), c.at(3));
+    }
+    return v;
+}
+
+qint64 entero(const QString &sql)
+{
+    return TDataQuelon::instancia().motor().valor(sql).toLongLong();
+}
+
+struct Aciertos {
+    qint64 codificados = 0, bien = 0;
+};
+
+Aciertos contrastar(const QHash<qint64, QString> &verdad)
+{
+    Aciertos a;
+    QSqlQuery q = TDataQuelon::instancia().motor().consultar(
+        "select ID, NUVA_CDVIA from temporal1 where __EstadoCalle = 1");
+    while (q.next()) {
+        ++a.codificados;
+        a.bien += q.value(1).toString().trimmed() == verdad.value(q.value(0).toLongLong());
+    }
+    return a;
+}
+
+} // namespace
+
+class PruebaVentanaCalles : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    prueba::ServiciosLocales servicios;
+    std::unique_ptr<InterfazGuion> ventanas;
+    QString proyecto;
+
+    std::unique_ptr<TFormPrincipal> abrirVentana()
+    {
+        auto v = std::make_unique<TFormPrincipal>();
+        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
+        v->show();
+        if (!mostrada.wait(5000))
+            qFatal("La ventana no terminó de mostrarse");
+        if (!v->proyecto().abrirProyecto(proyecto))
+            qFatal("No se abrió el proyecto");
+        return v;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        config::fijarRutaIni(dir.filePath("quelon.ini"));
+        QVERIFY(config::crearIniPorDefecto());
+        TFormPrincipal::omitirDialogoInicio(true);
+        ventanas = std::make_unique<InterfazGuion>();
+        QVERIFY(servicios.arrancar({}, {"--registros", "300"}));
+        servicios.configurarIni();
+
+        proyecto = dir.filePath("muestra.qln");
+        DescripcionOrigen d;
+        d.tipo = TipoOrigen::DBase;
+        d.archivo = servicios.datos() + "/muestra.dbf";
+        auto origen = abrirOrigen(d);
+        QVERIFY(nuevoProyecto(proyecto, sentenciaCrearTemporal1(origen->campos()), *origen));
+        // Los municipios, con su motor: las calles parten de su código a tres
+        // cifras. Su mensaje final va al guion, no a un cuadro modal.
+        CuadroMensaje::modoGuion(true);
+        const ColumnasMunicipio municipios{"MUNICIPIO", "NUVA_CMUN3", {}, {}};
+        TDataQuelon &datos = TDataQuelon::instancia();
+        datos.ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
+        construirTempMunis(datos, municipios);
+        const ResumenMunicipios r = codificarMunicipiosTodos(datos, municipios);
+        QVERIFY(r.codificados > 0);
+        CuadroMensaje::modoGuion(false);
+        datos.motor().cerrar();
+    }
+
+    void cleanupTestCase() { ventanas.reset(); }
+
+    void callesPorLotesContraLaVerdad()
+    {
+        CuadroMensaje::modoGuion(true);
+        auto v = abrirVentana();
+        hijo<QRadioButton>(v.get(), "RbCodificarCalle")->click();
+        hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
+        hijo<QRadioButton>(v.get(), "RbCod4")->click();
+        QVERIFY(hijo<QTextEdit>(v.get(), "RichEdTipoCod")->toPlainText().startsWith("Método 3"));
+        prueba::capturar(v.get(), "calles-nivel");
+        hijo<QPushButton>(v.get(), "btCCsig")->click();
+        hijo<QLineEdit>(v.get(), "EdCCCodMuntres")->setText("NUVA_CMUN3");
+        hijo<QLineEdit>(v.get(), "EdCCTipVia_ent")->setText("TIPOVIA");
+        hijo<QLineEdit>(v.get(), "EdCCLitVia_ent")->setText("NOMBREVIA");
+        hijo<QCheckBox>(v.get(), "chColumnasDefectoCodvia")->click();
+        QCOMPARE(hijo<QLineEdit>(v.get(), "EdCCcodvia_sal")->text(), QString("nuva_cdvia"));
+        prueba::capturar(v.get(), "calles-columnas");
+        CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
+        hijo<QPushButton>(v.get(), "btCCSig_2")->click();
+        QCOMPARE(v->asistente().pgSolapas()->currentWidget()->objectName(), QString("pagResumen"));
+        QCOMPARE(v->rejilla().tabla(), QString("tempCalles"));
+        const qint64 calles = entero("select count(*) from tempCalles");
+        QVERIFY(calles > 10);
+        QCOMPARE(entero("select sum(_freq) from tempCalles"),
+                 entero("select count(*) from temporal1 where NOMBREVIA is not null and NOMBREVIA <> ''"));
+        QCOMPARE(entero("select count(*) from sqlite_master where type='index' and name like 'calles_idx%'"), 2);
+
+        QVERIFY(!hijo<QCheckBox>(v.get(), "CheckBoxViasEnBlanco")->isHidden());
+        hijo<QSpinBox>(v->asistente().resumen(), "SpinEdLotes")->setValue(25);
+        CuadroMensaje::olvidarTextos();
+        hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
+        const QStringList textos = CuadroMensaje::textosMostrados();
+        QVERIFY2(!textos.isEmpty() && textos.first().startsWith("Fin de la codificación de vías"), qPrintable(textos.join('|')));
+        QVERIFY(ventanas->errores.isEmpty());
+        // La tabla de calles se rehízo con los grupos nuevos.
+        QCOMPARE(v->rejilla().tabla(), QString("tempCalles"));
+        QVERIFY(entero("select count(*) from tempCalles where __EstadoCalle = 1") > 0);
+        QCOMPARE(entero("select count(*) from temporal1 where NOMBREVIA <> '' and __EstadoCalle is null"), 0);
+
+        const Aciertos a = contrastar(leerVerdad(servicios.datos() + "/verdad.csv"));
+        QVERIFY(a.codificados > 0);
+        // Nivel 3 es el más flojo, pero los códigos que da casi nunca fallan.
+        QVERIFY2(a.bien * 100 >= a.codificados * 95, qPrintable(QString("%1 de %2").arg(a.bien).arg(a.codificados)));
+        CuadroMensaje::modoGuion(false);
+        TDataQuelon::instancia().motor().cerrar();
+    }
+
+    // quelon-lote sobre lo que dejó la ventana: solo en blanco y a nivel 0 no
+    // toca lo ya codificado; el resumen lleva los contadores por nivel.
+    void quelonLote()
+    {
+        const auto lanzar = [&](const QStringList &opciones) {
+            QProcess p;
+            p.start(prueba::ejecutable("quelon-lote"),
+                    QStringList{"--ini", dir.filePath("quelon.ini"), "codificar-calles", proyecto} + opciones);
+            if (!p.waitForFinished(120000))
+                qFatal("quelon-lote no terminó");
+            return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+        };
+        const auto [malo, textoMalo] = lanzar({"--nivel", "7"});
+        QCOMPARE(malo, 2);
+        QVERIFY2(textoMalo.contains("Nivel de certeza no válido"), qPrintable(textoMalo));
+
+        TDataQuelon::instancia().fijarBaseDatos(proyecto);
+        TDataQuelon::instancia().abrir();
+        const qint64 antes = entero("select count(*) from temporal1 where __EstadoCalle = 1");
+        TDataQuelon::instancia().motor().cerrar();
+        const auto [codigo, salida] = lanzar({"--nivel", "0", "--lote", "1", "--solo-en-blanco"});
+        QCOMPARE(codigo, 0);
+        QVERIFY2(salida.contains("Registros codificados por metodo 0: "), qPrintable(salida));
+        TDataQuelon::instancia().abrir();
+        QCOMPARE(entero("select count(*) from temporal1 where __EstadoCalle = 1 and metodo = '3'"), antes);
+        TDataQuelon::instancia().motor().cerrar();
+    }
+};
+
+QTEST_MAIN(PruebaVentanaCalles)
+#include "prueba_ventanaCalles.moc"
