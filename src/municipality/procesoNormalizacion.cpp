@@ -117,7 +117,7 @@ public:
     QList<EleccionRejilla> filtros(const ParametrosProceso &parametros) const override
     {
         const ParametrosNormalizacion &p = de(parametros);
-        auto vacia = [](const QString &columna) { return sql::id(columna) + QStringLiteral(" = ''"); };
+        auto vacia = [](const QString &columna) -> QString { return sql::id(columna) + QStringLiteral(" = ''"); };
         return QList<EleccionRejilla>{
                    {QStringLiteral("No filtrar registros"), {}},
                    {QStringLiteral("Filtrar no normalizados"), condicionEstado(columnaEstado(), 999)},
