@@ -154,8 +154,9 @@ void Asistente::empezarProceso(const QString &codigo)
         procesoNoDisponible();
         return;
     }
-    Q_EMIT procesoEmpezado();
+    // Primero el código: quien atiende la señal lee el proceso elegido.
     param_.codigoProceso = codigo;
+    Q_EMIT procesoEmpezado();
     irAPagina((*paginas)->primeraPagina());
 }
 

@@ -67,7 +67,7 @@ void ControlEjecucion::avisarConexionFallida()
 QList<QVariantList> ControlEjecucion::clavesDesdeFilaActual(const QStringList &columnas, qint64 n) const
 {
     QSqlQueryModel *modelo = p_.rejilla->modelo();
-    const int desde = p_.rejilla->filaActual();
+    const int desde = std::max(p_.rejilla->filaActual(), 0);
     while (modelo->rowCount() < desde + n && modelo->canFetchMore())
         modelo->fetchMore();
     QList<QVariantList> claves;
@@ -197,20 +197,27 @@ void ControlEjecucion::procesarTodasFilas()
                 return;
             const ParametrosProceso &p = parametros(*p_.asistente, *d);
             const int lote = p_.asistente->resumen()->spinEdLotes()->value();
+            // El filtro de la rejilla limita la pasada por lotes; se lee antes de soltarla.
+            const RejillaResultados::Filtro filtro = p_.rejilla->filtro();
             p_.asistente->relacionados()->cerrar();
             p_.rejilla->cerrar();
             TDataQuelon &datos = TDataQuelon::instancia();
             ResultadoEjecucion r;
             try {
-                r = d->ejecutarTodas(datos, p, {lote, porLotes(lote), {}, p_.asistente->resumen()->soloEnBlanco()});
+                r = d->ejecutarTodas(datos, p,
+                                     {.lote = lote,
+                                      .porLotes = porLotes(lote),
+                                      .condicionFiltro = filtro.condicion,
+                                      .parametrosFiltro = filtro.parametros,
+                                      .soloEnBlanco = p_.asistente->resumen()->soloEnBlanco()});
                 if (d->rehacerTablaTrasTodas())
                     d->prepararTablaTrabajo(datos, p);
             } catch (...) {
-                p_.rejilla->abrir(d->tablaTrabajo());
+                p_.rejilla->abrir(d->tablaTrabajo(), filtro);
                 throw;
             }
             conexionFallida = conexionFallida || r.conexionFallida;
-            p_.rejilla->abrir(d->tablaTrabajo());
+            p_.rejilla->abrir(d->tablaTrabajo(), filtro);
             p_.rejilla->ajustarColumnas(d->ocultarInternasTrasTodas() ? RejillaResultados::Internas::Ocultas
                                                                        : RejillaResultados::Internas::Visibles);
             p_.rejilla->irAFila(0);

@@ -9,6 +9,10 @@
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "base/configQuelon.h"
+#include "location/btTornelo.h"
+#include "procesos/descripcionProceso.h"
+#include "review/botonesBusqueda.h"
+#include "review/listasFiltro.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
 #include "services/DlgProbarWebservices.h"
@@ -60,6 +64,8 @@ void TFormPrincipal::omitirDialogoInicio(bool omitir)
 TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FormPrincipal"));
+    // La barra de búsqueda necesita la rejilla; crearRejilla() la coloca.
+    rejilla_ = new RejillaResultados;
     crearMenus();
     crearBarra();
     statusBar()->setObjectName(QStringLiteral("BarraEstado"));
@@ -92,6 +98,8 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
              return clientes();
          }});
     proyecto_ = new ComandosProyecto({this, this, rejilla_, asistente_});
+    crearBotonSituacion();
+    listas_ = new ListasFiltro(*panel_, *rejilla_, this);
     conectarComandos();
     restaurarDisposicion();
     fijarSistemaCoordenadas(config::sistemaETRS89());
@@ -156,6 +164,7 @@ void TFormPrincipal::crearBarra()
     barra->addWidget(hueco);
     QAction *reabrir = barra->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Reabrir"));
     reabrir->setObjectName(QStringLiteral("BtReabrir"));
+    busqueda_ = new BotonesBusqueda(barra, *rejilla_, this);
 }
 
 QWidget *TFormPrincipal::crearRejilla()
@@ -168,7 +177,6 @@ QWidget *TFormPrincipal::crearRejilla()
     caja->setContentsMargins(0, 0, 0, 0);
     panel_ = new PanelCodificar(general);
     caja->addWidget(panel_);
-    rejilla_ = new RejillaResultados(general);
     caja->addWidget(rejilla_);
     posibles_ = new PaginaPosibles;
     pageControlGrid_->addTab(general, QStringLiteral("General"));
@@ -202,9 +210,8 @@ void TFormPrincipal::conectarComandos()
     conectar("MnExportarDbase", [p] { p->exportarDbase(); });
     conectar("MnExportarCapaGis", [p] { p->exportarCapaGis(); });
     conectar("BtReabrir", [p] { p->comandoReabrir(); });
-    // Buscar y reemplazar llega más adelante: mientras, lo dice en vez de no hacer nada.
-    Asistente *a = asistente_;
-    conectar("MnBuscarReemplazar", [a] { a->procesoNoDisponible(); });
+    BotonesBusqueda *b = busqueda_;
+    conectar("MnBuscarReemplazar", [b] { b->buscarYReemplazar(); });
 
     connect(proyecto_, &ComandosProyecto::proyectoAbierto, this, &TFormPrincipal::alAbrirProyecto);
     connect(asistente_, &Asistente::inicioMostrado, this, [this] {
@@ -214,6 +221,8 @@ void TFormPrincipal::conectarComandos()
     connect(asistente_, &Asistente::procesoEmpezado, this, [this] {
         accion(QStringLiteral("MnImportarTabla"))->setEnabled(false);
         accion(QStringLiteral("MnAbrirProyecto"))->setEnabled(false);
+        if (const DescripcionProceso *d = asistente_->procesoElegido())
+            btTornelo_->fijarProceso(*d);
     });
     connect(asistente_, &Asistente::resumenMostrado, this, &TFormPrincipal::activarComandosProyecto);
     connect(ejecucion_, &ControlEjecucion::mensajeEstado, statusBar(), [this](const QString &texto) {
@@ -221,8 +230,25 @@ void TFormPrincipal::conectarComandos()
     });
 }
 
+void TFormPrincipal::crearBotonSituacion()
+{
+    btTornelo_ = new BtTornelo(
+        *rejilla_,
+        [this] {
+            const DescripcionProceso *d = asistente_->procesoElegido();
+            return d ? d->columnasSituacion(*asistente_->param().de(d->codigo())) : ColumnasSituacion{};
+        },
+        panel_);
+    panel_->anadirBoton(btTornelo_);
+    // Hasta elegir un proceso no hay columnas de las que leer los códigos.
+    btTornelo_->hide();
+}
+
 void TFormPrincipal::activarComandosProyecto(bool resumen)
 {
+    busqueda_->fijarResumen(resumen);
+    if (const DescripcionProceso *d = asistente_->procesoElegido(); resumen && d)
+        listas_->cargar(*d, *asistente_->param().de(d->codigo()));
     accion(QStringLiteral("MnCompactar"))->setEnabled(!resumen);
     accion(QStringLiteral("MnBuscarReemplazar"))->setEnabled(!resumen);
 }

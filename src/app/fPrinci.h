@@ -19,6 +19,9 @@ class QTabWidget;
 namespace quelon {
 
 class Asistente;
+class BotonesBusqueda;
+class BtTornelo;
+class ListasFiltro;
 class ComandosProyecto;
 class ControlEjecucion;
 class PaginaPosibles;
@@ -43,6 +46,8 @@ public:
     ControlEjecucion &ejecucion() const { return *ejecucion_; }
     ComandosProyecto &proyecto() const { return *proyecto_; }
     PaginaPosibles &posibles() const { return *posibles_; }
+    BotonesBusqueda &busqueda() const { return *busqueda_; }
+    ListasFiltro &listasFiltro() const { return *listas_; }
     QTabWidget *pageControlGrid() const { return pageControlGrid_; }
     BloqueoComandos &bloqueo() { return bloqueo_; }
 
@@ -73,6 +78,8 @@ private:
     // El proyecto de la línea de órdenes; false si no había o no se pudo abrir.
     bool abrirProyectoInicial();
     void activarComandosProyecto(bool resumen);
+    // Visor del callejero del proceso elegido: botón y columnas de las que lee.
+    void crearBotonSituacion();
     void crearClientesServicio();
     // Tamaño, posición y reparto entre rejilla y asistente de la última vez.
     void restaurarDisposicion();
@@ -90,6 +97,9 @@ private:
     QLabel *labRegistros_ = nullptr;
     RejillaResultados *rejilla_ = nullptr;
     PanelCodificar *panel_ = nullptr;
+    BotonesBusqueda *busqueda_ = nullptr;
+    BtTornelo *btTornelo_ = nullptr;
+    ListasFiltro *listas_ = nullptr;
     PaginaPosibles *posibles_ = nullptr;
     Asistente *asistente_ = nullptr;
     ControlEjecucion *ejecucion_ = nullptr;

@@ -3,6 +3,7 @@
 #include "location/dmCoordenadas.h"
 #include "procesos/descripcionProceso.h"
 #include "store/utilQuelon.h"
+#include "store/dialectoSQL.h"
 
 namespace quelon {
 
@@ -79,6 +80,23 @@ public:
         if (p.coColY.isEmpty())
             return QStringLiteral("Columna Coordenada Y obligatoria");
         return {};
+    }
+
+    QList<EleccionRejilla> filtros(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosCoordenadas &p = de(parametros);
+        const QString x = sql::id(p.coColX), y = sql::id(p.coColY);
+        return QList<EleccionRejilla>{{QStringLiteral("No filtrar registros"), {}},
+                                      {QStringLiteral("Filtrar no codificados"),
+                                       x + QStringLiteral(" is null or ") + y + QStringLiteral(" is null or ") + y +
+                                           QStringLiteral(" = 0 or ") + x + QStringLiteral(" = 0")}} +
+               filtrosPorEstado(columnaEstado());
+    }
+
+    QList<EleccionRejilla> ordenes(const ParametrosProceso &p) const override
+    {
+        return {{QStringLiteral("Por código de vía"), sql::id(de(p).coColCodVia)},
+                {QStringLiteral("Por frecuencia"), QStringLiteral("_freq desc")}};
     }
 
     QString tablaTrabajo() const override { return QStringLiteral("tempCoord"); }

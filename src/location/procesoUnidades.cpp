@@ -1,6 +1,7 @@
 #include "location/procesoUnidades.h"
 
 #include "procesos/descripcionProceso.h"
+#include "store/dialectoSQL.h"
 
 namespace quelon {
 
@@ -74,6 +75,20 @@ public:
         if (p.ueColNumero.isEmpty())
             return QStringLiteral("Columna número obligatoria");
         return {};
+    }
+
+    QList<EleccionRejilla> filtros(const ParametrosProceso &) const override
+    {
+        return QList<EleccionRejilla>{{QStringLiteral("No filtrar registros"), {}},
+                                      {QStringLiteral("Filtrar asignados parciales"), condicionEstado(columnaEstado(), 3)},
+                                      {QStringLiteral("Filtrar no asignados"), condicionEstado(columnaEstado(), 2)}} +
+               filtrosPorEstado(columnaEstado());
+    }
+
+    QList<EleccionRejilla> ordenes(const ParametrosProceso &p) const override
+    {
+        return {{QStringLiteral("Por código de vía"), sql::ids({de(p).ueColCodVia, de(p).ueColNumero})},
+                {QStringLiteral("Por frecuencia"), QStringLiteral("_freq desc")}};
     }
 
     QString tablaTrabajo() const override { return QStringLiteral("tempUnEst"); }

@@ -1,6 +1,7 @@
 #include "municipality/procesoMunicipio.h"
 
 #include "procesos/descripcionProceso.h"
+#include "store/dialectoSQL.h"
 #include "services/clientesPrincipales.h"
 #include "services/munic_web_service.h"
 #include "store/dmQuelon.h"
@@ -86,6 +87,13 @@ public:
         if (p.colCodMun3.isEmpty())
             return QStringLiteral("Columna código de municipio a 3 dígitos obligatoria");
         return {};
+    }
+
+    QList<EleccionRejilla> filtros(const ParametrosProceso &p) const override
+    {
+        return QList<EleccionRejilla>{{QStringLiteral("No filtrar registros"), {}},
+                                      {QStringLiteral("Filtrar no codificados"), condicionSinValor(de(p).colCodMun3)}} +
+               filtrosPorEstado(columnaEstado());
     }
 
     QString tablaTrabajo() const override { return QStringLiteral("tempMunis"); }

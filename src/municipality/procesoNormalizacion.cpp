@@ -3,6 +3,7 @@
 #include "municipality/dmNormalizacion.h"
 #include "procesos/descripcionProceso.h"
 #include "store/utilQuelon.h"
+#include "store/dialectoSQL.h"
 
 namespace quelon {
 
@@ -113,6 +114,27 @@ public:
         if (p.colLitCalleSal.isEmpty())
             return QStringLiteral("Columna literal de calle obligatoria");
         return {};
+    }
+
+    QList<EleccionRejilla> filtros(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosNormalizacion &p = de(parametros);
+        auto vacia = [](const QString &columna) -> QString { return sql::id(columna) + QStringLiteral(" = ''"); };
+        return QList<EleccionRejilla>{
+                   {QStringLiteral("No filtrar registros"), {}},
+                   {QStringLiteral("Filtrar no normalizados"), condicionEstado(columnaEstado(), 999)},
+                   {QStringLiteral("Filtrar no tipo de vía"), vacia(p.colTipoViaSal)},
+                   {QStringLiteral("Filtrar no literal de vía"), vacia(p.colLitCalleSal)},
+                   {QStringLiteral("Filtrar no número"), vacia(p.colTipoNumSal)},
+                   {QStringLiteral("Filtrar no procesados"), sql::id(columnaEstado()) + QStringLiteral(" is null")},
+                   {QStringLiteral("Filtrar normalizados"), condicionEstado(columnaEstado(), 1)}} +
+               filtrosPorEstado(columnaEstado());
+    }
+
+    QList<EleccionRejilla> ordenes(const ParametrosProceso &) const override
+    {
+        return {{QStringLiteral("Por Dirección completa"), QStringLiteral("_dircompleta")},
+                {QStringLiteral("Por frecuencia"), QStringLiteral("_frecuencia desc")}};
     }
 
     QString tablaTrabajo() const override { return QStringLiteral("tempNorma"); }

@@ -13,6 +13,22 @@
 
 namespace quelon {
 
+QString condicionSinValor(const QString &columna)
+{
+    return sql::id(columna) + QStringLiteral(" is null or ") + sql::id(columna) + QStringLiteral(" = ''");
+}
+
+QString condicionEstado(const QString &columnaEstado, int estado)
+{
+    return sql::id(columnaEstado) + QStringLiteral(" = ") + QString::number(estado);
+}
+
+QList<EleccionRejilla> filtrosPorEstado(const QString &columnaEstado)
+{
+    return {{QStringLiteral("Filtrar por estado: llamada fallida (999)"), condicionEstado(columnaEstado, 999)},
+            {QStringLiteral("Filtrar por estado: no encontrado (2)"), condicionEstado(columnaEstado, 2)}};
+}
+
 namespace {
 
 // Por código: la página de procesos los muestra en ese orden.

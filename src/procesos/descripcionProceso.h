@@ -39,7 +39,19 @@ struct SignificadoEstado {
 struct EleccionRejilla {
     QString texto;
     QString clausula;
+    // Columna de la fila actual cuyo valor se enlaza al "?" de la cláusula:
+    // el valor viene del usuario y nunca se pega en la sentencia.
+    QString columnaFila;
+    // Si no está vacío, la elección no se puede aplicar y se dice esto.
+    QString aviso;
 };
+
+// Piezas comunes de las listas de filtro: columna nula o vacía, estado
+// igual a un número, y las elecciones que separan las llamadas fallidas (999)
+// de los no encontrados (2).
+QString condicionSinValor(const QString &columna);
+QString condicionEstado(const QString &columnaEstado, int estado);
+QList<EleccionRejilla> filtrosPorEstado(const QString &columnaEstado);
 
 // Orden de uno o varios registros desde la fila actual de la rejilla.
 struct PeticionFilas {
@@ -54,7 +66,9 @@ struct PeticionFilas {
 struct PeticionTodas {
     int lote = 0;
     bool porLotes = false;
+    // Filtro de la rejilla (sin "where") y los valores enlazados a sus "?".
     QString condicionFiltro;
+    QVariantList parametrosFiltro;
     // Solo las filas cuya salida principal está vacía.
     bool soloEnBlanco = false;
 };

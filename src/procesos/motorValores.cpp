@@ -128,7 +128,8 @@ private:
 // tabla mientras se escribe en ella.
 class ClavesDeTabla : public FuenteClaves {
 public:
-    ClavesDeTabla(MotorBD &motor, const DescripcionProceso &d, const QString &condicion) : motor_(motor)
+    ClavesDeTabla(MotorBD &motor, const DescripcionProceso &d, const QString &condicion, const QVariantList &parametros)
+        : motor_(motor), parametros_(parametros)
     {
         QStringList columnas;
         for (const ColumnaClave &c : d.clave)
@@ -140,7 +141,8 @@ public:
                       .arg(tamanoTramo);
         total_ = motor_.valor(QStringLiteral("select count(*) from %1%2")
                                   .arg(sql::id(d.tablaTrabajo),
-                                       condicion.isEmpty() ? QString() : QStringLiteral(" where (%1)").arg(condicion)))
+                                       condicion.isEmpty() ? QString() : QStringLiteral(" where (%1)").arg(condicion)),
+                              parametros_)
                      .toLongLong();
     }
     qint64 total() const { return total_; }
@@ -163,7 +165,7 @@ private:
     {
         tramo_.clear();
         i_ = 0;
-        QSqlQuery q = motor_.consultar(select_, {ultima_});
+        QSqlQuery q = motor_.consultar(select_, QVariantList{ultima_} + parametros_);
         while (q.next()) {
             ultima_ = q.value(0).toLongLong();
             Clave c;
@@ -176,6 +178,7 @@ private:
     }
 
     MotorBD &motor_;
+    QVariantList parametros_;
     QString select_;
     int columnas_ = 0;
     qint64 total_ = 0, ultima_ = std::numeric_limits<qint64>::min();
@@ -346,7 +349,7 @@ ResumenProceso MotorValores::Ejecucion::terminar()
 
 ResumenProceso MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
 {
-    ClavesDeTabla claves(datos_.motor(), d_, opciones.condicion);
+    ClavesDeTabla claves(datos_.motor(), d_, opciones.condicion, opciones.parametros);
     empezarContador(claves.total(), d_.mensajeTodas, true);
     if (opciones.lote > 1)
         porLotes(claves, opciones.lote);

@@ -182,8 +182,10 @@ void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &descrip
 struct OpcionesTodas {
     int lote = 1;            // más de 1: por lotes de ese tamaño
     // Condición que restringe las filas leídas (texto SQL del programa, como
-    // el filtro de la rejilla); vacía, todas.
+    // el filtro de la rejilla); vacía, todas. Sus "?" toman los valores de
+    // parametros, enlazados: los datos del usuario nunca van en el texto.
     QString condicion;
+    QVariantList parametros;
 };
 
 // Una ejecución. El progreso, la cancelación y las preguntas llegan por la

@@ -32,6 +32,11 @@ PanelCodificar::PanelCodificar(QWidget *padre) : QWidget(padre)
     hide();
 }
 
+void PanelCodificar::anadirBoton(QWidget *boton)
+{
+    layout()->addWidget(boton);
+}
+
 QString PanelCodificar::literal() const
 {
     return literal_->text();

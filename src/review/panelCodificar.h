@@ -19,6 +19,9 @@ public:
     QString literal() const;
     void ponerLiteral(const QString &literal);
 
+    // Botón del proceso al final de la fila (el del visor del callejero).
+    void anadirBoton(QWidget *boton);
+
     QComboBox *filtros() const { return filtros_; }
     QComboBox *ordenes() const { return ordenes_; }
 

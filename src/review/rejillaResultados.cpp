@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStyle>
@@ -24,6 +25,18 @@ constexpr int filasMedidas = 200;
 // Anchos en caracteres medios: ni columnas ilegibles ni una que lo llene todo.
 constexpr int anchoMinimo = 6;
 constexpr int anchoMaximo = 40;
+
+// " from tabla where condición" y " order by orden", vacíos sin filtro u orden.
+QString desdeFiltrada(const QString &tabla, const RejillaResultados::Filtro &f)
+{
+    return QStringLiteral(" from ") + sql::id(tabla) +
+           (f.condicion.isEmpty() ? QString() : QStringLiteral(" where ") + f.condicion);
+}
+
+QString ordenPor(const RejillaResultados::Filtro &f)
+{
+    return f.orden.isEmpty() ? QString() : QStringLiteral(" order by ") + f.orden;
+}
 
 } // namespace
 
@@ -55,8 +68,17 @@ RejillaResultados::RejillaResultados(QWidget *padre) : QWidget(padre)
             [this](const QModelIndex &actual) { Q_EMIT filaCambiada(actual.row()); });
 }
 
+ConsultaRejilla RejillaResultados::consulta() const
+{
+    if (tabla_.isEmpty())
+        return {};
+    return {tabla_, QStringLiteral("select *") + desdeFiltrada(tabla_, filtro_) + ordenPor(filtro_), filtro_.parametros};
+}
+
 int RejillaResultados::filaActual() const
 {
+    if (modelo_->rowCount() == 0)
+        return -1;
     return std::max(vista_->currentIndex().row(), 0);
 }
 
@@ -87,25 +109,45 @@ void RejillaResultados::cerrar()
 {
     modelo_->clear();
     tabla_.clear();
+    filtro_ = {};
     columnas_.clear();
     Q_EMIT registrosCambiados(0);
 }
 
-void RejillaResultados::abrir(const QString &tabla)
+void RejillaResultados::aplicarFiltro(const Filtro &filtro)
 {
-    // Copia: quien llama puede pasar tabla_, que cerrar() vacía.
+    // Copia: abrir() empieza soltando la tabla.
+    const QString tabla = tabla_;
+    const QList<bool> ocultas = vista().ocultas;
+    abrir(tabla, filtro);
+    for (int i = 0; i < ocultas.size() && i < modelo_->columnCount(); ++i)
+        vista_->setColumnHidden(i, ocultas.at(i));
+}
+
+void RejillaResultados::abrir(const QString &tabla, const Filtro &filtro)
+{
+    // Copias: quien llama puede pasar tabla_ o filtro_, que cerrar() vacía.
     const QString nueva = tabla;
+    const Filtro f = filtro;
     cerrar();
     if (nueva.isEmpty())
         return;
     TDataQuelon &datos = TDataQuelon::instancia();
-    modelo_->setQuery(QStringLiteral("select * from ") + sql::id(nueva), datos.motor().bd());
+    const QString desde = desdeFiltrada(nueva, f);
+    QSqlQuery consulta(datos.motor().bd());
+    consulta.prepare(QStringLiteral("select *") + desde + ordenPor(f));
+    for (const QVariant &v : f.parametros)
+        consulta.addBindValue(v);
+    if (!consulta.exec())
+        throw ErrorQuelon(consulta.lastError().text());
+    modelo_->setQuery(std::move(consulta));
     if (modelo_->lastError().isValid())
         throw ErrorQuelon(modelo_->lastError().text());
     tabla_ = nueva;
+    filtro_ = f;
     columnas_ = datos.motor().nombresColumnas(nueva);
     ponerNombresReales(modelo_, columnas_);
-    Q_EMIT registrosCambiados(datos.consultarEntero(QStringLiteral("select count(*) from ") + sql::id(nueva)));
+    Q_EMIT registrosCambiados(datos.consultarEntero(QStringLiteral("select count(*)") + desde, f.parametros));
     ajustarColumnas(Internas::Ocultas);
 }
 
@@ -129,7 +171,7 @@ void RejillaResultados::ajustarColumnas(Internas internas)
 
 RejillaResultados::Vista RejillaResultados::vista() const
 {
-    Vista v{tabla_, filaActual(), {}};
+    Vista v{tabla_, std::max(filaActual(), 0), {}, filtro_};
     for (int i = 0; i < modelo_->columnCount(); ++i)
         v.ocultas << vista_->isColumnHidden(i);
     return v;
@@ -137,7 +179,7 @@ RejillaResultados::Vista RejillaResultados::vista() const
 
 void RejillaResultados::restaurar(const Vista &v)
 {
-    abrir(v.tabla);
+    abrir(v.tabla, v.filtro);
     for (int i = 0; i < v.ocultas.size() && i < modelo_->columnCount(); ++i)
         vista_->setColumnHidden(i, v.ocultas.at(i));
     irAFila(v.fila);

@@ -5,6 +5,8 @@
 // la usan por su interfaz pequeña: tabla actual, fila actual, valor de una
 // columna en una fila, ir a una fila y refrescar.
 
+#include "review/rejillaRevision.h"
+
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -15,25 +17,40 @@ class QTableView;
 
 namespace quelon {
 
-class RejillaResultados : public QWidget {
+class RejillaResultados : public QWidget, public RejillaRevision {
     Q_OBJECT
 public:
     explicit RejillaResultados(QWidget *padre = nullptr);
 
     // Tabla que muestra; vacía si ninguna.
     QString tabla() const { return tabla_; }
-    // Fila actual (0 si no hay ninguna elegida).
-    int filaActual() const;
+    ConsultaRejilla consulta() const override;
+    QStringList columnas() const override { return columnas_; }
+    // Fila actual (0 si no hay ninguna elegida; -1 sin filas).
+    int filaActual() const override;
     // Valor de la columna (nombre real, sin distinguir mayúsculas) en esa
     // fila; nulo si la columna no existe.
-    QVariant valor(int fila, const QString &columna) const;
+    QVariant valor(int fila, const QString &columna) const override;
     // Lleva la fila actual a esa (o a la última si no hay tantas).
-    void irAFila(int fila);
+    void irAFila(int fila) override;
     // Vuelve a leer la tabla conservando la fila y las columnas ocultas.
-    void refrescar();
+    void refrescar() override;
 
-    // Abre la tabla (columnas internas ocultas) o la suelta. Lanza ErrorQuelon.
-    void abrir(const QString &tabla);
+    // Filtro y orden de la tabla mostrada, aplicados en SQL: condición sin
+    // "where" con sus valores enlazados y orden sin "order by".
+    struct Filtro {
+        QString condicion;
+        QVariantList parametros;
+        QString orden;
+    };
+    Filtro filtro() const { return filtro_; }
+    // Vuelve a abrir la tabla con ese filtro y orden. Lanza ErrorQuelon (la
+    // rejilla queda entonces vacía).
+    void aplicarFiltro(const Filtro &filtro);
+
+    // Abre la tabla, con ese filtro y orden (columnas internas ocultas), o
+    // la suelta. Lanza ErrorQuelon.
+    void abrir(const QString &tabla, const Filtro &filtro = {});
     void cerrar();
     // Ancho de cada columna a su contenido, con tope, y las columnas internas
     // ocultas, a la vista o como estaban.
@@ -46,6 +63,7 @@ public:
         QString tabla;
         int fila = 0;
         QList<bool> ocultas;
+        Filtro filtro;
     };
     Vista vista() const;
     void restaurar(const Vista &v);
@@ -65,6 +83,7 @@ private:
     QTableView *vista_;
     QSqlQueryModel *modelo_;
     QString tabla_;
+    Filtro filtro_;
     // Nombres reales de las columnas: el controlador SQLite de Qt quita las
     // comillas dobles de los que da el modelo.
     QStringList columnas_;

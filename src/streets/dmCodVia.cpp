@@ -332,13 +332,17 @@ ResumenVias codificarViasTodas(TDataQuelon &datos, const ColumnasCalle &columnas
     const bool porLotes = opciones.porLotes && opciones.lote > 1;
     TDataModuleCodVia proceso(columnas, opciones, porLotes);
     QStringList condiciones;
+    QVariantList parametros;
     // La ejecución de una en una codifica todas las calles, filtre lo que
     // filtre la rejilla.
-    if (porLotes && !opciones.condicionFiltro.isEmpty())
+    if (porLotes && !opciones.condicionFiltro.isEmpty()) {
         condiciones << QStringLiteral("(%1)").arg(opciones.condicionFiltro);
+        parametros = opciones.parametrosFiltro;
+    }
     if (opciones.soloEnBlanco)
         condiciones << QStringLiteral("(%1)").arg(codigoEnBlanco(columnas));
-    const procesos::OpcionesTodas todas{porLotes ? opciones.lote : 1, condiciones.join(QStringLiteral(" and "))};
+    const procesos::OpcionesTodas todas{porLotes ? opciones.lote : 1, condiciones.join(QStringLiteral(" and ")),
+                                        parametros};
     return comoResumenVias(procesos::procesarTodas(datos, proceso, todas, ui), porLotes);
 }
 

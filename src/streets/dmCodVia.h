@@ -57,8 +57,10 @@ struct OpcionesVia {
 struct OpcionesViasTodas : OpcionesVia {
     int lote = 1;
     bool porLotes = false;
-    // Condición del filtro de la rejilla (solo por lotes); vacía, ninguna.
+    // Condición del filtro de la rejilla (solo por lotes; vacía, ninguna) y
+    // los valores de sus "?".
     QString condicionFiltro;
+    QVariantList parametrosFiltro;
     bool soloEnBlanco = false;
 };
 

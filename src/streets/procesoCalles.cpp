@@ -2,10 +2,10 @@
 
 #include "procesos/PasaParam.h"
 #include "procesos/descripcionProceso.h"
-#include "base/configQuelon.h"
 #include "base/errorQuelon.h"
 #include "streets/dmCodVia.h"
 #include "store/utilQuelon.h"
+#include "store/dialectoSQL.h"
 
 namespace quelon {
 
@@ -119,6 +119,44 @@ public:
         return {};
     }
 
+    QList<EleccionRejilla> filtros(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosCalles &p = de(parametros);
+        auto metodo = [&](const QString &texto, const char *valor) {
+            return EleccionRejilla{QStringLiteral("Filtrar por método ") + texto,
+                                   sql::id(p.colMetodo) + QStringLiteral(" = '") + QLatin1String(valor) +
+                                       QLatin1Char('\'')};
+        };
+        EleccionRejilla porTipo{QStringLiteral("Filtrar por tipo de vía"), sql::id(p.colTipoViaCod) + QStringLiteral(" = ?"),
+                                p.colTipoViaCod};
+        if (p.colTipoViaCod.isEmpty())
+            porTipo = {porTipo.texto, {}, {}, QStringLiteral("No hay ninguna columna de tipo de vía codificado asignada: "
+                                                             "no se puede filtrar por tipo de vía.")};
+        return QList<EleccionRejilla>{
+                   {QStringLiteral("No filtrar registros"), {}},
+                   {QStringLiteral("Filtrar no codificados"), condicionSinValor(p.colCodigoVia)},
+                   {QStringLiteral("Filtrar registros erróneos"), condicionEstado(columnaEstado(), 999)},
+                   {QStringLiteral("Filtrar por código de municipio"), sql::id(p.colMunicipio) + QStringLiteral(" = ?"),
+                    p.colMunicipio},
+                   porTipo,
+                   metodo(QStringLiteral("0.- Muy seguro"), "0"),
+                   metodo(QStringLiteral("1.- Seguro"), "1"),
+                   metodo(QStringLiteral("2.- Menos seguro"), "2"),
+                   metodo(QStringLiteral("3.- Poco seguro"), "3"),
+                   metodo(QStringLiteral("variantero"), "V"),
+                   metodo(QStringLiteral("manual"), "M")} +
+               filtrosPorEstado(columnaEstado());
+    }
+
+    QList<EleccionRejilla> ordenes(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosCalles &p = de(parametros);
+        QStringList columnas{p.colMunicipio, p.colLiteralVia, p.colTipoVia};
+        columnas.removeAll(QString());
+        return {{QStringLiteral("Por Municipio-Literal de vía-Tipo de vía"), sql::ids(columnas)},
+                {QStringLiteral("Por frecuencia"), QStringLiteral("_freq desc")}};
+    }
+
     QString tablaTrabajo() const override { return QStringLiteral("tempCalles"); }
     QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override
     {
@@ -159,6 +197,7 @@ public:
         o.lote = peticion.lote;
         o.porLotes = peticion.porLotes;
         o.condicionFiltro = peticion.condicionFiltro;
+        o.parametrosFiltro = peticion.parametrosFiltro;
         o.soloEnBlanco = peticion.soloEnBlanco;
         const ResumenVias resumen = codificarViasTodas(datos, columnasCalle(de(p)), o);
         ResultadoEjecucion r = resultadoDe(resumen);

@@ -11,6 +11,7 @@
 #include "app/fPrinci.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
+#include "review/dlgBusc.h"
 #include "review/rejillaResultados.h"
 #include "app/fcontador.h"
 #include "app/interfazVentanas.h"
@@ -23,6 +24,7 @@
 #include "store/utilQuelon.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -496,7 +498,9 @@ private Q_SLOTS:
         QVERIFY(procesados() >= 3);
     }
 
-    void otrosProcesosNoDisponibles()
+    // Los procesos sin motor lo dicen; Buscar y reemplazar abre su diálogo
+    // sobre la rejilla de la ventana, sin las columnas "__".
+    void otrosProcesosNoDisponiblesYBuscarReemplazar()
     {
         auto v = abrirVentana();
         v->asistente().param().codigoProceso = "5";
@@ -507,9 +511,21 @@ private Q_SLOTS:
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
         QVERIFY(CuadroMensaje::textosMostrados().first().contains("todavía no está disponible"));
         v->asistente().volverAInicio();
+        QStringList ofrecidas;
+        prueba::responderDialogo<TDlgBuscar>(this, [&](TDlgBuscar *d) {
+            auto *campos = hijo<QComboBox>(d, "CbCampos");
+            for (int i = 0; i < campos->count(); ++i)
+                ofrecidas << campos->itemText(i);
+            hijo<QPushButton>(d, "BtCerrar")->click();
+        });
         v->accion("MnBuscarReemplazar")->trigger();
-        QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);
-        QVERIFY(CuadroMensaje::textosMostrados().last().contains("todavía no está disponible"));
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
+        QStringList sinInternas;
+        for (const QString &c : v->rejilla().columnas())
+            if (!c.startsWith("__"))
+                sinInternas << c;
+        QVERIFY(sinInternas.size() > 1);
+        QCOMPARE(ofrecidas, sinInternas);
     }
 
     void servicioDeMunicipiosCaidoYClaveQueFalta()

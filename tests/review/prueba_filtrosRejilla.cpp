@@ -1,0 +1,325 @@
+// Listas de filtro y orden de la rejilla en cada proceso: la sentencia que
+// se ejecuta, sus valores enlazados y las filas que lista, sobre tablas de
+// trabajo pequeñas y con el panel y la rejilla reales.
+
+#include "app/cuadroMensaje.h"
+#include "location/procesoCoordenadas.h"
+#include "location/procesoUnidades.h"
+#include "municipality/procesoMunicipio.h"
+#include "municipality/procesoNormalizacion.h"
+#include "procesos/descripcionProceso.h"
+#include "review/listasFiltro.h"
+#include "review/panelCodificar.h"
+#include "review/rejillaResultados.h"
+#include "store/dmQuelon.h"
+#include "streets/procesoCalles.h"
+
+#include <QComboBox>
+#include <QSqlQueryModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quelon;
+
+namespace {
+
+// Tablas de trabajo: la primera columna, ID, nombra la fila.
+const char *const tablas[] = {
+    "create table tempMunis (ID TEXT, MUN TEXT, COD3 TEXT, __EstadoMunic INTEGER)",
+    "insert into tempMunis values ('a', 'Alba', '001', 1), ('b', 'Bea', null, 2), ('c', 'Cea', '', 999)",
+    "create table tempNorma (ID TEXT, TV_S TEXT, LV_S TEXT, TN_S TEXT, __EstadoNorma INTEGER, _dircompleta TEXT, "
+    "_frecuencia INTEGER)",
+    "insert into tempNorma values ('d1', 'CL', 'MAYOR', '', 1, 'b', 5), ('d2', '', '', '', 999, 'a', 1), "
+    "('d3', 'AV', '', 'N', null, 'c', 9)",
+    "create table tempCalles (ID TEXT, MUNI TEXT, TIPO TEXT, VIA TEXT, \"TIPO COD\" TEXT, CODVIA TEXT, METODO TEXT, "
+    "__EstadoCalle INTEGER, _freq INTEGER)",
+    "insert into tempCalles values ('mayor', '001', 'CL', 'MAYOR', 'CL', '00010', '0', 1, 3), "
+    "('sol', '001', 'AV', 'SOL', 'O''X', null, '', 999, 7), ('luna', '002', 'CL', 'LUNA', 'CL', '', '', 2, 1), "
+    "('manual', '002', 'PZ', 'MANUAL', 'PZ', '00099', 'M', 2, 2)",
+    "create table tempCoord (ID TEXT, CV TEXT, X DOUBLE, Y DOUBLE, __EstadoCoord INTEGER, _freq INTEGER)",
+    "insert into tempCoord values ('v1', '1', 1.5, 2.5, 1, 1), ('v2', '2', null, 3, 999, 5), ('v0', '0', 4, 0, 2, 3)",
+    "create table tempUnEst (ID TEXT, CV TEXT, NUM TEXT, __EstadoUnEst INTEGER, _freq INTEGER)",
+    "insert into tempUnEst values ('b2', 'b', '2', 3, 1), ('a9', 'a', '9', 2, 4), ('a1', 'a', '1', 1, 2)",
+};
+
+// Columnas asignadas de cada proceso, como las dejarían sus páginas.
+std::unique_ptr<ParametrosProceso> parametros(const DescripcionProceso &d, bool conTipoCodificado = true)
+{
+    auto p = d.nuevosParametros();
+    if (auto *m = dynamic_cast<ParametrosMunicipio *>(p.get())) {
+        m->colLitMunicipio = QStringLiteral("MUN");
+        m->colCodMun3 = QStringLiteral("COD3");
+    } else if (auto *n = dynamic_cast<ParametrosNormalizacion *>(p.get())) {
+        n->colTipoViaSal = QStringLiteral("TV_S");
+        n->colLitCalleSal = QStringLiteral("LV_S");
+        n->colTipoNumSal = QStringLiteral("TN_S");
+    } else if (auto *c = dynamic_cast<ParametrosCalles *>(p.get())) {
+        c->colMunicipio = QStringLiteral("MUNI");
+        c->colTipoVia = QStringLiteral("TIPO");
+        c->colLiteralVia = QStringLiteral("VIA");
+        c->colTipoViaCod = conTipoCodificado ? QStringLiteral("TIPO COD") : QString();
+        c->colCodigoVia = QStringLiteral("CODVIA");
+        c->colMetodo = QStringLiteral("METODO");
+    } else if (auto *x = dynamic_cast<ParametrosCoordenadas *>(p.get())) {
+        x->coColCodVia = QStringLiteral("CV");
+        x->coColX = QStringLiteral("X");
+        x->coColY = QStringLiteral("Y");
+    } else if (auto *u = dynamic_cast<ParametrosUnidades *>(p.get())) {
+        u->ueColCodVia = QStringLiteral("CV");
+        u->ueColNumero = QStringLiteral("NUM");
+    }
+    return p;
+}
+
+QStringList textos(const QComboBox *c)
+{
+    QStringList r;
+    for (int i = 0; i < c->count(); ++i)
+        r << c->itemText(i);
+    return r;
+}
+
+} // namespace
+
+class PruebaFiltrosRejilla : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<TDataQuelon> datos;
+    std::unique_ptr<QWidget> ventana;
+    PanelCodificar *panel = nullptr;
+    RejillaResultados *rejilla = nullptr;
+    ListasFiltro *listas = nullptr;
+
+    void cargar(const QString &codigo, bool conTipoCodificado = true)
+    {
+        const DescripcionProceso *d = proceso(codigo);
+        QVERIFY(d);
+        rejilla->abrir(d->tablaTrabajo());
+        listas->cargar(*d, *parametros(*d, conTipoCodificado));
+    }
+
+    static void elegir(QComboBox *c, const QString &texto)
+    {
+        const int i = c->findText(texto);
+        QVERIFY2(i >= 0 || texto.isEmpty(), qPrintable(texto));
+        if (i < 0)
+            return;
+        c->setCurrentIndex(i);
+        Q_EMIT c->activated(i);
+    }
+
+    QStringList filas() const
+    {
+        rejilla->irAFila(1 << 30);
+        QStringList r;
+        for (int i = 0; i < rejilla->modelo()->rowCount(); ++i)
+            r << rejilla->valor(i, QStringLiteral("ID")).toString();
+        return r;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        CuadroMensaje::modoGuion(true);
+        CuadroMensaje::olvidarTextos();
+        rejilla = nullptr;
+        ventana.reset();
+        datos.reset();
+        const QString ruta = dir.filePath(QStringLiteral("p.qln"));
+        MotorBD::borrarBaseDatos(ruta);
+        datos = std::make_unique<TDataQuelon>();
+        datos->fijarBaseDatos(ruta);
+        datos->abrir();
+        for (const char *s : tablas)
+            datos->motor().ejecutar(QString::fromUtf8(s));
+        ventana = std::make_unique<QWidget>();
+        panel = new PanelCodificar(ventana.get());
+        rejilla = new RejillaResultados(ventana.get());
+        listas = new ListasFiltro(*panel, *rejilla, ventana.get());
+    }
+
+    void cleanupTestCase()
+    {
+        ventana.reset();
+        datos.reset();
+    }
+
+    void listasPorProceso_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QStringList>("filtros");
+        QTest::addColumn<QStringList>("ordenes");
+        const QStringList porEstado{"Filtrar por estado: llamada fallida (999)", "Filtrar por estado: no encontrado (2)"};
+        QTest::newRow("municipios") << "1" << QStringList{"No filtrar registros", "Filtrar no codificados"} + porEstado
+                                    << QStringList{};
+        QTest::newRow("normalización")
+            << "2"
+            << QStringList{"No filtrar registros", "Filtrar no normalizados", "Filtrar no tipo de vía",
+                           "Filtrar no literal de vía", "Filtrar no número", "Filtrar no procesados",
+                           "Filtrar normalizados"} + porEstado
+            << QStringList{"Por Dirección completa", "Por frecuencia"};
+        QTest::newRow("calles")
+            << "3"
+            << QStringList{"No filtrar registros", "Filtrar no codificados", "Filtrar registros erróneos",
+                           "Filtrar por código de municipio", "Filtrar por tipo de vía",
+                           "Filtrar por método 0.- Muy seguro", "Filtrar por método 1.- Seguro",
+                           "Filtrar por método 2.- Menos seguro", "Filtrar por método 3.- Poco seguro",
+                           "Filtrar por método variantero", "Filtrar por método manual"} + porEstado
+            << QStringList{"Por Municipio-Literal de vía-Tipo de vía", "Por frecuencia"};
+        QTest::newRow("coordenadas") << "4" << QStringList{"No filtrar registros", "Filtrar no codificados"} + porEstado
+                                     << QStringList{"Por código de vía", "Por frecuencia"};
+        QTest::newRow("unidades")
+            << "5" << QStringList{"No filtrar registros", "Filtrar asignados parciales", "Filtrar no asignados"} + porEstado
+            << QStringList{"Por código de vía", "Por frecuencia"};
+    }
+
+    // Cada proceso llena sus listas; al principio no hay orden elegido.
+    void listasPorProceso()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(QStringList, filtros);
+        QFETCH(QStringList, ordenes);
+        cargar(codigo);
+        QCOMPARE(textos(panel->filtros()), filtros);
+        QCOMPARE(panel->filtros()->currentText(), QStringLiteral("No filtrar registros"));
+        QCOMPARE(textos(panel->ordenes()), ordenes);
+        QCOMPARE(panel->ordenes()->currentIndex(), -1);
+    }
+
+    void casos_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<int>("fila");
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<QString>("orden");
+        QTest::addColumn<QString>("sentencia");
+        QTest::addColumn<QVariantList>("enlazados");
+        QTest::addColumn<QStringList>("ids");
+        auto caso = [](const char *nombre, const char *codigo, int fila, const char *filtro, const char *orden,
+                       const char *sentencia, QStringList ids, QVariantList enlazados = {}) {
+            QTest::newRow(nombre) << QString::fromUtf8(codigo) << fila << QString::fromUtf8(filtro)
+                                  << QString::fromUtf8(orden) << QString::fromUtf8(sentencia) << enlazados << ids;
+        };
+        caso("mun sin filtro", "1", 0, "No filtrar registros", "", "select * from [tempMunis]", {"a", "b", "c"});
+        caso("mun no codificados", "1", 0, "Filtrar no codificados", "",
+             "select * from [tempMunis] where [COD3] is null or [COD3] = ''", {"b", "c"});
+        caso("mun estado 999", "1", 0, "Filtrar por estado: llamada fallida (999)", "",
+             "select * from [tempMunis] where [__EstadoMunic] = 999", {"c"});
+        caso("mun estado 2", "1", 0, "Filtrar por estado: no encontrado (2)", "",
+             "select * from [tempMunis] where [__EstadoMunic] = 2", {"b"});
+
+        caso("norma no normalizados", "2", 0, "Filtrar no normalizados", "",
+             "select * from [tempNorma] where [__EstadoNorma] = 999", {"d2"});
+        caso("norma no tipo", "2", 0, "Filtrar no tipo de vía", "", "select * from [tempNorma] where [TV_S] = ''",
+             {"d2"});
+        caso("norma no literal", "2", 0, "Filtrar no literal de vía", "",
+             "select * from [tempNorma] where [LV_S] = ''", {"d2", "d3"});
+        caso("norma no número", "2", 0, "Filtrar no número", "", "select * from [tempNorma] where [TN_S] = ''",
+             {"d1", "d2"});
+        caso("norma no procesados", "2", 0, "Filtrar no procesados", "",
+             "select * from [tempNorma] where [__EstadoNorma] is null", {"d3"});
+        caso("norma normalizados", "2", 0, "Filtrar normalizados", "",
+             "select * from [tempNorma] where [__EstadoNorma] = 1", {"d1"});
+        caso("norma por dirección", "2", 0, "No filtrar registros", "Por Dirección completa",
+             "select * from [tempNorma] order by _dircompleta", {"d2", "d1", "d3"});
+        caso("norma por frecuencia", "2", 0, "No filtrar registros", "Por frecuencia",
+             "select * from [tempNorma] order by _frecuencia desc", {"d3", "d1", "d2"});
+
+        caso("calles orden natural", "3", 0, "No filtrar registros", "", "select * from [tempCalles]",
+             {"mayor", "sol", "luna", "manual"});
+        // Nulo o vacío; la vía asignada a mano (método M) tiene código.
+        caso("calles no codificados", "3", 0, "Filtrar no codificados", "",
+             "select * from [tempCalles] where [CODVIA] is null or [CODVIA] = ''", {"sol", "luna"});
+        // Solo 999: el estado 2 (no encontrada) no es un error.
+        caso("calles erróneos", "3", 0, "Filtrar registros erróneos", "",
+             "select * from [tempCalles] where [__EstadoCalle] = 999", {"sol"});
+        caso("calles municipio de la fila", "3", 2, "Filtrar por código de municipio", "",
+             "select * from [tempCalles] where [MUNI] = ?", {"luna", "manual"}, {"002"});
+        // El valor con comilla va enlazado, no pegado en la sentencia.
+        caso("calles tipo de la fila", "3", 1, "Filtrar por tipo de vía", "",
+             "select * from [tempCalles] where [TIPO COD] = ?", {"sol"}, {"O'X"});
+        caso("calles método 0", "3", 0, "Filtrar por método 0.- Muy seguro", "",
+             "select * from [tempCalles] where [METODO] = '0'", {"mayor"});
+        caso("calles método variantero", "3", 0, "Filtrar por método variantero", "",
+             "select * from [tempCalles] where [METODO] = 'V'", {});
+        caso("calles método manual", "3", 0, "Filtrar por método manual", "",
+             "select * from [tempCalles] where [METODO] = 'M'", {"manual"});
+        caso("calles estado 2 por frecuencia", "3", 0, "Filtrar por estado: no encontrado (2)", "Por frecuencia",
+             "select * from [tempCalles] where [__EstadoCalle] = 2 order by _freq desc", {"manual", "luna"});
+        caso("calles por municipio y vía", "3", 0, "No filtrar registros", "Por Municipio-Literal de vía-Tipo de vía",
+             "select * from [tempCalles] order by [MUNI], [VIA], [TIPO]", {"mayor", "sol", "luna", "manual"});
+
+        caso("coord no codificados", "4", 0, "Filtrar no codificados", "",
+             "select * from [tempCoord] where [X] is null or [Y] is null or [Y] = 0 or [X] = 0",
+             {"v2", "v0"});
+        caso("coord por código", "4", 0, "No filtrar registros", "Por código de vía",
+             "select * from [tempCoord] order by [CV]", {"v0", "v1", "v2"});
+        caso("coord por frecuencia", "4", 0, "Filtrar no codificados", "Por frecuencia",
+             "select * from [tempCoord] where [X] is null or [Y] is null or [Y] = 0 or [X] = 0 "
+             "order by _freq desc",
+             {"v2", "v0"});
+
+        caso("unest parciales", "5", 0, "Filtrar asignados parciales", "",
+             "select * from [tempUnEst] where [__EstadoUnEst] = 3", {"b2"});
+        caso("unest no asignados", "5", 0, "Filtrar no asignados", "",
+             "select * from [tempUnEst] where [__EstadoUnEst] = 2", {"a9"});
+        caso("unest por código y número", "5", 0, "No filtrar registros", "Por código de vía",
+             "select * from [tempUnEst] order by [CV], [NUM]", {"a1", "a9", "b2"});
+        caso("unest por frecuencia", "5", 0, "No filtrar registros", "Por frecuencia",
+             "select * from [tempUnEst] order by _freq desc", {"a9", "a1", "b2"});
+    }
+
+    // La sentencia que abre la rejilla (la misma que usan las búsquedas) y
+    // las filas que lista.
+    void casos()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(int, fila);
+        QFETCH(QString, filtro);
+        QFETCH(QString, orden);
+        QFETCH(QString, sentencia);
+        QFETCH(QVariantList, enlazados);
+        QFETCH(QStringList, ids);
+        cargar(codigo);
+        rejilla->irAFila(fila);
+        elegir(panel->ordenes(), orden);
+        elegir(panel->filtros(), filtro);
+        QCOMPARE(rejilla->consulta().sentencia, sentencia);
+        QCOMPARE(rejilla->consulta().parametros, enlazados);
+        QCOMPARE(filas(), ids);
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{});
+    }
+
+    // El filtro por municipio guarda el valor de la fila en que se eligió;
+    // un orden elegido después vuelve a aplicar ese mismo filtro.
+    void filtroDeLaFilaYOrdenDespues()
+    {
+        cargar(QStringLiteral("3"));
+        rejilla->irAFila(0);
+        elegir(panel->filtros(), QStringLiteral("Filtrar por código de municipio"));
+        QCOMPARE(filas(), (QStringList{"mayor", "sol"}));
+        rejilla->irAFila(1);
+        elegir(panel->ordenes(), QStringLiteral("Por frecuencia"));
+        QCOMPARE(rejilla->filtro().parametros, QVariantList{"001"});
+        QCOMPARE(filas(), (QStringList{"sol", "mayor"}));
+        // Refrescar (tras buscar y reemplazar, por ejemplo) conserva filtro y orden.
+        rejilla->refrescar();
+        QCOMPARE(filas(), (QStringList{"sol", "mayor"}));
+    }
+
+    // Sin columna de tipo de vía codificado, el filtro lo dice y la rejilla
+    // sigue como estaba.
+    void tipoDeViaSinColumna()
+    {
+        cargar(QStringLiteral("3"), false);
+        elegir(panel->filtros(), QStringLiteral("Filtrar registros erróneos"));
+        elegir(panel->filtros(), QStringLiteral("Filtrar por tipo de vía"));
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
+        QVERIFY(CuadroMensaje::textosMostrados().first().contains("tipo de vía codificado"));
+        QCOMPARE(filas(), QStringList{"sol"});
+    }
+};
+
+QTEST_MAIN(PruebaFiltrosRejilla)
+#include "prueba_filtrosRejilla.moc"
