@@ -2,6 +2,7 @@
 
 #include "app/cuadroMensaje.h"
 #include "app/estadoProyecto.h"
+#include "app/graficoEstados.h"
 #include "app/ordenProtegida.h"
 #include "app/pagInicio.h"
 #include "app/pagResumen.h"
@@ -154,6 +155,8 @@ void Asistente::empezarProceso(const QString &codigo)
         procesoNoDisponible();
         return;
     }
+    // El gráfico de estados es de la última ejecución, con las columnas de entonces.
+    resumen_->grafico()->mostrar({});
     // Primero el código: quien atiende la señal lee el proceso elegido.
     param_.codigoProceso = codigo;
     Q_EMIT procesoEmpezado();
@@ -249,6 +252,7 @@ void Asistente::cargarParametros()
         p.leer(filas);
         paginas->aplicar(p);
     }
+    repintarRejilla();
 }
 
 QString Asistente::elegirColumna(const QString &propuesta, int ancho)
@@ -268,7 +272,9 @@ QString Asistente::elegirColumna(const QString &propuesta, int ancho)
 
 void Asistente::repintarRejilla()
 {
-    p_.rejilla->tablaVista()->viewport()->update();
+    // Colores del proceso marcado con las columnas que tienen ahora sus cuadros.
+    const DescripcionProceso *d = procesoElegido();
+    p_.rejilla->fijarColores(d ? d->coloresColumnas(*param().de(d->codigo())) : QList<ColorColumna>{});
 }
 
 template <class F>
