@@ -13,11 +13,11 @@ namespace quelon {
 
 namespace {
 
-// Grupos de una columna de temporal1 con su número de registros, en orden.
-QList<CuentaGrupo> contar(MotorBD &motor, const QString &columna, const QString &condicion,
+// Grupos de una expresión sobre temporal1 con su número de registros, en orden.
+QList<CuentaGrupo> contar(MotorBD &motor, const QString &expresion, const QString &condicion,
                           const std::function<QString(const QVariant &)> &etiqueta)
 {
-    QSqlQuery q = motor.consultar(QStringLiteral("select ") + sql::id(columna) + QStringLiteral(", count(*) from temporal1") +
+    QSqlQuery q = motor.consultar(QStringLiteral("select ") + expresion + QStringLiteral(", count(*) from temporal1") +
                                   condicion + QStringLiteral(" group by 1 order by 1"));
     QList<CuentaGrupo> r;
     while (q.next())
@@ -45,12 +45,13 @@ QString etiquetaEstado(const DescripcionProceso &d, const QVariant &estado)
 ResumenEstados contarEstados(MotorBD &motor, const DescripcionProceso &d, const ParametrosProceso &p)
 {
     ResumenEstados r;
-    r.porEstado = contar(motor, d.columnaEstado(), {}, [&d](const QVariant &v) { return etiquetaEstado(d, v); });
+    r.porEstado = contar(motor, sql::id(d.columnaEstado()), {}, [&d](const QVariant &v) { return etiquetaEstado(d, v); });
     const QString metodo = d.columnaMetodo(p);
+    // Un método escrito a mano puede llevar blancos o minúsculas: vale lo mismo.
     if (!metodo.isEmpty())
-        r.porMetodo = contar(motor, metodo,
+        r.porMetodo = contar(motor, QStringLiteral("ifnull(upper(trim(") + sql::id(metodo) + QStringLiteral(")), '')"),
                              QStringLiteral(" where ") + sql::id(d.columnaEstado()) + QStringLiteral(" is not null"),
-                             [&d](const QVariant &v) { return d.nombreMetodo(v.toString().trimmed()); });
+                             [&d](const QVariant &v) { return d.nombreMetodo(v.toString()); });
     return r;
 }
 

@@ -167,7 +167,7 @@ public:
                                                     {QStringLiteral("V"), QStringLiteral("Variantero")},
                                                     {QStringLiteral("M"), QStringLiteral("Manual")},
                                                     {QString(), QStringLiteral("Sin método")}};
-        return nombres.value(valor.toUpper(), valor);
+        return nombres.value(valor, valor);
     }
 
     // Solo las entradas: las salidas no se colorean.

@@ -8,6 +8,7 @@
 #include "municipality/procesoMunicipio.h"
 #include "municipality/procesoNormalizacion.h"
 #include "procesos/descripcionProceso.h"
+#include "procesos/resumenEstados.h"
 #include "review/listasFiltro.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
@@ -41,6 +42,11 @@ const char *const tablas[] = {
     "insert into tempCoord values ('v1', '1', 1.5, 2.5, 1, 1), ('v2', '2', null, 3, 999, 5), ('v0', '0', 4, 0, 2, 3)",
     "create table tempUnEst (ID TEXT, CV TEXT, NUM TEXT, __EstadoUnEst INTEGER, _freq INTEGER)",
     "insert into tempUnEst values ('b2', 'b', '2', 3, 1), ('a9', 'a', '9', 2, 4), ('a1', 'a', '1', 1, 2)",
+    // Registros para el resumen de estados de calles: el método en minúscula
+    // y con blancos vale lo mismo; el de un registro sin procesar no cuenta.
+    "create table temporal1 (METODO TEXT, __estadoCalle INTEGER, __estadoMunic INTEGER)",
+    "insert into temporal1 (METODO, __estadoCalle) values ('0', 1), (' 0', 1), ('m', 2), ('', 2), (null, 999), "
+    "('3', null), (null, null)",
 };
 
 // Columnas asignadas de cada proceso, como las dejarían sus páginas.
@@ -345,6 +351,25 @@ private Q_SLOTS:
         std::sort(vistas.begin(), vistas.end());
         std::sort(coloreadas.begin(), coloreadas.end());
         QCOMPARE(vistas, coloreadas);
+    }
+
+    // Resumen de estados tras una ejecución: registros de temporal1 por
+    // estado (999 aparte de 2) y, en calles, por método.
+    void resumenDeEstados()
+    {
+        const DescripcionProceso &d = *proceso(QStringLiteral("3"));
+        const ResumenEstados r = contarEstados(datos->motor(), d, *parametros(d));
+        auto textos = [](const QList<CuentaGrupo> &grupos) {
+            QStringList t;
+            for (const CuentaGrupo &g : grupos)
+                t << g.etiqueta + QLatin1Char('=') + QString::number(g.registros);
+            return t;
+        };
+        QCOMPARE(textos(r.porEstado), (QStringList{"sin procesar=2", "1: codificada=2", "2: sin código del servicio=2",
+                                                   "999: error=1"}));
+        QCOMPARE(textos(r.porMetodo), (QStringList{"Sin método=2", "0 Muy seguro=2", "Manual=1"}));
+        QVERIFY(contarEstados(datos->motor(), *proceso(QStringLiteral("1")), *parametros(*proceso(QStringLiteral("1"))))
+                    .porMetodo.isEmpty());
     }
 
     // El filtro por municipio guarda el valor de la fila en que se eligió;
