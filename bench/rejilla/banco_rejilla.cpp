@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 #include <sys/resource.h>
 
 using namespace quelon;
@@ -55,11 +56,18 @@ void linea(const char *caso, qint64 filas, double nuestro, double referencia, do
 // a la última fila, leerlas todas.
 double referencia(QTableView *vista, QSqlQueryModel *modelo, const QString &sentencia, bool hastaElFinal)
 {
+    // Soltar las filas del caso anterior no cuenta en este.
+    modelo->clear();
     return medir(vista, [&] {
-        modelo->setQuery(TDataQuelon::instancia().motor().consultar(sentencia));
+        // Como la rejilla de antes: consulta que puede volver atrás (Qt guarda las filas leídas).
+        QSqlQuery q(TDataQuelon::instancia().motor().bd());
+        q.prepare(sentencia);
+        q.exec();
+        modelo->setQuery(std::move(q));
         while (hastaElFinal && modelo->canFetchMore())
             modelo->fetchMore();
-        vista->scrollToBottom();
+        if (hastaElFinal)
+            vista->scrollToBottom();
     });
 }
 
@@ -110,60 +118,67 @@ int main(int argc, char **argv)
     };
     auto filas = [&] { return qint64(rejilla->modelo()->rowCount()); };
 
-    // Referencia en otra ventana, para que no comparta la caché de la nuestra.
+    struct Paso {
+        const char *nombre;
+        std::function<void()> accion;
+        const char *referencia;   // la misma consulta para QSqlQueryModel
+        bool hastaElFinal;
+        double objetivo;
+        double nuestro = 0;
+        qint64 filas = 0;
+    };
+    const auto filtrarYUltimo = [&](const char *filtro, const char *orden) {
+        return [&, filtro, orden] {
+            if (orden)
+                elegir(panel->ordenes(), orden);
+            elegir(panel->filtros(), filtro);
+            rejilla->irAFila(int(filas()) - 1);
+        };
+    };
+    std::vector<Paso> pasos{
+        {"temporal1: abrir", [&] { rejilla->abrir(QStringLiteral("temporal1")); }, "select * from temporal1", false, 1.0},
+        {"temporal1: ir al último", [&] { rejilla->irAFila(int(filas()) - 1); }, "select * from temporal1", true, 1.0},
+        {"tempNorma: abrir",
+         [&] {
+             rejilla->abrir(d.tablaTrabajo());
+             listas.cargar(d, *p);
+         },
+         "select * from tempNorma", false, 1.0},
+        {"filtro: no procesados (todas) y al último", filtrarYUltimo("Filtrar no procesados", nullptr),
+         "select * from tempNorma where [__estadoNorma] is null", true, 2.0},
+        {"orden: por frecuencia y al último", filtrarYUltimo("Filtrar no procesados", "Por frecuencia"),
+         "select * from tempNorma where [__estadoNorma] is null order by _frecuencia desc", true, 2.0},
+        {"orden: por dirección completa y al último", filtrarYUltimo("Filtrar no procesados", "Por Dirección completa"),
+         "select * from tempNorma where [__estadoNorma] is null order by _dircompleta", true, 2.0},
+        {"filtro: llamada fallida (999)", filtrarYUltimo("Filtrar por estado: llamada fallida (999)", "Por frecuencia"),
+         "select * from tempNorma where [__estadoNorma] = 999 order by _frecuencia desc", true, 2.0},
+        {"filtro: no tipo de vía", filtrarYUltimo("Filtrar no tipo de vía", "Por frecuencia"),
+         "select * from tempNorma where [qlon_tpvia] = '' order by _frecuencia desc", true, 2.0},
+        {"sin filtro y al último", filtrarYUltimo("No filtrar registros", nullptr), "select * from tempNorma", true, 2.0},
+    };
+    for (Paso &paso : pasos) {
+        paso.nuestro = medir(vista, paso.accion);
+        paso.filas = filas();
+    }
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    const double memoriaNuestra = double(uso.ru_maxrss) / 1024.0;
+
+    // La referencia, después y en otra vista: su memoria no se mezcla con la nuestra.
     QTableView vistaAntes;
     QSqlQueryModel modeloAntes;
     vistaAntes.setModel(&modeloAntes);
     vistaAntes.resize(1300, 600);
     vistaAntes.show();
-
     std::printf("%-44s %9s %11s %13s %8s %10s\n", "Caso", "Filas", "Quelon", "Referencia", "Ref/Q", "Objetivo");
-    const QString todaT1 = QStringLiteral("select * from temporal1");
-    double q = medir(vista, [&] { rejilla->abrir(QStringLiteral("temporal1")); });
-    linea("temporal1: abrir", filas(), q, referencia(&vistaAntes, &modeloAntes, todaT1, false), 1.0);
-    q = medir(vista, [&] { rejilla->irAFila(int(filas()) - 1); });
-    linea("temporal1: ir al último", filas(), q, referencia(&vistaAntes, &modeloAntes, todaT1, true), 1.0);
-
-    q = medir(vista, [&] {
-        rejilla->abrir(d.tablaTrabajo());
-        listas.cargar(d, *p);
-    });
-    linea("tempNorma: abrir", filas(), q,
-          referencia(&vistaAntes, &modeloAntes, QStringLiteral("select * from tempNorma"), false), 1.0);
-
-    struct Caso {
-        const char *nombre;
-        const char *filtro;
-        const char *orden;
-        const char *referencia;
-    };
-    const Caso casos[] = {
-        {"filtro: no procesados (todas)", "Filtrar no procesados", nullptr,
-         "select * from tempNorma where [__estadoNorma] is null"},
-        {"orden: por frecuencia", "Filtrar no procesados", "Por frecuencia",
-         "select * from tempNorma where [__estadoNorma] is null order by _frecuencia desc"},
-        {"orden: por dirección completa", "Filtrar no procesados", "Por Dirección completa",
-         "select * from tempNorma where [__estadoNorma] is null order by _dircompleta"},
-        {"filtro: llamada fallida (999)", "Filtrar por estado: llamada fallida (999)", "Por frecuencia",
-         "select * from tempNorma where [__estadoNorma] = 999 order by _frecuencia desc"},
-        {"filtro: no tipo de vía", "Filtrar no tipo de vía", "Por frecuencia",
-         "select * from tempNorma where [qlon_tpvia] = '' order by _frecuencia desc"},
-        {"sin filtro", "No filtrar registros", nullptr, "select * from tempNorma"},
-    };
-    for (const Caso &c : casos) {
-        q = medir(vista, [&] {
-            if (c.orden)
-                elegir(panel->ordenes(), c.orden);
-            elegir(panel->filtros(), c.filtro);
-        });
-        const double ultimo = medir(vista, [&] { rejilla->irAFila(int(filas()) - 1); });
-        linea(c.nombre, filas(), q + ultimo,
-              referencia(&vistaAntes, &modeloAntes, QString::fromUtf8(c.referencia), true), 2.0);
-    }
-    rusage uso{};
+    for (const Paso &paso : pasos)
+        linea(paso.nombre, paso.filas, paso.nuestro,
+              referencia(&vistaAntes, &modeloAntes, QString::fromUtf8(paso.referencia), paso.hastaElFinal),
+              paso.objetivo);
     getrusage(RUSAGE_SELF, &uso);
-    std::printf("Memoria máxima del proceso: %.1f MB (la referencia incluida)\n", double(uso.ru_maxrss) / 1024.0);
-    std::printf("Quelon: la rejilla abre, filtra u ordena y queda en la última fila; Referencia: QSqlQueryModel leyendo "
-                "hasta la última fila.\n");
+    std::printf("Memoria máxima: %.1f MB con la rejilla de Quelon; %.1f MB tras la referencia\n", memoriaNuestra,
+                double(uso.ru_maxrss) / 1024.0);
+    std::printf("Quelon: la rejilla abre, filtra u ordena y queda en la última fila, pintada; Referencia: "
+                "QSqlQueryModel con la misma consulta, leyendo hasta la última fila cuando el caso va al último.\n");
     return 0;
 }
