@@ -69,8 +69,13 @@ void Asistente::crearPaginas()
         opciones.append({paginas->codigo(), paginas->nombreOpcion()});
     anadir("PagInicio", QStringLiteral("Seleccionar Proceso"), crearPagInicio(*this, opciones));
     for (const auto &paginas : procesos_)
-        for (const PaginaAsistente &p : paginas->crearPaginas(*this))
+        for (const PaginaAsistente &p : paginas->crearPaginas(*this)) {
             anadir(p.nombre, p.titulo, p.widget);
+            // Los colores de la rejilla siguen a los cuadros de columna, se
+            // llenen con el selector, a mano o al cargar los parámetros.
+            for (QLineEdit *cuadro : p.widget->findChildren<QLineEdit *>())
+                connect(cuadro, &QLineEdit::textChanged, this, &Asistente::repintarRejilla);
+        }
     resumen_ = new PaginaResumen;
     anadir("pagResumen", QStringLiteral("Resumen de acciones a realizar"), resumen_);
     relacionados_ = new PaginaRelacionados;

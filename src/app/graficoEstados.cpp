@@ -15,7 +15,7 @@ namespace quelon {
 namespace {
 
 // Alto que deja sitio a cinco o seis barras sin quitárselo al texto del resumen.
-constexpr int altoGrafico = 190;
+constexpr int altoGrafico = 170;
 
 QChartView *nuevaVista(QWidget *padre, const char *nombre)
 {

@@ -270,6 +270,11 @@ private Q_SLOTS:
         while (cuentas.next())
             contadas.insert(cuentas.value(0).toString(), cuentas.value(1).toLongLong());
         QCOMPARE(dibujadas, contadas);
+        // Las columnas asignadas en la página, con su color en la rejilla.
+        for (const auto &[columna, color] : {std::pair{"MUNICIPIO", QColor(39, 198, 0)}, {"nuva_cmun3", QColor(0, 153, 0)}})
+            QCOMPARE(v->rejilla().modelo()->index(0, int(v->rejilla().columnas().indexOf(columna)))
+                         .data(Qt::BackgroundRole).value<QColor>(), color);
+        QCoreApplication::processEvents();
         capturar(v.get(), "resumenConGrafico");
 
         // Contra la verdad: ningún código equivocado; los de otras regiones sin código;

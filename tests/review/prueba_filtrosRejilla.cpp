@@ -3,6 +3,7 @@
 // trabajo pequeñas y con el panel y la rejilla reales.
 
 #include "app/cuadroMensaje.h"
+#include "comun/ventanasPrueba.h"
 #include "location/procesoCoordenadas.h"
 #include "location/procesoUnidades.h"
 #include "municipality/procesoMunicipio.h"
@@ -16,9 +17,12 @@
 #include "streets/procesoCalles.h"
 
 #include <QColor>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace quelon;
@@ -116,6 +120,18 @@ class PruebaFiltrosRejilla : public QObject {
         Q_EMIT c->activated(i);
     }
 
+    // Con QUELON_CAPTURAS, la lista desplegada tal como la ve el usuario.
+    void capturarLista(QComboBox *lista, const QString &nombre)
+    {
+        if (qEnvironmentVariableIsEmpty("QUELON_CAPTURAS") || lista->count() == 0)
+            return;
+        ventana->show();
+        lista->showPopup();
+        QTest::qWait(100);
+        prueba::capturar(lista->view()->window(), nombre);
+        lista->hidePopup();
+    }
+
     QStringList filas() const
     {
         rejilla->irAFila(1 << 30);
@@ -141,8 +157,12 @@ private Q_SLOTS:
         for (const char *s : tablas)
             datos->motor().ejecutar(QString::fromUtf8(s));
         ventana = std::make_unique<QWidget>();
+        auto *caja = new QVBoxLayout(ventana.get());
         panel = new PanelCodificar(ventana.get());
         rejilla = new RejillaResultados(ventana.get());
+        caja->addWidget(panel);
+        caja->addWidget(rejilla);
+        ventana->resize(900, 260);
         listas = new ListasFiltro(*panel, *rejilla, ventana.get());
     }
 
@@ -192,6 +212,8 @@ private Q_SLOTS:
         QCOMPARE(panel->filtros()->currentText(), QStringLiteral("No filtrar registros"));
         QCOMPARE(textos(panel->ordenes()), ordenes);
         QCOMPARE(panel->ordenes()->currentIndex(), -1);
+        capturarLista(panel->filtros(), QStringLiteral("listaFiltros") + codigo);
+        capturarLista(panel->ordenes(), QStringLiteral("listaOrdenes") + codigo);
     }
 
     void casos_data()
@@ -351,6 +373,9 @@ private Q_SLOTS:
         std::sort(vistas.begin(), vistas.end());
         std::sort(coloreadas.begin(), coloreadas.end());
         QCOMPARE(vistas, coloreadas);
+        ventana->show();
+        prueba::capturar(ventana.get(), QStringLiteral("rejillaColores_") +
+                                            QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "_"));
     }
 
     // Resumen de estados tras una ejecución: registros de temporal1 por
