@@ -93,6 +93,7 @@ class PruebaPosiblesCalles : public QObject {
     QTemporaryDir dir;
     prueba::ServiciosLocales servicios;
     std::unique_ptr<InterfazGuion> ventanas;
+    std::unique_ptr<TDataQuelon> datos;
     std::unique_ptr<TFormPrincipal> v;
     QString proyecto;
     QHash<qint64, QString> verdad;
@@ -144,6 +145,7 @@ private Q_SLOTS:
         reiniciarLog();
         TFormPrincipal::omitirDialogoInicio(true);
         ventanas = std::make_unique<InterfazGuion>();
+        datos = std::make_unique<TDataQuelon>();
         QVERIFY(servicios.arrancar({}, {"--registros", "400"}));
         servicios.configurarIni();
         verdad = leerVerdad(servicios.datos() + "/verdad.csv");
@@ -156,11 +158,10 @@ private Q_SLOTS:
         QVERIFY(nuevoProyecto(proyecto, sentenciaCrearTemporal1(origen->campos()), *origen));
         CuadroMensaje::modoGuion(true);
         const ColumnasMunicipio municipios{"MUNICIPIO", "NUVA_CMUN3", {}, {}};
-        TDataQuelon &datos = TDataQuelon::instancia();
-        datos.ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
-        construirTempMunis(datos, municipios);
-        QVERIFY(codificarMunicipiosTodos(datos, municipios).codificados > 0);
-        datos.motor().cerrar();
+        datos->ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
+        construirTempMunis(*datos, municipios);
+        QVERIFY(codificarMunicipiosTodos(*datos, municipios).codificados > 0);
+        datos->motor().cerrar();
 
         v = std::make_unique<TFormPrincipal>();
         QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
@@ -172,6 +173,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         v.reset();
+        datos.reset();
         ventanas.reset();
         CuadroMensaje::modoGuion(false);
     }
@@ -215,9 +217,12 @@ private Q_SLOTS:
         QCOMPARE(clave->echoMode(), QLineEdit::Password);
         clave->setText(" PADRON-53 ");
         capturar(v.get(), "calles-columnas-variantero");
+        CuadroMensaje::olvidarTextos();
 
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
         hijo<QPushButton>(v.get(), "btCCSig_2")->click();
+        QVERIFY2(CuadroMensaje::textosMostrados().size() <= 1, qPrintable(CuadroMensaje::textosMostrados().join('|')));
+        QCOMPARE(v->asistente().pgSolapas()->currentWidget()->objectName(), QString("pagResumen"));
         QCOMPARE(v->rejilla().tabla(), QString("tempCalles"));
         QVERIFY(!hijo<QPushButton>(v.get(), "btLimpiarCodvia")->isHidden());
         hijo<QSpinBox>(v->asistente().resumen(), "SpinEdLotes")->setValue(25);

@@ -230,11 +230,12 @@ private Q_SLOTS:
         crearProyecto(*datos, dir.filePath("limpiar.qln"), filas);
         const Fila &f = filas.first();
         asignarViaElegida(*datos, columnas, {f.mun, f.tipo, f.nombre}, {"05400007", "PZ", "MAYOR VIEJA"});
+        const QList<QVariantList> antes = registros(*datos);
         limpiarCodificacionVia(*datos, columnas, {f.mun, f.tipo, f.nombre});
         const QVariantList limpio{QVariant(), "", "", "", " "};
         const QList<QVariantList> r = registros(*datos);
         for (int i = 0; i < filas.size(); ++i)
-            QVERIFY2(r.at(i) == (limpios.at(i) ? limpio : sinTocar), qPrintable(QString::number(i)));
+            QVERIFY2(r.at(i) == (limpios.at(i) ? limpio : antes.at(i)), qPrintable(QString::number(i)));
     }
 
     // La búsqueda: municipio a tres cifras, 50 con municipio y 500 sin él,
