@@ -126,6 +126,14 @@ const DescripcionProceso *Asistente::procesoElegido() const
     return proceso(param_.codigoProceso);
 }
 
+PaginasProceso *Asistente::paginasElegidas() const
+{
+    for (const auto &paginas : procesos_)
+        if (paginas->codigo() == param_.codigoProceso)
+            return paginas.get();
+    return nullptr;
+}
+
 QString Asistente::tablaTrabajoEnRejilla() const
 {
     const DescripcionProceso *d = procesoElegido();
@@ -216,6 +224,8 @@ void Asistente::construirResumen()
     resumen_->ponerResumen(d ? d->resumen(*param().de(d->codigo())) : QStringList());
     const CasillaEnBlanco casilla = d ? d->casillaEnBlanco() : CasillaEnBlanco{};
     resumen_->ponerCasillaEnBlanco(casilla.nombre, casilla.texto);
+    const BotonLimpiar limpiar = d ? d->botonLimpiar() : BotonLimpiar{};
+    resumen_->ponerBotonLimpiar(limpiar.nombre, limpiar.texto, limpiar.ayuda);
 }
 
 void Asistente::irAResumen()

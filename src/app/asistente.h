@@ -36,6 +36,7 @@ public:
         // "General" y "Codificar posibles".
         QTabWidget *pestanasRejilla;
         const EstadoProyecto *proyecto;
+        BloqueoComandos *bloqueo;
     };
     explicit Asistente(const Piezas &piezas);
 
@@ -47,6 +48,8 @@ public:
     PaginaRelacionados *relacionados() const { return relacionados_; }
     // Descripción del proceso elegido (nula si ninguno).
     const DescripcionProceso *procesoElegido() const;
+    // Mitad de ventanas del proceso elegido (nula si ninguno).
+    PaginasProceso *paginasElegidas() const;
     // Tabla de trabajo del proceso elegido si la rejilla la muestra; vacía si no.
     QString tablaTrabajoEnRejilla() const;
 
@@ -72,6 +75,7 @@ public:
     void ocultarPosibles() override;
     void limpiarLiteralModificado() override;
     void limpiarResumen() override;
+    BloqueoComandos &bloqueo() override { return *p_.bloqueo; }
 
 Q_SIGNALS:
     // Para los menús de la ventana: en la página de procesos se puede crear

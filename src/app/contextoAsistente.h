@@ -10,6 +10,8 @@ class QWidget;
 
 namespace quelon {
 
+class BloqueoComandos;
+
 class ContextoAsistente {
 public:
     virtual ~ContextoAsistente() = default;
@@ -43,6 +45,9 @@ public:
     // Vacía "Modificar Literal" y el resumen de acciones.
     virtual void limpiarLiteralModificado() = 0;
     virtual void limpiarResumen() = 0;
+    // Para las páginas que llaman a un servicio: mientras esperan, los
+    // comandos de la ventana quedan desactivados.
+    virtual BloqueoComandos &bloqueo() = 0;
 };
 
 } // namespace quelon

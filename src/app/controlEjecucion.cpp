@@ -37,12 +37,17 @@ ControlEjecucion::ControlEjecucion(const Piezas &piezas) : QObject(piezas.ventan
     connect(resumen, &PaginaResumen::procesarUnaFila, this, &ControlEjecucion::procesarUnaFila);
     connect(resumen, &PaginaResumen::procesarVariasFilas, this, &ControlEjecucion::procesarVariasFilas);
     connect(resumen, &PaginaResumen::procesarTodasFilas, this, &ControlEjecucion::procesarTodasFilas);
+    connect(resumen, &PaginaResumen::limpiarFila, this, [this] { ordenProtegida(p_.ventana, [this] { limpiarFila(); }); });
     connect(p_.pestanasRejilla, &QTabWidget::currentChanged, this, [this](int indice) {
+        p_.asistente->relacionados()->mostrarAsignar(false);
         if (indice == 1)
             ordenProtegida(p_.ventana, [this] { mostrarPosibles(); });
     });
     connect(p_.posibles, &PaginaPosibles::asignar, this,
             [this] { ordenProtegida(p_.ventana, [this] { asignarPosible(); }); });
+    connect(p_.posibles, &PaginaPosibles::alta, this, [this] { ordenProtegida(p_.ventana, [this] { altaPosible(); }); });
+    connect(p_.asistente->relacionados(), &PaginaRelacionados::asignar, this,
+            [this] { ordenProtegida(p_.ventana, [this] { asignarARelacionado(); }); });
 }
 
 const DescripcionProceso *ControlEjecucion::procesoEjecutable()
@@ -238,14 +243,19 @@ void ControlEjecucion::mostrarPosibles()
     const DescripcionProceso *d = p_.asistente->procesoElegido();
     if (!d || !d->conPosibles() || p_.asistente->tablaTrabajoEnRejilla().isEmpty())
         return;
+    const ParametrosProceso &p = parametros(*p_.asistente, *d);
+    const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(p), 1).value(0);
     const QString literal = p_.panel->literal();
+    const QString rotulo = d->literalACodificar(p, claves, literal);
     ListaPosibles lista;
     try {
         const BloqueoComandos::Guardia guardia = p_.bloqueo->ocupar();
-        lista = d->buscarPosibles(p_.clientes(), literal);
+        lista = d->buscarPosibles(p_.clientes(), p, claves, literal);
     } catch (const ErrorQuelon &e) {
         conexionFallida = true;
-        p_.posibles->avisar(literal, QStringLiteral("No se ha podido consultar el servicio: ") + e.mensaje());
+        p_.posibles->avisar(rotulo, QStringLiteral("No se ha podido consultar el servicio: ") + e.mensaje());
+        if (const QString aviso = d->avisoFalloPosibles(e.mensaje()); !aviso.isEmpty())
+            CuadroMensaje::informar(p_.ventana, aviso);
         return;
     }
     if (lista.filas.isEmpty()) {
@@ -253,34 +263,96 @@ void ControlEjecucion::mostrarPosibles()
         CuadroMensaje::informar(p_.ventana, d->sinPosibles());
         return;
     }
-    p_.posibles->mostrar(literal, lista);
+    p_.posibles->mostrar(rotulo, lista);
+    const PaginasProceso *paginas = p_.asistente->paginasElegidas();
+    p_.posibles->mostrarAlta(paginas && paginas->conAltaPosible());
     p_.pestanasRejilla->setTabVisible(1, true);
     p_.pestanasRejilla->setCurrentIndex(1);
+    p_.asistente->relacionados()->mostrarAsignar(d->asignaARelacionado());
 }
 
-void ControlEjecucion::asignarPosible()
+QStringList ControlEjecucion::candidatoElegido()
 {
-    const DescripcionProceso *d = p_.asistente->procesoElegido();
-    if (!d || p_.asistente->tablaTrabajoEnRejilla().isEmpty() || p_.rejilla->modelo()->rowCount() == 0)
-        return;
     const QStringList candidato = p_.posibles->elegido();
-    if (candidato.isEmpty()) {
+    if (candidato.isEmpty())
         CuadroMensaje::informar(p_.ventana, QStringLiteral("Seleccione un candidato de la lista"));
-        return;
-    }
-    const ParametrosProceso &p = parametros(*p_.asistente, *d);
-    const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(p), 1).value(0);
+    return candidato;
+}
+
+template <class F>
+void ControlEjecucion::escribirEnFilaActual(F escribir)
+{
     RejillaResultados::Vista vista = p_.rejilla->vista();
     p_.rejilla->cerrar();
+    p_.asistente->relacionados()->cerrar();
     try {
-        d->asignarPosible(TDataQuelon::instancia(), p, claves, candidato);
+        escribir();
     } catch (...) {
         p_.rejilla->restaurar(vista);
         throw;
     }
-    p_.pestanasRejilla->setCurrentIndex(0);
     vista.fila += 1;
     p_.rejilla->restaurar(vista);
+}
+
+void ControlEjecucion::asignarPosible()
+{
+    p_.asistente->relacionados()->mostrarAsignar(false);
+    const DescripcionProceso *d = p_.asistente->procesoElegido();
+    if (!d || p_.asistente->tablaTrabajoEnRejilla().isEmpty() || p_.rejilla->modelo()->rowCount() == 0)
+        return;
+    const QStringList candidato = candidatoElegido();
+    if (candidato.isEmpty())
+        return;
+    const ParametrosProceso &p = parametros(*p_.asistente, *d);
+    const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(p), 1).value(0);
+    escribirEnFilaActual([&] { d->asignarPosible(TDataQuelon::instancia(), p, claves, candidato); });
+    p_.pestanasRejilla->setCurrentIndex(0);
+}
+
+void ControlEjecucion::asignarARelacionado()
+{
+    const DescripcionProceso *d = p_.asistente->procesoElegido();
+    if (!d || !d->asignaARelacionado())
+        return;
+    PaginaRelacionados *relacionados = p_.asistente->relacionados();
+    const QVariant clave = relacionados->clavePrimariaActual();
+    if (clave.isNull()) {
+        CuadroMensaje::informar(p_.ventana, QStringLiteral("Seleccione un registro relacionado"));
+        return;
+    }
+    const QStringList candidato = candidatoElegido();
+    if (candidato.isEmpty())
+        return;
+    d->asignarARelacionado(TDataQuelon::instancia(), parametros(*p_.asistente, *d), clave, candidato);
+    relacionados->refrescar();
+}
+
+void ControlEjecucion::altaPosible()
+{
+    PaginasProceso *paginas = p_.asistente->paginasElegidas();
+    const DescripcionProceso *d = p_.asistente->procesoElegido();
+    if (!paginas || !d || p_.asistente->tablaTrabajoEnRejilla().isEmpty() || p_.rejilla->modelo()->rowCount() == 0)
+        return;
+    const QStringList candidato = candidatoElegido();
+    if (candidato.isEmpty())
+        return;
+    const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(parametros(*p_.asistente, *d)), 1).value(0);
+    if (!paginas->altaPosible({p_.ventana, *p_.bloqueo, claves, candidato}))
+        return;
+    // La forma nueva ya está en el variantero: la fila se codifica otra vez.
+    procesarUnaFila();
+    p_.pestanasRejilla->setCurrentIndex(0);
+}
+
+void ControlEjecucion::limpiarFila()
+{
+    const DescripcionProceso *d = procesoEjecutable();
+    if (!d || p_.rejilla->modelo()->rowCount() == 0)
+        return;
+    const ParametrosProceso &p = parametros(*p_.asistente, *d);
+    const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(p), 1).value(0);
+    escribirEnFilaActual([&] { d->limpiarFila(TDataQuelon::instancia(), p, claves); });
 }
 
 } // namespace quelon

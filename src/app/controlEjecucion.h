@@ -40,9 +40,14 @@ public:
     void procesarUnaFila();
     void procesarVariasFilas();
     void procesarTodasFilas();
-    // Candidatos del literal de "Modificar Literal" y asignación del elegido.
+    // Candidatos del literal de "Modificar Literal" y asignación del elegido
+    // a la fila actual, a un registro relacionado, o alta del candidato.
     void mostrarPosibles();
     void asignarPosible();
+    void asignarARelacionado();
+    void altaPosible();
+    // Borra la codificación de la fila actual y pasa a la siguiente.
+    void limpiarFila();
 
     // Lo pone la búsqueda de candidatos, o una ejecución, cuando el servicio
     // no contesta; se avisa al terminar la orden siguiente.
@@ -64,6 +69,11 @@ private:
     void avisarConexionFallida();
     // Gráfico de estados del resumen con lo que hay ahora en temporal1.
     void mostrarEstados(const DescripcionProceso &d);
+    // El candidato elegido; si no hay, lo dice y devuelve vacío.
+    QStringList candidatoElegido();
+    // Ejecuta la escritura con la rejilla soltada y la deja en la fila siguiente.
+    template <class F>
+    void escribirEnFilaActual(F escribir);
 
     Piezas p_;
 };

@@ -83,7 +83,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
     cajaArriba->addWidget(crearRejilla());
     divisor_->addWidget(arriba);
 
-    asistente_ = new Asistente({this, rejilla_, panel_, pageControlGrid_, this});
+    asistente_ = new Asistente({this, rejilla_, panel_, pageControlGrid_, this, &bloqueo_});
     divisor_->addWidget(asistente_->pgSolapas());
     divisor_->setStretchFactor(0, 1);
     divisor_->setStretchFactor(1, 0);

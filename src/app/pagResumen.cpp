@@ -8,6 +8,7 @@
 #include "store/dmQuelon.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -68,7 +71,10 @@ PaginaResumen::PaginaResumen(QWidget *padre) : QWidget(padre)
     enBlanco_ = new QCheckBox(grupo);
     enBlanco_->hide();
     rejilla->addWidget(enBlanco_, 5, 0, 1, 4);
-    rejilla->setRowStretch(6, 1);
+    limpiar_ = new QPushButton(grupo);
+    limpiar_->hide();
+    rejilla->addWidget(limpiar_, 6, 0, 1, 4);
+    rejilla->setRowStretch(7, 1);
 
     auto *derecha = new QVBoxLayout;
     derecha->addWidget(grupo, 1);
@@ -80,6 +86,15 @@ PaginaResumen::PaginaResumen(QWidget *padre) : QWidget(padre)
     connect(variasFilas, &QPushButton::clicked, this, &PaginaResumen::procesarVariasFilas);
     connect(todas, &QPushButton::clicked, this, &PaginaResumen::procesarTodasFilas);
     connect(volver, &QPushButton::clicked, this, &PaginaResumen::anterior);
+    connect(limpiar_, &QPushButton::clicked, this, &PaginaResumen::limpiarFila);
+}
+
+void PaginaResumen::ponerBotonLimpiar(const QString &nombre, const QString &texto, const QString &ayuda)
+{
+    limpiar_->setObjectName(nombre);
+    limpiar_->setText(texto);
+    limpiar_->setToolTip(ayuda);
+    limpiar_->setVisible(!nombre.isEmpty());
 }
 
 void PaginaResumen::ponerResumen(const QStringList &lineas)
@@ -116,13 +131,95 @@ int PaginaResumen::bloque() const
 PaginaRelacionados::PaginaRelacionados(QWidget *padre) : QWidget(padre)
 {
     auto *caja = new QVBoxLayout(this);
+    auto *barra = new QHBoxLayout;
+    // Navegador: primero, anterior, siguiente, último y refrescar.
+    struct Boton {
+        const char *nombre;
+        QStyle::StandardPixmap icono;
+        const char *ayuda;
+    };
+    const Boton botones[] = {{"btPrimeroRelacionado", QStyle::SP_MediaSkipBackward, "Primer registro"},
+                             {"btAnteriorRelacionado", QStyle::SP_MediaSeekBackward, "Registro anterior"},
+                             {"btSiguienteRelacionado", QStyle::SP_MediaSeekForward, "Registro siguiente"},
+                             {"btUltimoRelacionado", QStyle::SP_MediaSkipForward, "Último registro"},
+                             {"btRefrescarRelacionados", QStyle::SP_BrowserReload, "Refrescar"}};
+    QList<QToolButton *> navegador;
+    for (const Boton &b : botones) {
+        auto *t = new QToolButton(this);
+        t->setObjectName(QLatin1String(b.nombre));
+        t->setIcon(style()->standardIcon(b.icono));
+        t->setToolTip(QString::fromUtf8(b.ayuda));
+        barra->addWidget(t);
+        navegador << t;
+    }
+    barra->addSpacing(12);
+    asignar_ = new QPushButton(QStringLiteral("Asignar a este registro"), this);
+    asignar_->setObjectName(QStringLiteral("btAsignarArelacionado"));
+    asignar_->setToolTip(QStringLiteral("Asignar Código Vía a Registro Relacionado"));
+    asignar_->hide();
+    barra->addWidget(asignar_);
+    barra->addStretch(1);
+    caja->addLayout(barra);
+
     rejilla_ = new QTableView(this);
     rejilla_->setObjectName(QStringLiteral("dbGridRelacionados"));
     rejilla_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rejilla_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rejilla_->setSelectionMode(QAbstractItemView::SingleSelection);
     rejilla_->verticalHeader()->setDefaultSectionSize(20);
     modelo_ = new QSqlQueryModel(this);
     rejilla_->setModel(modelo_);
     caja->addWidget(rejilla_);
+
+    connect(navegador[0], &QToolButton::clicked, this, [this] { irA(0); });
+    connect(navegador[1], &QToolButton::clicked, this, [this] { irA(rejilla_->currentIndex().row() - 1); });
+    connect(navegador[2], &QToolButton::clicked, this, [this] { irA(rejilla_->currentIndex().row() + 1); });
+    connect(navegador[3], &QToolButton::clicked, this, [this] {
+        while (modelo_->canFetchMore())
+            modelo_->fetchMore();
+        irA(modelo_->rowCount() - 1);
+    });
+    connect(navegador[4], &QToolButton::clicked, this, &PaginaRelacionados::refrescar);
+    connect(asignar_, &QPushButton::clicked, this, &PaginaRelacionados::asignar);
+}
+
+void PaginaRelacionados::irA(int fila)
+{
+    if (fila >= modelo_->rowCount() && modelo_->canFetchMore())
+        modelo_->fetchMore();
+    if (modelo_->rowCount() == 0)
+        return;
+    fila = std::clamp(fila, 0, modelo_->rowCount() - 1);
+    // La primera columna visible: las internas están ocultas.
+    int columna = 0;
+    while (columna < modelo_->columnCount() - 1 && rejilla_->isColumnHidden(columna))
+        ++columna;
+    rejilla_->setCurrentIndex(modelo_->index(fila, columna));
+}
+
+void PaginaRelacionados::refrescar()
+{
+    if (columnas_.isEmpty())
+        return;
+    const int fila = rejilla_->currentIndex().row();
+    mostrar(columnas_, valores_);
+    while (fila >= modelo_->rowCount() && modelo_->canFetchMore())
+        modelo_->fetchMore();
+    irA(std::max(fila, 0));
+}
+
+QVariant PaginaRelacionados::clavePrimariaActual() const
+{
+    const int fila = rejilla_->currentIndex().row();
+    const int columna = modelo_->record().indexOf(QStringLiteral("_clavepri"));
+    if (fila < 0 || columna < 0)
+        return {};
+    return modelo_->data(modelo_->index(fila, columna));
+}
+
+void PaginaRelacionados::mostrarAsignar(bool mostrar)
+{
+    asignar_->setVisible(mostrar);
 }
 
 void PaginaRelacionados::mostrar(const QStringList &columnas, const QVariantList &valores)
@@ -138,16 +235,21 @@ void PaginaRelacionados::mostrar(const QStringList &columnas, const QVariantList
         q.addBindValue(v);
     if (!q.exec())
         throw ErrorQuelon(q.lastError().text());
+    columnas_ = columnas;
+    valores_ = valores;
     modelo_->setQuery(std::move(q));
     ponerNombresReales(modelo_, motor.nombresColumnas(QStringLiteral("temporal1")));
     const QSqlRecord registro = modelo_->record();
     for (int i = 0; i < registro.count(); ++i)
         rejilla_->setColumnHidden(i, RejillaResultados::esColumnaInterna(registro.fieldName(i)));
+    irA(0);
 }
 
 void PaginaRelacionados::cerrar()
 {
     modelo_->clear();
+    columnas_.clear();
+    valores_.clear();
 }
 
 } // namespace quelon

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QPushButton;
 class QPlainTextEdit;
 class QSpinBox;
 class QSqlQueryModel;
@@ -32,9 +33,13 @@ public:
     bool soloEnBlanco() const;
     // Registros por estado y por método tras la última ejecución.
     GraficoEstados *grafico() const { return grafico_; }
+    // El botón del proceso que borra la codificación de la fila actual
+    // (oculto si el nombre está vacío).
+    void ponerBotonLimpiar(const QString &nombre, const QString &texto, const QString &ayuda);
 
 Q_SIGNALS:
     void procesarUnaFila();
+    void limpiarFila();
     void procesarVariasFilas();
     void procesarTodasFilas();
     void anterior();
@@ -45,6 +50,7 @@ private:
     QSpinBox *lotes_;
     QCheckBox *enBlanco_;
     GraficoEstados *grafico_;
+    QPushButton *limpiar_;
 };
 
 // Registros de temporal1 con los valores de la fila actual de la tabla de trabajo.
@@ -56,11 +62,27 @@ public:
     // Filas de temporal1 cuyas columnas tienen esos valores. Lanza ErrorQuelon.
     void mostrar(const QStringList &columnas, const QVariantList &valores);
     void cerrar();
+    // Vuelve a leer los mismos registros y se queda en la misma fila.
+    void refrescar();
     QSqlQueryModel *modelo() const { return modelo_; }
+    QTableView *rejilla() const { return rejilla_; }
+    // _clavepri del registro actual; nulo si no hay ninguno.
+    QVariant clavePrimariaActual() const;
+    // "Asignar Código Vía a Registro Relacionado": a la vista solo mientras
+    // hay candidatos en la pestaña "Codificar posibles".
+    void mostrarAsignar(bool mostrar);
+
+Q_SIGNALS:
+    void asignar();
 
 private:
+    void irA(int fila);
+
     QTableView *rejilla_;
     QSqlQueryModel *modelo_;
+    QPushButton *asignar_;
+    QStringList columnas_;
+    QVariantList valores_;
 };
 
 } // namespace quelon

@@ -24,7 +24,13 @@ PaginaPosibles::PaginaPosibles(QWidget *padre) : QWidget(padre)
     cabecera->addWidget(literal_, 1);
     auto *asignar = new QPushButton(QStringLiteral("Asignar literal"), this);
     asignar->setObjectName(QStringLiteral("BtAsignarLiteral"));
+    asignar->setToolTip(QStringLiteral("Asignar literal"));
     cabecera->addWidget(asignar);
+    alta_ = new QPushButton(QStringLiteral("Asignar y dar de alta en variantero"), this);
+    alta_->setObjectName(QStringLiteral("btAsignarVariantero"));
+    alta_->setToolTip(QStringLiteral("Asignar literal y alta en variantero"));
+    alta_->hide();
+    cabecera->addWidget(alta_);
     caja->addLayout(cabecera);
 
     posibles_ = new QTableWidget(0, 0, this);
@@ -44,6 +50,7 @@ PaginaPosibles::PaginaPosibles(QWidget *padre) : QWidget(padre)
 
     connect(asignar, &QPushButton::clicked, this, &PaginaPosibles::asignar);
     connect(posibles_, &QTableWidget::cellDoubleClicked, this, &PaginaPosibles::asignar);
+    connect(alta_, &QPushButton::clicked, this, &PaginaPosibles::alta);
 }
 
 void PaginaPosibles::vaciar(const QString &literal)
@@ -60,12 +67,19 @@ void PaginaPosibles::mostrar(const QString &literal, const ListaPosibles &posibl
     posibles_->setHorizontalHeaderLabels(posibles.cabeceras);
     if (!posibles.cabeceras.isEmpty())
         posibles_->setColumnWidth(0, 140);
+    for (int j = 0; j < posibles.anchos.size() && j < posibles_->columnCount(); ++j)
+        posibles_->setColumnWidth(j, posibles.anchos.at(j));
     posibles_->setRowCount(int(posibles.filas.size()));
     for (int i = 0; i < posibles.filas.size(); ++i)
         for (int j = 0; j < posibles.filas.at(i).size() && j < posibles_->columnCount(); ++j)
             posibles_->setItem(i, j, new QTableWidgetItem(posibles.filas.at(i).at(j)));
     if (posibles_->rowCount() > 0)
         posibles_->setCurrentCell(0, 0);
+}
+
+void PaginaPosibles::mostrarAlta(bool mostrar)
+{
+    alta_->setVisible(mostrar);
 }
 
 void PaginaPosibles::avisar(const QString &literal, const QString &aviso)

@@ -1,13 +1,15 @@
 #pragma once
 
 // Pestaña "Codificar posibles" de la rejilla: los candidatos del literal de
-// la fila actual y el botón "Asignar literal".
+// la fila actual, el botón "Asignar literal" y, si el proceso la tiene, el
+// alta del candidato (en calles, en un variantero).
 
 #include "procesos/descripcionProceso.h"
 
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
 namespace quelon {
@@ -23,9 +25,11 @@ public:
     // La fila elegida de candidatos; vacía si no hay ninguna.
     QStringList elegido() const;
     QTableWidget *rejilla() const { return posibles_; }
+    void mostrarAlta(bool mostrar);
 
 Q_SIGNALS:
     void asignar();
+    void alta();
 
 private:
     void vaciar(const QString &literal);
@@ -33,6 +37,7 @@ private:
     QLabel *literal_;
     QTableWidget *posibles_;
     QLabel *aviso_;
+    QPushButton *alta_;
 };
 
 } // namespace quelon

@@ -11,13 +11,25 @@
 #include <QLineEdit>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <variant>
 
 namespace quelon {
 
+class BloqueoComandos;
 class ContextoAsistente;
+
+// Lo que recibe el alta desde la pestaña "Codificar posibles": la fila actual
+// de la tabla de trabajo (sus claves) y el candidato elegido.
+struct AltaPosible {
+    QWidget *padre;
+    BloqueoComandos &bloqueo;
+    QVariantList claves;
+    QStringList candidato;
+};
 
 struct PaginaAsistente {
     const char *nombre;
@@ -38,6 +50,11 @@ public:
     // Pone los parámetros en los controles, en el orden de sus filas
     // guardadas y como si el usuario los cambiara.
     virtual void aplicar(const ParametrosProceso &p) const = 0;
+    // Botón de alta del candidato en la pestaña "Codificar posibles" (el de
+    // varianteros en calles). true si el usuario lo aceptó y la fila debe
+    // codificarse de nuevo.
+    virtual bool conAltaPosible() const { return false; }
+    virtual bool altaPosible(const AltaPosible &) { return false; }
 };
 
 namespace detalle {

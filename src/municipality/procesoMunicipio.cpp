@@ -154,7 +154,8 @@ public:
 
     bool conPosibles() const override { return true; }
 
-    ListaPosibles buscarPosibles(ClientesPrincipales &clientes, const QString &literal) const override
+    ListaPosibles buscarPosibles(ClientesPrincipales &clientes, const ParametrosProceso &, const QVariantList &,
+                                 const QString &literal) const override
     {
         ListaPosibles lista{{QStringLiteral("Código de Municipio"), QStringLiteral("Literal de Municipio")}, {}};
         for (const CandidatoMunicipio &c : candidatosMunicipio(clientes.munic->codificarMunicipio(literal)))

@@ -120,9 +120,19 @@ ResultadoEjecucion DescripcionProceso::ejecutarTodas(TDataQuelon &, const Parame
     throw sinMotor(*this);
 }
 
-ListaPosibles DescripcionProceso::buscarPosibles(ClientesPrincipales &, const QString &) const
+ListaPosibles DescripcionProceso::buscarPosibles(ClientesPrincipales &, const ParametrosProceso &,
+                                                 const QVariantList &, const QString &) const
 {
     return {};
+}
+
+void DescripcionProceso::asignarARelacionado(TDataQuelon &, const ParametrosProceso &, const QVariant &,
+                                             const QStringList &) const
+{
+}
+
+void DescripcionProceso::limpiarFila(TDataQuelon &, const ParametrosProceso &, const QVariantList &) const
+{
 }
 
 void DescripcionProceso::asignarPosible(TDataQuelon &, const ParametrosProceso &, const QVariantList &,

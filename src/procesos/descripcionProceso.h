@@ -141,6 +141,16 @@ struct ColumnasSituacion {
 struct ListaPosibles {
     QStringList cabeceras;
     QList<QStringList> filas;
+    // Ancho de cada columna (vacío: el de siempre).
+    QList<int> anchos;
+};
+
+// Botón del resumen que borra la codificación de la fila actual (sin nombre:
+// el proceso no lo tiene).
+struct BotonLimpiar {
+    QString nombre;
+    QString texto;
+    QString ayuda;
 };
 
 class DescripcionProceso {
@@ -217,14 +227,32 @@ public:
     virtual bool conSituacion() const { return true; }
     virtual ColumnasSituacion columnasSituacion(const ParametrosProceso &) const { return {}; }
 
-    // "Codificar posibles": candidatos de un literal y asignación del elegido
-    // a la fila de la tabla de trabajo con esas claves. Lanzan ErrorQuelon.
+    // "Codificar posibles": candidatos de un literal (el de "Modificar
+    // Literal") para la fila de la tabla de trabajo con esas claves, y
+    // asignación del elegido a esa fila. Lanzan ErrorQuelon.
     virtual bool conPosibles() const { return false; }
-    virtual ListaPosibles buscarPosibles(ClientesPrincipales &clientes, const QString &literal) const;
+    virtual ListaPosibles buscarPosibles(ClientesPrincipales &clientes, const ParametrosProceso &p,
+                                         const QVariantList &claves, const QString &literal) const;
+    // Lo que "Literal a codificar :" muestra de esa fila.
+    virtual QString literalACodificar(const ParametrosProceso &, const QVariantList &, const QString &literal) const
+    {
+        return literal;
+    }
     // Aviso cuando no hay ningún candidato.
     virtual QString sinPosibles() const { return {}; }
+    // Cuadro de aviso cuando la búsqueda falla (vacío: solo se dice en la pestaña).
+    virtual QString avisoFalloPosibles(const QString &) const { return {}; }
     virtual void asignarPosible(TDataQuelon &datos, const ParametrosProceso &p, const QVariantList &claves,
                                 const QStringList &candidato) const;
+    // El candidato a un solo registro de temporal1 (por su _clavepri) desde
+    // los registros relacionados.
+    virtual bool asignaARelacionado() const { return false; }
+    virtual void asignarARelacionado(TDataQuelon &datos, const ParametrosProceso &p, const QVariant &clavePrimaria,
+                                     const QStringList &candidato) const;
+
+    // Borrar la codificación de la fila de la tabla de trabajo con esas claves.
+    virtual BotonLimpiar botonLimpiar() const { return {}; }
+    virtual void limpiarFila(TDataQuelon &datos, const ParametrosProceso &p, const QVariantList &claves) const;
 };
 
 // Base de las descripciones con su conjunto de parámetros P.

@@ -109,8 +109,10 @@ MotorVeloria::MotorVeloria(Region region, QString carpeta) : region_(std::move(r
         }
         formasMunicipio_.append(formas);
     }
+    // Las palabras de una variante, como las de la petición que debe
+    // encontrarla: sin el tipo que venga delante en el literal.
     for (const Variante &v : std::as_const(region_.variantes))
-        palabrasVariante_.append(ordenadas(palabrasSignificativas(v.literal)));
+        palabrasVariante_.append(prepararConsulta(v.tipo, v.literal).palabras);
 }
 
 QString MotorVeloria::municipioTres(const QString &cmun)
@@ -621,9 +623,9 @@ ResultadoAlta MotorVeloria::altaVariante(const QString &codVariantero, const QSt
     const QString cmun3 = municipioTres(muni3);
     const int via = region_.viaPorCodigo.value(codigoVia.trimmed(), -1);
     r.viaCodiCorrecto = via >= 0 && region_.vias[via].cmun3 == cmun3;
-    if (!r.claveCorrecta || !r.viaCodiCorrecto || palabrasSignificativas(literal).isEmpty())
+    const QStringList forma = prepararConsulta(tipo, literal).palabras;
+    if (!r.claveCorrecta || !r.viaCodiCorrecto || forma.isEmpty())
         return r;
-    const QStringList forma = ordenadas(palabrasSignificativas(literal));
     for (qsizetype i = 0; i < region_.variantes.size(); ++i) {
         const Variante &v = region_.variantes[i];
         if (v.variantero == variantero && v.cmun3 == cmun3 && v.codigoVia == codigoVia.trimmed()

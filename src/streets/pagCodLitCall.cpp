@@ -3,6 +3,8 @@
 #include "app/contextoAsistente.h"
 #include "app/controlesAsistente.h"
 #include "app/paginasProceso.h"
+#include "streets/DlgVariantero.h"
+#include "streets/dmCodVia.h"
 #include "streets/procesoCalles.h"
 
 #include <QButtonGroup>
@@ -125,16 +127,26 @@ public:
 
     QList<PaginaAsistente> crearPaginas(ContextoAsistente &ctx) override
     {
+        ctx_ = &ctx;
         return {{"PagCodLitCall", QStringLiteral("Codificar literal de calle"), crearCertidumbre(ctx)},
                 {"PagCodLitCall_2", QStringLiteral("Codificar literal de calle"), crearColumnas(ctx)}};
     }
 
+    bool conAltaPosible() const override { return true; }
+    bool altaPosible(const AltaPosible &a) override;
+
 private:
     QWidget *crearCertidumbre(ContextoAsistente &ctx);
     QWidget *crearColumnas(ContextoAsistente &ctx);
+    void elegirVariantero(ContextoAsistente &ctx);
 
+    ContextoAsistente *ctx_ = nullptr;
     // Etiqueta del variantero, en la segunda página; la primera la rellena al avanzar.
     QLabel *lbVariantero_ = nullptr;
+    QLineEdit *clave_ = nullptr;
+    // Creados la primera vez que se abren; viven con la ventana.
+    TDlgVariantero *dlgVariantero_ = nullptr;
+    TdlgAltaVariantero *dlgAlta_ = nullptr;
 };
 
 } // namespace
@@ -196,8 +208,11 @@ QWidget *PaginasCalles::crearCertidumbre(ContextoAsistente &ctx)
     });
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx] {
         ctx.guardarSiConNombre();
+        // Sin elegir en el diálogo se queda la etiqueta que había (la
+        // guardada en el proyecto, si se abrió uno).
         const P &p = ctx.param().de<P>();
-        lbVariantero_->setText(p.codigoVarianteroSel + QLatin1Char(' ') + p.nombreVarianteroSel);
+        if (!p.codigoVarianteroSel.isEmpty())
+            lbVariantero_->setText(p.codigoVarianteroSel + QLatin1Char(' ') + p.nombreVarianteroSel);
         ctx.irAPagina(QStringLiteral("PagCodLitCall_2"));
     });
     return pagina;
@@ -285,6 +300,9 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
     lbClave->setToolTip(ayudaClave);
     auto *clave = new QLineEdit(pagina);
     clave->setObjectName(QStringLiteral("EdClaveUsu"));
+    // La clave no se guarda, no se registra y no se ve.
+    clave->setEchoMode(QLineEdit::Password);
+    clave_ = clave;
     clave->setToolTip(ayudaClave);
     clave->setMaximumWidth(140);
     variantero->addSpacing(12);
@@ -296,7 +314,7 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
     QPushButton *siguiente = botonSiguiente(pagina, "btCCSig_2");
     piePagina(caja, pagina, anterior, siguiente);
 
-    QObject::connect(btVariantero, &QToolButton::clicked, pagina, [&ctx] { ctx.procesoNoDisponible(); });
+    QObject::connect(btVariantero, &QToolButton::clicked, pagina, [this, &ctx] { elegirVariantero(ctx); });
     enlaces().texto(tipo.cuadro, &P::colTipoVia);
     enlaces().texto(literal.cuadro, &P::colLiteralVia);
     enlaces().texto(tipoSal.cuadro, &P::colTipoViaCod);
@@ -328,6 +346,29 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
         ctx.prepararTablaTrabajo();
     });
     return pagina;
+}
+
+void PaginasCalles::elegirVariantero(ContextoAsistente &ctx)
+{
+    if (!dlgVariantero_)
+        dlgVariantero_ = new TDlgVariantero(ctx.bloqueo(), ctx.ventana());
+    if (dlgVariantero_->exec() != QDialog::Accepted)
+        return;
+    P &p = ctx.param().de<P>();
+    p.codigoVarianteroSel = dlgVariantero_->codigo();
+    p.nombreVarianteroSel = dlgVariantero_->descripcion();
+    lbVariantero_->setText(p.codigoVarianteroSel + QLatin1Char(' ') + p.nombreVarianteroSel);
+}
+
+bool PaginasCalles::altaPosible(const AltaPosible &a)
+{
+    if (!dlgAlta_)
+        dlgAlta_ = new TdlgAltaVariantero(a.bloqueo, a.padre);
+    const CalleActual calle = calleDeClave(columnasCalle(ctx_->param().de<P>()), a.claves);
+    dlgAlta_->preparar({codigoDeEtiquetaVariantero(lbVariantero_->text()), calle.municipio.toString(),
+                        calle.tipo.toString(), calle.literal.toString(), a.candidato.value(0), clave_->text()},
+                       {a.candidato.value(0), a.candidato.value(1), a.candidato.value(2)});
+    return dlgAlta_->exec() == QDialog::Accepted;
 }
 
 const RegistroPaginas<PaginasCalles> registro;

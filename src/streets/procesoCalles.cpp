@@ -4,6 +4,9 @@
 #include "procesos/descripcionProceso.h"
 #include "base/errorQuelon.h"
 #include "streets/dmCodVia.h"
+#include "streets/viasPosibles.h"
+#include "services/clientesPrincipales.h"
+#include "services/via_web_service.h"
 #include "store/utilQuelon.h"
 #include "store/dialectoSQL.h"
 
@@ -53,6 +56,12 @@ namespace {
 OpcionesVia opcionesVia(const ParametrosCalles &p)
 {
     return {p.nivelCodificacion(), p.codigoVariantero()};
+}
+
+// Fila de la rejilla de candidatas: código, tipo y literal.
+CandidatoVia candidatoDe(const QStringList &fila)
+{
+    return {fila.value(0), fila.value(1), fila.value(2)};
 }
 
 class DescripcionCalles : public DescripcionCon<ParametrosCalles> {
@@ -233,6 +242,45 @@ public:
     CasillaEnBlanco casillaEnBlanco() const override
     {
         return {QStringLiteral("CheckBoxViasEnBlanco"), QStringLiteral("Codificar solo códigos de vía en blanco")};
+    }
+
+    bool conPosibles() const override { return true; }
+    ListaPosibles buscarPosibles(ClientesPrincipales &clientes, const ParametrosProceso &p, const QVariantList &claves,
+                                 const QString &literal) const override
+    {
+        return buscarViasPosibles(*clientes.via, calleDeClave(columnasCalle(de(p)), claves), literal);
+    }
+    QString literalACodificar(const ParametrosProceso &p, const QVariantList &claves, const QString &) const override
+    {
+        return textoCalle(calleDeClave(columnasCalle(de(p)), claves));
+    }
+    QString sinPosibles() const override { return QStringLiteral("No hay vías posibles"); }
+    QString avisoFalloPosibles(const QString &mensaje) const override
+    {
+        return QStringLiteral("Se ha producido un error al recuperar la lista de vías\r\rError: ") + mensaje +
+               QStringLiteral("\r\r");
+    }
+    void asignarPosible(TDataQuelon &datos, const ParametrosProceso &p, const QVariantList &claves,
+                        const QStringList &candidato) const override
+    {
+        const ColumnasCalle c = columnasCalle(de(p));
+        asignarViaElegida(datos, c, calleDeClave(c, claves), candidatoDe(candidato));
+    }
+    bool asignaARelacionado() const override { return true; }
+    void asignarARelacionado(TDataQuelon &datos, const ParametrosProceso &p, const QVariant &clavePrimaria,
+                             const QStringList &candidato) const override
+    {
+        asignarViaARelacionado(datos, columnasCalle(de(p)), clavePrimaria, candidatoDe(candidato));
+    }
+
+    BotonLimpiar botonLimpiar() const override
+    {
+        return {QStringLiteral("btLimpiarCodvia"), QStringLiteral("Limpiar calle"),
+                QStringLiteral("Limpiar datos codificados del registro actual")};
+    }
+    void limpiarFila(TDataQuelon &datos, const ParametrosProceso &p, const QVariantList &claves) const override
+    {
+        limpiarCodificacionVia(datos, columnasCalle(de(p)), claves);
     }
 
     QString ordenLote() const override { return QStringLiteral("codificar-calles"); }

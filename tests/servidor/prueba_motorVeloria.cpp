@@ -211,6 +211,21 @@ private Q_SLOTS:
         QCOMPARE(leida.variantes.size(), region_.variantes.size() + 1);
         QCOMPARE(leida.variantes.last().literal, QStringLiteral("Vergarita"));
         QCOMPARE(leida.variantes.last().usuario, QStringLiteral("ana"));
+
+        // Sin columna de tipo, con el tipo dentro del literal: la variante
+        // casa con la misma petición que la dio de alta.
+        a = motor_->altaVariante("2", capital_, "", "AVDA Vergarona", vergara, "ana", "PADRON-53");
+        QVERIFY(a.inserccionCorrecta);
+        const PeticionVia tipoEnLiteral{capital_, "", "AVDA Vergarona", "0", "2"};
+        QCOMPARE(motor_->codificarVia(tipoEnLiteral).tipoCodif, QStringLiteral("V"));
+        // Un servicio que arranca de nuevo con la carpeta tiene las dos altas.
+        Region otra;
+        QCOMPARE(leerRegion(carpeta_.path(), otra), QString());
+        const MotorVeloria reiniciado(otra, carpeta_.path());
+        QCOMPARE(reiniciado.codificarVia(conVariantero).tipoCodif, QStringLiteral("N"));
+        conVariantero.codVariantero = QStringLiteral("2");
+        QCOMPARE(reiniciado.codificarVia(conVariantero).tipoCodif, QStringLiteral("V"));
+        QCOMPARE(reiniciado.codificarVia(tipoEnLiteral).tipoCodif, QStringLiteral("V"));
     }
 
     void candidatas()
