@@ -104,8 +104,6 @@ class PruebaPosiblesCalles : public QObject {
     Calle calleSinCodigo(int registros, const QList<int> &usadas = {})
     {
         RejillaResultados &r = v->rejilla();
-        while (r.modelo()->canFetchMore())
-            r.modelo()->fetchMore();
         for (int fila = 0; fila < r.modelo()->rowCount(); ++fila) {
             const QVariantList valores{r.valor(fila, "NUVA_CMUN3"), r.valor(fila, "TIPOVIA").toString(),
                                        r.valor(fila, "NOMBREVIA")};
