@@ -8,6 +8,7 @@
 
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
+#include "app/controlEjecucion.h"
 #include "app/cuadroMensaje.h"
 #include "app/fPrinci.h"
 #include "app/interfazVentanas.h"
@@ -365,6 +366,24 @@ private Q_SLOTS:
         QVERIFY(lineas.contains("Ejecutando vias posibles"));
         QVERIFY(!lineas.contains("PADRON-53"));
         QVERIFY(ventanas->errores.isEmpty());
+    }
+
+    // Sin servicio: el aviso de vías, la pestaña sin candidatas y la
+    // conexión fallida que se dice tras la orden siguiente.
+    void posiblesSinServicio()
+    {
+        servicios.parar();
+        v->pageControlGrid()->setCurrentIndex(0);
+        v->rejilla().irAFila(0);
+        CuadroMensaje::olvidarTextos();
+        v->pageControlGrid()->setCurrentIndex(1);
+        const QStringList textos = CuadroMensaje::textosMostrados();
+        QVERIFY2(textos.size() == 1 && textos.first().startsWith("Se ha producido un error al recuperar la lista de "
+                                                                 "vías\r\rError: "),
+                 qPrintable(textos.join('|')));
+        QCOMPARE(v->posibles().rejilla()->rowCount(), 0);
+        QVERIFY(v->ejecucion().conexionFallida);
+        QVERIFY(hijo<QPushButton>(v.get(), "btAsignarArelacionado")->isHidden());
     }
 };
 
