@@ -143,21 +143,15 @@ bool TFormPrincipal::abrirProyecto(const QString &ruta)
         return false;
     }
     TDataQuelon &datos = TDataQuelon::instancia();
-    const QString anterior = datos.motor().abierta() ? datos.motor().ruta() : QString();
     cerrarRejilla();
-    datos.motor().cerrar();
-    datos.fijarBaseDatos(limpia);
     try {
-        datos.abrir();
+        // Si otro programa lo tiene abierto, se abre solo para consultarlo.
+        datos.abrirProyecto(limpia, TDataQuelon::Acceso::EscrituraSiSePuede);
     } catch (const ErrorQuelon &e) {
         CuadroMensaje::error(this, e.mensaje());
-        if (!anterior.isEmpty()) {
-            datos.fijarBaseDatos(anterior);
-            protegido([&] {
-                datos.abrir();
-                abrirRejilla(QStringLiteral("temporal1"));
-            });
-        }
+        // Sigue abierto el proyecto que lo estaba.
+        if (datos.motor().abierta())
+            protegido([this] { abrirRejilla(QStringLiteral("temporal1")); });
         return false;
     }
     rutaProyecto = limpia;
@@ -172,7 +166,11 @@ bool TFormPrincipal::abrirProyecto(const QString &ruta)
     actualizarTitulo();
     escribirLog(QStringLiteral("Proyecto abierto: ") + limpia);
     // Avisado al abrir, y no con el error de la primera escritura.
-    if (datos.motor().soloLectura())
+    if (datos.abiertoEnOtroPrograma())
+        CuadroMensaje::informar(this, textoAbiertoEnOtroPrograma() +
+                                          QStringLiteral(": se puede consultar y exportar, pero no guardar cambios ni "
+                                                         "resultados mientras siga abierto allí."));
+    else if (datos.motor().soloLectura())
         CuadroMensaje::informar(this, QStringLiteral("El proyecto %1 es de solo lectura: se puede consultar y "
                                                      "exportar, pero no guardar cambios ni resultados. Para trabajar "
                                                      "en él, guárdelo antes con \"Guardar Proyecto Como ...\".")

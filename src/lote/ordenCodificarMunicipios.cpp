@@ -1,6 +1,7 @@
 // quelon-lote codificar-municipios: la codificación de todos los registros,
 // con las columnas indicadas o con las guardadas en el proyecto.
 
+#include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
 #include "municipality/dmCodMunicipio.h"
 #include "store/dialectoSQL.h"
@@ -34,20 +35,44 @@ ColumnasMunicipio columnasGuardadas(TDataQuelon &datos)
     return c;
 }
 
-void crearColumnas(TDataQuelon &datos, ColumnasMunicipio &c)
+// Las columnas de salida que faltan toman el nombre de las que crea
+// --crear-columnas.
+void completarConPorDefecto(ColumnasMunicipio &c)
 {
-    const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
-    for (const auto &d : columnasPorDefecto) {
-        const QString nombre = QLatin1String(d.nombre);
-        if (!existentes.contains(nombre))
-            datos.ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), nombre, sql::tipoTexto(d.longitud)));
-    }
     if (c.cod3.isEmpty())
         c.cod3 = QLatin1String(columnasPorDefecto[0].nombre);
     if (c.cod4.isEmpty())
         c.cod4 = QLatin1String(columnasPorDefecto[1].nombre);
     if (c.literal.isEmpty())
         c.literal = QLatin1String(columnasPorDefecto[2].nombre);
+}
+
+void crearColumnas(TDataQuelon &datos, const QStringList &existentes)
+{
+    for (const auto &d : columnasPorDefecto) {
+        const QString nombre = QLatin1String(d.nombre);
+        if (!existentes.contains(nombre))
+            datos.ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), nombre, sql::tipoTexto(d.longitud)));
+    }
+}
+
+bool esColumnaPorDefecto(const QString &columna)
+{
+    return std::any_of(std::begin(columnasPorDefecto), std::end(columnasPorDefecto),
+                       [&](const auto &d) { return columna == QLatin1String(d.nombre); });
+}
+
+// Vacío si las columnas sirven; si no, el motivo. No cambia nada.
+QString problemaColumnas(const ColumnasMunicipio &c, const QStringList &existentes, bool crear)
+{
+    if (c.entrada.isEmpty())
+        return QStringLiteral("Columna literal de municipio obligatoria");
+    if (c.cod3.isEmpty())
+        return QStringLiteral("Columna código de municipio a 3 dígitos obligatoria");
+    for (const QString &col : c.agrupacion())
+        if (!existentes.contains(col) && !(crear && esColumnaPorDefecto(col)))
+            return QStringLiteral("No existe la columna %1 en temporal1").arg(col);
+    return {};
 }
 
 int ejecutar(const QStringList &argumentos)
@@ -64,9 +89,8 @@ int ejecutar(const QStringList &argumentos)
         escribirError(QStringLiteral("No existe el proyecto %1").arg(proyecto));
         return 2;
     }
+    abrirProyectoExistente(proyecto, TDataQuelon::Acceso::Escritura);
     TDataQuelon &datos = TDataQuelon::instancia();
-    datos.fijarBaseDatos(proyecto);
-    datos.abrir();
 
     ColumnasMunicipio c;
     if (op.tiene(QStringLiteral("--entrada"))) {
@@ -77,25 +101,30 @@ int ejecutar(const QStringList &argumentos)
     } else {
         c = columnasGuardadas(datos);
     }
-    if (op.tiene(QStringLiteral("--crear-columnas")))
-        crearColumnas(datos, c);
-    if (c.entrada.isEmpty()) {
-        escribirError(QStringLiteral("Columna literal de municipio obligatoria"));
-        return 2;
-    }
-    if (c.cod3.isEmpty()) {
-        escribirError(QStringLiteral("Columna código de municipio a 3 dígitos obligatoria"));
-        return 2;
-    }
+    // Primero se comprueba todo y después se cambia: un error no debe dejar
+    // columnas añadidas.
+    const bool crear = op.tiene(QStringLiteral("--crear-columnas"));
+    if (crear)
+        completarConPorDefecto(c);
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
-    for (const QString &col : c.agrupacion()) {
-        if (!existentes.contains(col)) {
-            escribirError(QStringLiteral("No existe la columna %1 en temporal1").arg(col));
-            return 2;
-        }
+    const QString problema = problemaColumnas(c, existentes, crear);
+    if (!problema.isEmpty()) {
+        escribirError(problema);
+        return 2;
+    }
+    // Las columnas nuevas y la tabla de trabajo van juntas: si algo falla (un
+    // proyecto dañado), el proyecto queda como estaba.
+    datos.motor().empezarTransaccion();
+    try {
+        if (crear)
+            crearColumnas(datos, existentes);
+        construirTempMunis(datos, c);
+        datos.motor().confirmar();
+    } catch (const ErrorQuelon &) {
+        datos.motor().deshacer();
+        throw;
     }
 
-    construirTempMunis(datos, c);
     const ResumenMunicipios r = codificarMunicipiosTodos(datos, c);
     // Sin ninguna respuesta del servicio no se ha podido trabajar.
     if (r.procesados > 0 && r.fallosConexion == r.erroneos && r.codificados == 0 && r.sinCodificar == 0 &&
