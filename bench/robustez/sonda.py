@@ -252,11 +252,14 @@ class Sonda:
                 r = self.correr([a if a != "P" else ruta for a in orden], d)
                 ok = r.rc != 0 and self.contenido(ruta) == antes and not os.path.exists(os.path.join(d, "s.xlsx"))
                 self.anotar("qln", caso + " " + orden[0], r, ok, "" if ok or r.rc != 0 else "lo acepta (rc 0)")
-        # Proyecto cortado por la mitad: codificar con --crear-columnas no lo toca.
+        # Proyecto con la mitad final estropeada (se abre, pero temporal1 no se
+        # puede leer): codificar con --crear-columnas no lo toca.
         d = self.carpeta("qln")
         ruta = self.proyecto(d, filas=20000)
+        tamano = os.path.getsize(ruta)
         with open(ruta, "r+b") as f:
-            f.truncate(os.path.getsize(ruta) // 2)
+            f.seek(tamano // 2)
+            f.write(b"\xff" * (tamano - tamano // 2))
         antes = self.contenido(ruta)
         r = self.correr(["codificar-municipios", ruta, "--entrada", "MUNI", "--cod3", "C3", "--crear-columnas"], d)
         ok = r.rc != 0 and self.contenido(ruta) == antes

@@ -10,10 +10,12 @@
 #include "base/errorQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
+#include "comun/ventanasPrueba.h"
 #include "loteEnPrueba.h"
 #include "store/dmQuelon.h"
 #include "store/motorBD.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -59,7 +61,7 @@ private Q_SLOTS:
         // Cada nombre tarda 25 ms en contestarse: 500 dan más de diez segundos de trabajo.
         QVERIFY(servicios.arrancar({"--latencia", "25"}));
         servicios.configurarIni();
-        QVERIFY(generarHostiles(dir.path(), {"dbf-cp1252"}));
+        QVERIFY(prueba::generarHostiles(dir.path(), {"dbf-cp1252"}));
         CuadroMensaje::modoGuion(true);
         DialogoFichero::modoGuion(true);
         TFormPrincipal::omitirDialogoInicio(true);
@@ -142,7 +144,7 @@ private Q_SLOTS:
             DialogoFichero::fijarSiguienteRespuesta(proyecto);
             v.accion("MnAbrirProyecto")->trigger();
             QCOMPARE(v.rutaProyecto, proyecto);
-            QCOMPARE(v.modeloDatos()->rowCount(), 400);
+            QCOMPARE(prueba::hijo<QLabel>(&v, "LabRegistros")->text(), QString("400"));
             QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
             QVERIFY(CuadroMensaje::textosMostrados().first().startsWith(
                 enOtroPrograma + ": se puede consultar y exportar, pero no guardar cambios"));

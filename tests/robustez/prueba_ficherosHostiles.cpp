@@ -85,7 +85,7 @@ class PruebaFicherosHostiles : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(generarHostiles(dir.path(), casos()));
+        QVERIFY(prueba::generarHostiles(dir.path(), casos()));
     }
 
     void rechazados_data()
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::newRow("ods 2^31 blancos") << "ods-espacios-2147483647" << QStringList()
                                           << "tiene una celda con más de 32 MB de texto";
         QTest::newRow("ods celda de 40 MB") << "ods-celda-40mb" << QStringList() << dato;
-        QTest::newRow("ods truncado") << "ods-truncado" << QStringList() << "está dañado";
+        QTest::newRow("ods truncado") << "ods-truncado" << QStringList() << "no es un fichero .ods válido";
         QTest::newRow("ods al azar") << "ods-azar" << QStringList() << "no es un fichero .ods válido";
         // .xlsx: límites de la hoja y bombas.
         QTest::newRow("xlsx fila 1e9") << "xlsx-fila-1e9" << QStringList() << filas;
@@ -134,8 +134,8 @@ private Q_SLOTS:
         QTest::newRow("xls al azar") << "xls-azar" << QStringList() << "no es un fichero .xls válido";
         QTest::newRow("xls cabecera sola") << "xls-cabecera-compuesta" << QStringList() << "no es un fichero .xls válido";
         QTest::newRow("xls truncado") << "xls-truncado" << QStringList() << "no es un fichero .xls válido";
-        QTest::newRow("mdb truncado") << "mdb-truncado" << QStringList() << "Access";
-        QTest::newRow("mdb vacío") << "mdb-vacio" << QStringList() << "no es un fichero .mdb o .accdb válido";
+        QTest::newRow("mdb truncado") << "mdb-truncado" << QStringList() << "no tiene la tabla Employees";
+        QTest::newRow("mdb vacío") << "mdb-vacio" << QStringList() << "No se puede leer el catálogo de la base de datos Access";
         QTest::newRow("mdb al azar") << "mdb-azar" << QStringList() << "no es un fichero .mdb o .accdb válido";
     }
 

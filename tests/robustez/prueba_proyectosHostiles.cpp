@@ -54,7 +54,7 @@ class PruebaProyectosHostiles : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(generarHostiles(dir.path(), {"qln-vacio", "qln-azar", "qln-otra-base"}));
+        QVERIFY(prueba::generarHostiles(dir.path(), {"qln-vacio", "qln-azar", "qln-otra-base"}));
     }
 
     void noProyectosIntactos_data()
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("danado");
         QTest::addColumn<QString>("entrada");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("proyecto cortado") << true << "MUNI" << "el fichero está dañado";
+        QTest::newRow("proyecto dañado") << true << "MUNI" << "el fichero está dañado";
         QTest::newRow("columna que no existe") << false << "NOEXISTE" << "No existe la columna NOEXISTE en temporal1";
     }
 
@@ -108,9 +108,14 @@ private Q_SLOTS:
         QFETCH(QString, motivo);
         const QString ruta = lote.ruta(QStringLiteral("cod-%1.qln").arg(danado));
         prueba::crearProyectoMunicipios(ruta, danado ? 20000 : 10);
+        // La mitad final del fichero estropeada: se abre (el esquema está
+        // al principio) y se pueden añadir columnas, pero leer temporal1 falla.
         if (danado) {
             QFile f(ruta);
-            QVERIFY(f.resize(f.size() / 2));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 mitad = f.size() / 2;
+            QVERIFY(f.seek(mitad));
+            f.write(QByteArray(f.size() - mitad, '\xff'));
         }
         const QByteArray antes = huella(ruta);
         const prueba::SalidaLote s =

@@ -6,6 +6,7 @@
 #include "loteEnPrueba.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -17,22 +18,31 @@ class PruebaSenales : public QObject {
     QTemporaryDir dir;
     prueba::Lote lote{dir.path()};
 
-    // Se espera a que el trabajo haya empezado (su fichero a medias existe)
-    // y se manda la señal.
+    // Se espera a que el trabajo haya empezado (su fichero a medias existe o
+    // ya cuenta registros) y se manda la señal.
     prueba::SalidaLote interrumpir(const QStringList &args, int senal)
     {
+        static const QRegularExpression contando(QStringLiteral("registros .*\\(\\d+"));
         QProcess *p = lote.lanzar(args, this);
-        QTRY_VERIFY_WITH_TIMEOUT(!lote.restos().isEmpty() || p->state() != QProcess::Running, 60000);
+        QString errores;
+        QDeadlineTimer plazo(60000);
+        while (lote.restos().isEmpty() && !contando.match(errores).hasMatch() && p->state() == QProcess::Running &&
+               !plazo.hasExpired()) {
+            QTest::qWait(10);
+            errores += QString::fromUtf8(p->readAllStandardError());
+        }
         if (p->state() != QProcess::Running)
-            return {-2, "terminó antes de la señal", {}};
+            return {-2, "terminó antes de la señal", errores};
         ::kill(pid_t(p->processId()), senal);
-        return prueba::Lote::esperar(p, 30000);
+        prueba::SalidaLote s = prueba::Lote::esperar(p, 30000);
+        s.errores.prepend(errores);
+        return s;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(generarHostiles(dir.path(), {"dbf-grande", "xlsx-grande"}));
+        QVERIFY(prueba::generarHostiles(dir.path(), {"dbf-grande", "xlsx-grande"}));
         const prueba::SalidaLote s = lote.ejecutar({"importar", prueba::ficheroHostil(dir.path(), "dbf-grande"), "grande.qln"});
         QVERIFY2(s.estado == 0, qPrintable(s.texto()));
     }
