@@ -2,6 +2,7 @@
 // (codificar-municipios, ...): una por cada proceso que la describe, con las
 // columnas de las opciones o con las guardadas en el proyecto.
 
+#include "base/errorQuelon.h"
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
 #include "procesos/descripcionProceso.h"

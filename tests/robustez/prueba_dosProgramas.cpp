@@ -5,6 +5,7 @@
 
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
+#include "app/comandosProyecto.h"
 #include "app/fPrinci.h"
 #include "base/configQuelon.h"
 #include "base/errorQuelon.h"
@@ -118,7 +119,7 @@ private Q_SLOTS:
         {
             TDataQuelon datos;
             TFormPrincipal v;
-            QVERIFY(v.abrirProyecto(proyecto));
+            QVERIFY(v.proyecto().abrirProyecto(proyecto));
             prueba::SalidaLote s = lote.ejecutar({"codificar-municipios", proyecto, "--entrada", "MUNI", "--cod3", "C3"});
             QCOMPARE(s.estado, 1);
             QVERIFY2(s.errores.contains(enOtroPrograma), qPrintable(s.errores));
