@@ -113,14 +113,9 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
     if (existe) {
         if (BloqueoProyecto::enUsoPorOtroPrograma(archivo))
             throw ErrorQuelon(QStringLiteral("No se puede exportar a %1: %2").arg(archivo, textoAbiertoEnOtroPrograma()));
-        if (existeTablaEnBase(archivo, nueva)) {
-            if (siExiste == TablaExistente::Rechazar)
-                throw ErrorQuelon(QStringLiteral("La base de datos %1 ya tiene una tabla %2: no se ha escrito nada.")
-                                      .arg(archivo, nueva));
-            if (siExiste == TablaExistente::Preguntar &&
-                !interfaz().confirmar(QStringLiteral("La tabla %1 ya existe en %2, ¿sustituirla?").arg(nueva, archivo)))
-                return;
-        }
+        if (siExiste == TablaExistente::Preguntar && existeTablaEnBase(archivo, nueva) &&
+            !interfaz().confirmar(QStringLiteral("La tabla %1 ya existe en %2, ¿sustituirla?").arg(nueva, archivo)))
+            return;
     }
     const QString texto = QStringLiteral("Exportando registros a %1").arg(archivo);
     EsperaVisible espera(texto);
