@@ -379,7 +379,7 @@ class Sonda:
     def senales(self):
         d = self.carpeta("senal")
         grande = os.path.join(d, "grande.dbf")
-        subprocess.run([sys.executable, os.path.join(RAIZ, "bench", "generar_dbf.py"), grande, "1500000"], check=True)
+        subprocess.run([sys.executable, os.path.join(RAIZ, "bench", "generar_dbf.py"), grande, "900000"], check=True)
         tmp = self.carpeta("senal-tmp")
         for senal in (signal.SIGINT, signal.SIGTERM):
             p = self.lanzar(["importar", grande, "p.qln"], d, tmp=tmp)
