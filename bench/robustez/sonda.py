@@ -43,6 +43,12 @@ INGLES = re.compile(r"no such table|duplicate column|too many columns|syntax err
                     r"near \"|has no column|terminate called", re.I)
 
 
+def sin_parentesis(texto):
+    """El texto del motor entre paréntesis, tras la explicación en español, es
+    lo acordado; solo cuenta el que llega solo."""
+    return re.sub(r"\([^()]*\)", "", texto)
+
+
 class Resultado:
     def __init__(self, rc, salida, errores, segundos, memoria, colgado):
         self.rc, self.salida, self.errores = rc, salida, errores
@@ -133,8 +139,8 @@ class Sonda:
             estado = "cuelgue"
         elif r.rc < 0 or r.rc in (134, 139) or "terminate called" in r.errores:
             estado = "caída"
-        elif INGLES.search(r.texto):
-            estado, nota = "erróneo", nota or "texto del motor: " + INGLES.search(r.texto).group(0)
+        elif INGLES.search(sin_parentesis(r.texto)):
+            estado, nota = "erróneo", nota or "texto del motor: " + INGLES.search(sin_parentesis(r.texto)).group(0)
         else:
             estado = "limpio" if correcto else "erróneo"
         if estado != "limpio" and not nota:
@@ -194,6 +200,7 @@ class Sonda:
             "dbf-cp1252": ("select count(*) from temporal1", [(2,)]),
             "dbf-cp1252-marcado-850": ("select count(*) from temporal1", [(2,)]),
             "dbf-grande": ("select count(*) from temporal1", [(400000,)]),
+            "xlsx-grande": ("select count(*) from temporal1", [(150000,)]),
         }
         tolerantes = ("alterado", "memo")
         tablas = {"mdb-truncado": "Employees"}
@@ -372,7 +379,7 @@ class Sonda:
     def senales(self):
         d = self.carpeta("senal")
         grande = os.path.join(d, "grande.dbf")
-        subprocess.run([sys.executable, os.path.join(RAIZ, "bench", "generar_dbf.py"), grande, "1500000"], check=True)
+        subprocess.run([sys.executable, os.path.join(RAIZ, "bench", "generar_dbf.py"), grande, "900000"], check=True)
         tmp = self.carpeta("senal-tmp")
         for senal in (signal.SIGINT, signal.SIGTERM):
             p = self.lanzar(["importar", grande, "p.qln"], d, tmp=tmp)

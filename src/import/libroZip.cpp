@@ -123,10 +123,14 @@ ParteXml::ParteXml(ArchivoZip &zip, const QString &parte) : zip_(zip), parte_(pa
     const QByteArray nombre = parte.toUtf8();
     zip_stat_t estado;
     zip_stat_init(&estado);
+    if (zip_stat(zip.zip(), nombre.constData(), ZIP_FL_NOCASE, &estado) != 0)
+        zip.faltaParte(parte);
+    // Sin tamaño declarado, lo que se lea tiene el tope de todo el libro.
     qint64 tamano = limitesLibro().descomprimido;
-    if (zip_stat(zip.zip(), nombre.constData(), ZIP_FL_NOCASE, &estado) == 0 && (estado.valid & ZIP_STAT_SIZE))
+    if (estado.valid & ZIP_STAT_SIZE) {
         tamano = qint64(std::min<zip_uint64_t>(estado.size, zip_uint64_t(tamano) + 1));
-    zip.anotarParte(parte, tamano);
+        zip.anotarParte(parte, tamano);
+    }
     zip_file_t *f = zip_fopen(zip.zip(), nombre.constData(), ZIP_FL_NOCASE);
     if (!f)
         zip.faltaParte(parte);

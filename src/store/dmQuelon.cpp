@@ -1,13 +1,13 @@
 #include "store/dmQuelon.h"
 
-#include <QFileInfo>
-
 #include "base/configQuelon.h"
 #include "base/interfazUsuario.h"
 #include "store/dialectoSQL.h"
 #include "base/errorQuelon.h"
 #include "store/ficheroProyecto.h"
 #include "store/utilQuelon.h"
+
+#include <QFileInfo>
 
 
 namespace quelon {
@@ -53,7 +53,7 @@ void TDataQuelon::abrirProyecto(const QString &ruta, Acceso acceso)
     if (!problema.isEmpty())
         throw ErrorQuelon(problema);
     BloqueoProyecto nuevo;
-    bool otroPrograma = false;
+    bool otroPrograma = false, soloLeer = acceso == Acceso::Lectura;
     if (acceso != Acceso::Lectura) {
         switch (nuevo.tomar(limpia)) {
         case BloqueoProyecto::Estado::Tomado:
@@ -61,20 +61,21 @@ void TDataQuelon::abrirProyecto(const QString &ruta, Acceso acceso)
         case BloqueoProyecto::Estado::OtroPrograma:
             if (acceso == Acceso::Escritura)
                 throw ErrorQuelon(textoAbiertoEnOtroPrograma());
-            otroPrograma = true;
+            otroPrograma = soloLeer = true;
             break;
         case BloqueoProyecto::Estado::SinPermiso:
             // Sin permiso en la carpeta nadie puede escribir en el proyecto.
             if (acceso == Acceso::Escritura)
                 throw ErrorQuelon(QStringLiteral("El proyecto %1 no se puede modificar: %2")
                                       .arg(limpia, problemaCarpetaDestino(limpia)));
+            soloLeer = true;
             break;
         }
     }
     const Apertura anterior = apertura();
     motor_.cerrar();
     rutaBase_ = limpia;
-    lectura_ = acceso == Acceso::Lectura || otroPrograma;
+    lectura_ = soloLeer;
     otroPrograma_ = otroPrograma;
     try {
         abrir();

@@ -44,17 +44,16 @@ bool existeTablaEnBase(const QString &archivo, const QString &tabla)
 
 namespace {
 
-// Lo que hay en `archivo`: nada, una base de SQLite (o un fichero vacío,
-// que SQLite toma por una base sin tablas) u otra cosa, que no se toca.
-void comprobarBaseExistente(const QString &archivo)
+// Una base de SQLite (o un fichero vacío, que SQLite toma por una base sin
+// tablas): de ella solo cambia la tabla nombrada. Cualquier otro fichero se
+// sustituye entero, como el de una exportación a dBase.
+bool esBaseSqlite(const QString &archivo)
 {
     QFile f(archivo);
     if (!f.open(QIODevice::ReadOnly))
-        throw ErrorQuelon(QStringLiteral("No se puede leer el fichero %1: %2").arg(archivo, f.errorString()));
+        return false;
     const QByteArray cabecera = f.read(16);
-    if (!cabecera.isEmpty() && cabecera != QByteArray("SQLite format 3\0", 16))
-        throw ErrorQuelon(QStringLiteral("El fichero %1 ya existe y no es una base de datos SQLite: no se ha escrito nada.")
-                              .arg(archivo));
+    return cabecera.isEmpty() || cabecera == QByteArray("SQLite format 3\0", 16);
 }
 
 // Copia `tabla` del proyecto en `destino` (la base de la conexión), dentro de
@@ -110,19 +109,13 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
     comprobarTablaExportable(motor, tabla);
 
     // Una base que ya existe conserva todo lo demás: solo cambia la tabla nombrada.
-    const bool existe = QFileInfo::exists(archivo);
+    const bool existe = QFileInfo::exists(archivo) && esBaseSqlite(archivo);
     if (existe) {
-        comprobarBaseExistente(archivo);
         if (BloqueoProyecto::enUsoPorOtroPrograma(archivo))
             throw ErrorQuelon(QStringLiteral("No se puede exportar a %1: %2").arg(archivo, textoAbiertoEnOtroPrograma()));
-        if (existeTablaEnBase(archivo, nueva)) {
-            if (siExiste == TablaExistente::Rechazar)
-                throw ErrorQuelon(QStringLiteral("La base de datos %1 ya tiene una tabla %2: no se ha escrito nada.")
-                                      .arg(archivo, nueva));
-            if (siExiste == TablaExistente::Preguntar &&
-                !interfaz().confirmar(QStringLiteral("La tabla %1 ya existe en %2, ¿sustituirla?").arg(nueva, archivo)))
-                return;
-        }
+        if (siExiste == TablaExistente::Preguntar && existeTablaEnBase(archivo, nueva) &&
+            !interfaz().confirmar(QStringLiteral("La tabla %1 ya existe en %2, ¿sustituirla?").arg(nueva, archivo)))
+            return;
     }
     const QString texto = QStringLiteral("Exportando registros a %1").arg(archivo);
     EsperaVisible espera(texto);
@@ -148,7 +141,7 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
             MotorBD::borrarBaseDatos(escribirEn);
         throw;
     }
-    if (!existe && !QFile::rename(escribirEn, archivo)) {
+    if (!existe && ((QFileInfo::exists(archivo) && !QFile::remove(archivo)) || !QFile::rename(escribirEn, archivo))) {
         MotorBD::borrarBaseDatos(escribirEn);
         throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
     }

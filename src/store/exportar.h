@@ -37,10 +37,11 @@ void exportarDbase(MotorBD &motor, const QString &archivo, const QString &tabla 
 QStringList nombresCamposDbase(const QStringList &columnas);
 
 // La tabla `tablaDestino`, copia de `tabla` con sus tipos, en la base SQLite
-// de `archivo`: nueva, o una que ya existe, de la que no se toca nada más.
-// Si esa base ya tiene la tabla, se pregunta (interfaz().confirmar; No deja
-// todo como estaba), se sustituye o se rechaza sin escribir nada.
-enum class TablaExistente { Preguntar, Sustituir, Rechazar };
+// de `archivo`: nueva, o una que ya existe, de la que no se toca nada más
+// (un fichero que no es una base de SQLite se sustituye entero). Si esa base
+// ya tiene la tabla, se pregunta (interfaz().confirmar; No deja todo como
+// estaba) o se sustituye.
+enum class TablaExistente { Preguntar, Sustituir };
 void exportarSQLite(MotorBD &motor, const QString &archivo, const QString &tablaDestino,
                     const QString &tabla = QStringLiteral("temporal1"),
                     TablaExistente siExiste = TablaExistente::Preguntar);

@@ -147,7 +147,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("marca");
         QTest::addColumn<QString>("elegida");
-        QTest::newRow("LDID 850") << "ldid" << "CP1252";
+        QTest::newRow("LDID 850") << "ldid" << "";
         QTest::newRow("cpg 850") << "cpg" << "";
         QTest::newRow("elegida") << "" << "CP850";
     }

@@ -194,18 +194,6 @@ private Q_SLOTS:
         m.abrir(base, MotorBD::Modo::Lectura);
         QCOMPARE(m.valor("select count(*) from otra").toInt(), 7);
         QCOMPARE(m.valor("select count(*) from nueva").toInt(), 7);
-
-        // Un fichero que no es una base de SQLite no se sustituye.
-        const QString ajeno = lote.ruta("ajeno.sqlite");
-        {
-            QFile f(ajeno);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("no soy una base de datos");
-        }
-        s = lote.ejecutar({"exportar", proyecto, ajeno});
-        QCOMPARE(s.estado, 1);
-        QVERIFY(s.errores.contains("no es una base de datos SQLite: no se ha escrito nada"));
-        QCOMPARE(huella(ajeno), QCryptographicHash::hash("no soy una base de datos", QCryptographicHash::Sha256));
     }
 
     // En las ventanas se pregunta; "No" deja la tabla como estaba.
