@@ -15,13 +15,19 @@ lado. Cada caso queda como:
   erróneo   acaba con un resultado falso, cambia lo que no debía, no se
             detiene cuando se le pide o deja texto del motor en inglés.
 
+Los servicios que se portan mal son un servidor HTTP falso de este mismo
+script; el tiempo de espera de quelon-lote se baja a 5 s en su INI para que
+la sonda no dure horas (un servicio que calla costaba 30 s por valor).
+
 El pico de memoria de cada ejecución sale de /usr/bin/time -v; el espacio de
 direcciones se limita a 8 GB para no ahogar la máquina (una bomba que lo
 pasa muere con bad_alloc y cuenta como caída).
 """
 
 import argparse
+import http.server
 import os
+import random
 import re
 import shutil
 import signal
@@ -30,7 +36,10 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.request
+import zlib
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(RAIZ, "tests", "robustez"))
@@ -374,6 +383,105 @@ class Sonda:
             servidor.terminate()
             servidor.wait()
 
+
+    # ------------------------------------------------------------ servicios que se portan mal
+
+    def servicios_hostiles(self):
+        """quelon-lote codificar-municipios contra un servicio que falla en
+        cada llamada (o tras unas buenas): no cuelga, la memoria no crece, la
+        causa sale una vez y el estado de salida no es 0."""
+        real = self.servicios(latencia=0)
+        puerto_real = int(open(self.ini).read().split("127.0.0.1:")[1].split("/")[0])
+        bomba = bomba_gzip(1 << 30)
+        azar = random.Random(7).randbytes(4096)
+        sobre = (b'<?xml version="1.0" encoding="utf-8"?><soapenv:Envelope '
+                 b'xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"><soapenv:Body>')
+
+        class Manejador(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+            modo, buenas, peticiones = "", 0, 0
+
+            def log_message(self, *a):
+                pass
+
+            def enviar(self, estado, cuerpo, tipo="text/xml; charset=utf-8", extra=()):
+                self.send_response(estado)
+                self.send_header("Content-Type", tipo)
+                self.send_header("Content-Length", str(len(cuerpo)))
+                for k, v in extra:
+                    self.send_header(k, v)
+                self.end_headers()
+                self.wfile.write(cuerpo)
+
+            def do_POST(self):
+                cuerpo = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                m = Manejador
+                m.peticiones += 1
+                try:
+                    if m.peticiones <= m.buenas:
+                        pet = urllib.request.Request("http://127.0.0.1:%d%s" % (puerto_real, self.path), cuerpo,
+                                                     {"Content-Type": "text/xml; charset=utf-8", "SOAPAction": '""'})
+                        self.enviar(200, urllib.request.urlopen(pet).read())
+                    elif m.modo == "sin-fin":
+                        self.send_response(200)
+                        self.send_header("Content-Type", "text/xml")
+                        self.send_header("Transfer-Encoding", "chunked")
+                        self.end_headers()
+                        trozo = b"a" * 65536
+                        marco = b"%x\r\n" % len(trozo) + trozo + b"\r\n"
+                        self.wfile.write(sobre + b"<x>")
+                        while True:
+                            self.wfile.write(marco)
+                    elif m.modo == "goteo":
+                        self.send_response(200)
+                        self.send_header("Content-Type", "text/xml")
+                        self.send_header("Content-Length", "100000")
+                        self.end_headers()
+                        while True:
+                            self.wfile.write(b"a")
+                            self.wfile.flush()
+                            time.sleep(1)
+                    elif m.modo == "calla":
+                        time.sleep(3600)
+                    elif m.modo == "http-500":
+                        self.enviar(500, b"<html><body>Internal Server Error</body></html>", "text/html")
+                    elif m.modo == "no-xml":
+                        self.enviar(200, b"Service Unavailable\r\n", "text/plain")
+                    elif m.modo == "body-vacio":
+                        self.enviar(200, sobre + b"</soapenv:Body></soapenv:Envelope>")
+                    elif m.modo == "azar":
+                        self.enviar(200, azar)
+                    elif m.modo == "bomba-gzip":
+                        self.enviar(200, bomba, extra=[("Content-Encoding", "gzip")])
+                except OSError:
+                    pass   # quelon-lote cortó la llamada
+
+        servidor = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Manejador)
+        servidor.daemon_threads = True
+        threading.Thread(target=servidor.serve_forever, daemon=True).start()
+        with open(self.ini, "w") as f:
+            f.write("[caminowsdl]\ncaminowsdl_munic=http://127.0.0.1:%d/quelon2/services/CodificadorMunicipio\n"
+                    "[servicios]\ntiempoespera=5000\n" % servidor.server_address[1])
+        try:
+            for modo, buenas in (("sin-fin", 0), ("goteo", 0), ("calla", 0), ("http-500", 0), ("no-xml", 0),
+                                 ("body-vacio", 0), ("azar", 0), ("bomba-gzip", 0), ("calla", 3)):
+                Manejador.modo, Manejador.buenas, Manejador.peticiones = modo, buenas, 0
+                d = self.carpeta("srv")
+                ruta = self.proyecto(d, filas=3000, muni=None)
+                con = sqlite3.connect(ruta)
+                con.execute("update temporal1 set MUNI = 'Lugar ' || _clavepri")
+                con.commit()
+                con.close()
+                r = self.correr(["codificar-municipios", ruta, "--entrada", "MUNI", "--cod3", "C3"], d, plazo=PLAZO)
+                causas = r.errores.count("Llamadas al servicio fallidas")
+                ok = r.rc != 0 and causas == 1 and Manejador.peticiones < buenas + 10
+                nota = "" if ok else "rc %d, causa %d veces, %d peticiones" % (r.rc, causas, Manejador.peticiones)
+                self.anotar("servicio", modo + (" tras %d buenas" % buenas if buenas else ""), r, ok, nota)
+        finally:
+            servidor.shutdown()
+            real.terminate()
+            real.wait()
+
     # ------------------------------------------------------------ señales
 
     def senales(self):
@@ -403,6 +511,13 @@ class Sonda:
             self.anotar("señales", "exportar " + destino + " SIGTERM", r, ok, nota)
 
 
+def bomba_gzip(tamano):
+    """gzip de `tamano` bytes repetidos, sin tenerlos nunca enteros en memoria."""
+    z = zlib.compressobj(9, zlib.DEFLATED, 31)
+    mega = b"a" * (1 << 20)
+    return b"".join(z.compress(mega) for _ in range(tamano >> 20)) + z.flush()
+
+
 def tabla(resultados):
     clases = []
     for r in resultados:
@@ -430,7 +545,8 @@ def main():
         print("== %s %s (trabajo en %s)" % (nombre, bin_dir, trabajo), flush=True)
         s = Sonda(os.path.abspath(bin_dir), trabajo)
         pasos = [("importar", lambda: s.importaciones(o.solo)), ("dbf", s.codificaciones), ("qln", s.proyectos),
-                 ("exportar", s.exportar_sqlite), ("dos", s.dos_programas), ("señales", s.senales)]
+                 ("exportar", s.exportar_sqlite), ("servicio", s.servicios_hostiles), ("dos", s.dos_programas),
+                 ("señales", s.senales)]
         for clave, paso in pasos:
             if re.search(o.solo, clave) or clave == "importar":
                 paso()

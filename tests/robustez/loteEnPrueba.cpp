@@ -30,7 +30,8 @@ QProcess *Lote::lanzar(const QStringList &argumentos, QObject *dueno) const
 SalidaLote Lote::esperar(QProcess *p, int esperaMs)
 {
     SalidaLote s;
-    if (!p->waitForFinished(esperaMs)) {
+    // Uno que ya terminó (esperado girando el bucle de eventos) no se espera.
+    if (p->state() != QProcess::NotRunning && !p->waitForFinished(esperaMs)) {
         p->kill();
         p->waitForFinished();
     } else if (p->exitStatus() == QProcess::NormalExit) {
