@@ -191,6 +191,12 @@ public:
         if (hoja.endsWith(QLatin1Char('$')))
             hoja.chop(1);
         const QStringList hojas = libro_->hojas();
+        // Todo libro de verdad tiene al menos una hoja: sin ninguna, el
+        // fichero está dañado (p. ej. un .xls con unas dimensiones imposibles).
+        if (hojas.isEmpty())
+            throw ErrorQuelon(QStringLiteral("No se puede leer el libro %1: no tiene ninguna hoja legible, "
+                                             "está dañado.")
+                                  .arg(archivo));
         int indice = -1;
         for (int i = 0; i < hojas.size() && indice < 0; ++i)
             if (hojas.at(i).compare(hoja, Qt::CaseInsensitive) == 0)

@@ -159,6 +159,17 @@ def _alterar(origen, destino, semilla, cambios=40):
         f.write(datos)
 
 
+def _dimensiones_xls(origen, destino, filas):
+    """Copia de un .xls cuyo registro DIMENSIONS (0x0200, 14 bytes) dice tener
+    `filas` filas: el formato no pasa de 65.536."""
+    with open(origen, "rb") as f:
+        b = bytearray(f.read())
+    i = b.find(b"\x00\x02\x0e\x00")
+    b[i + 8:i + 12] = struct.pack("<I", filas)
+    with open(destino, "wb") as f:
+        f.write(b)
+
+
 def _azar(destino, n=4096, semilla=1):
     with open(destino, "wb") as f:
         f.write(random.Random(semilla).randbytes(n))
@@ -309,6 +320,8 @@ CASOS = {
 # Casos derivados de un fichero de tests/datos (ruta relativa, función).
 DERIVADOS = {
     "xls-truncado": ("importacion/muestra.xls", lambda o, d: _truncar(o, d, 0.5)),
+    "xls-filas-70000": ("importacion/muestra.xls", lambda o, d: _dimensiones_xls(o, d, 70000)),
+    "xls-filas-1e9": ("importacion/muestra.xls", lambda o, d: _dimensiones_xls(o, d, 1000000000)),
     "mdb-truncado": ("mdb/nwind.mdb", lambda o, d: _truncar(o, d, 0.3)),
     "mdb-vacio": (None, lambda o, d: _vacio(d)),
     "mdb-azar": (None, lambda o, d: _azar(d, 8192)),

@@ -70,7 +70,7 @@ class PruebaFicherosHostiles : public QObject {
                 "dbf-cp1252-marcado-850", "dbf-nombres-repetidos", "dbf-nombre-vacio", "dbf-muchos-campos",
                 "dbf-registros-1e9", "dbf-longitud-0", "dbf-memo-4gb", "dbf-truncado", "dbf-azar", "dbf-vacio",
                 "dbf-alterado-1", "dbf-alterado-2", "xls-vacio", "xls-azar", "xls-cabecera-compuesta",
-                "xls-truncado", "xls-alterado-1", "xls-alterado-2", "xls-alterado-3", "mdb-truncado", "mdb-vacio",
+                "xls-truncado", "xls-filas-70000", "xls-filas-1e9", "xls-alterado-1", "xls-alterado-2", "xls-alterado-3", "mdb-truncado", "mdb-vacio",
                 "mdb-azar", "mdb-alterado-1", "mdb-alterado-2", "mdb-alterado-3"};
     }
 
@@ -134,6 +134,8 @@ private Q_SLOTS:
         QTest::newRow("xls al azar") << "xls-azar" << QStringList() << "no es un fichero .xls válido";
         QTest::newRow("xls cabecera sola") << "xls-cabecera-compuesta" << QStringList() << "no es un fichero .xls válido";
         QTest::newRow("xls truncado") << "xls-truncado" << QStringList() << "no es un fichero .xls válido";
+        QTest::newRow("xls de 70.000 filas") << "xls-filas-70000" << QStringList() << "más allá de la fila 65.536";
+        QTest::newRow("xls de 1e9 filas") << "xls-filas-1e9" << QStringList() << "no tiene ninguna hoja legible";
         QTest::newRow("mdb truncado") << "mdb-truncado" << QStringList() << "no tiene la tabla Employees";
         QTest::newRow("mdb vacío") << "mdb-vacio" << QStringList() << "No se puede leer el catálogo de la base de datos Access";
         QTest::newRow("mdb al azar") << "mdb-azar" << QStringList() << "no es un fichero .mdb o .accdb válido";
