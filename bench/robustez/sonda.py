@@ -427,11 +427,12 @@ class Sonda:
                         self.send_header("Content-Type", "text/xml")
                         self.send_header("Transfer-Encoding", "chunked")
                         self.end_headers()
-                        trozo = b"a" * 65536
-                        marco = b"%x\r\n" % len(trozo) + trozo + b"\r\n"
-                        self.wfile.write(sobre + b"<x>")
+                        def marco(trozo):
+                            return b"%x\r\n" % len(trozo) + trozo + b"\r\n"
+                        self.wfile.write(marco(sobre + b"<x>"))
+                        relleno = marco(b"a" * 65536)
                         while True:
-                            self.wfile.write(marco)
+                            self.wfile.write(relleno)
                     elif m.modo == "goteo":
                         self.send_response(200)
                         self.send_header("Content-Type", "text/xml")
@@ -458,6 +459,7 @@ class Sonda:
 
         servidor = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Manejador)
         servidor.daemon_threads = True
+        servidor.handle_error = lambda *a: None   # quelon-lote corta las llamadas que no acaban
         threading.Thread(target=servidor.serve_forever, daemon=True).start()
         with open(self.ini, "w") as f:
             f.write("[caminowsdl]\ncaminowsdl_munic=http://127.0.0.1:%d/quelon2/services/CodificadorMunicipio\n"
@@ -475,7 +477,9 @@ class Sonda:
                 r = self.correr(["codificar-municipios", ruta, "--entrada", "MUNI", "--cod3", "C3"], d, plazo=PLAZO)
                 causas = r.errores.count("Llamadas al servicio fallidas")
                 ok = r.rc != 0 and causas == 1 and Manejador.peticiones < buenas + 10
-                nota = "" if ok else "rc %d, causa %d veces, %d peticiones" % (r.rc, causas, Manejador.peticiones)
+                causa = [l for l in r.errores.splitlines() if "Llamadas al servicio fallidas" in l]
+                nota = causa[0][30:140] if ok else "rc %d, causa %d veces, %d peticiones" % (
+                    r.rc, causas, Manejador.peticiones)
                 self.anotar("servicio", modo + (" tras %d buenas" % buenas if buenas else ""), r, ok, nota)
         finally:
             servidor.shutdown()
