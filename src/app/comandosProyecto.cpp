@@ -53,21 +53,15 @@ bool ComandosProyecto::abrirProyecto(const QString &ruta)
         return false;
     }
     TDataQuelon &datos = TDataQuelon::instancia();
-    const QString anterior = datos.motor().abierta() ? datos.motor().ruta() : QString();
     p_.rejilla->cerrar();
-    datos.motor().cerrar();
-    datos.fijarBaseDatos(limpia);
     try {
-        datos.abrir();
+        // Si otro programa lo tiene abierto, se abre solo para consultarlo.
+        datos.abrirProyecto(limpia, TDataQuelon::Acceso::EscrituraSiSePuede);
     } catch (const ErrorQuelon &e) {
         CuadroMensaje::error(p_.ventana, e.mensaje());
-        if (!anterior.isEmpty()) {
-            datos.fijarBaseDatos(anterior);
-            ordenProtegida(p_.ventana, [&] {
-                datos.abrir();
-                p_.rejilla->abrir(QStringLiteral("temporal1"));
-            });
-        }
+        // Sigue abierto el proyecto que lo estaba.
+        if (datos.motor().abierta())
+            ordenProtegida(p_.ventana, [&] { p_.rejilla->abrir(QStringLiteral("temporal1")); });
         return false;
     }
     p_.proyecto->rutaProyecto = limpia;
@@ -77,7 +71,11 @@ bool ComandosProyecto::abrirProyecto(const QString &ruta)
     Q_EMIT proyectoAbierto();
     escribirLog(QStringLiteral("Proyecto abierto: ") + limpia);
     // Avisado al abrir, y no con el error de la primera escritura.
-    if (datos.motor().soloLectura())
+    if (datos.abiertoEnOtroPrograma())
+        CuadroMensaje::informar(p_.ventana, textoAbiertoEnOtroPrograma() +
+                                                QStringLiteral(": se puede consultar y exportar, pero no guardar cambios "
+                                                               "ni resultados mientras siga abierto allí."));
+    else if (datos.motor().soloLectura())
         CuadroMensaje::informar(p_.ventana, QStringLiteral("El proyecto %1 es de solo lectura: se puede consultar y "
                                                      "exportar, pero no guardar cambios ni resultados. Para trabajar "
                                                      "en él, guárdelo antes con \"Guardar Proyecto Como ...\".")

@@ -181,12 +181,15 @@ QWidget *TFormFuenteDatos::crearPaginaDbase()
     edArchivoDbase_->setObjectName(QStringLiteral("EdArchivoDbase"));
     QToolButton *buscar = botonCarpeta("BtAbrirDbase", this);
     form->addRow(QStringLiteral("Archivo :"), filaFichero(edArchivoDbase_, buscar));
+    // La primera opción deja que mande la marca del fichero; cualquier otra
+    // se impone a ella (hay ficheros con la marca equivocada).
     cbCodificacion_ = new QComboBox;
     cbCodificacion_->setObjectName(QStringLiteral("CbCodificacion"));
+    cbCodificacion_->addItem(QStringLiteral("La que indica el fichero (%1 si no indica ninguna)")
+                                 .arg(QLatin1String(codificacionDbasePorDefecto)));
     cbCodificacion_->addItems(codificacionesDbase());
-    cbCodificacion_->setCurrentText(QLatin1String(codificacionDbasePorDefecto));
-    cbCodificacion_->setToolTip(QStringLiteral("Se usa solo si el fichero no indica su página de códigos"));
-    form->addRow(QStringLiteral("Codificación si el fichero no la indica :"), cbCodificacion_);
+    cbCodificacion_->setToolTip(QStringLiteral("Página de códigos de los textos de la tabla"));
+    form->addRow(QStringLiteral("Codificación :"), cbCodificacion_);
 
     QPushButton *anterior = boton(QStringLiteral("< Anterior"), "btAntDbase", this);
     QPushButton *siguiente = boton(QStringLiteral("Siguiente >"), "btSigDbase", this);
@@ -351,7 +354,7 @@ void TFormFuenteDatos::siguienteDbase()
     DescripcionOrigen d;
     d.tipo = TipoOrigen::DBase;
     d.archivo = recortado(edArchivoDbase_);
-    d.codificacion = cbCodificacion_->currentText();
+    d.codificacion = cbCodificacion_->currentIndex() > 0 ? cbCodificacion_->currentText() : QString();
     prepararFinal(d);
 }
 

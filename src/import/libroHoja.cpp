@@ -1,8 +1,67 @@
 #include "import/libroHoja.h"
+#include "base/errorQuelon.h"
 
 #include <cmath>
 
 namespace quelon::origenes {
+
+namespace {
+LimitesLibro limites;
+
+// Con puntos de millar: "1.048.576" (QLocale agrupa mal los números de siete cifras).
+QString cifra(qint64 n)
+{
+    QString t = QString::number(n);
+    for (qsizetype i = t.size() - 3; i > (n < 0 ? 1 : 0); i -= 3)
+        t.insert(i, QLatin1Char('.'));
+    return t;
+}
+
+} // namespace
+
+QString textoTamano(qint64 bytes)
+{
+    if (bytes >= (qint64(1) << 30))
+        return QStringLiteral("%1 GB").arg(bytes >> 30);
+    if (bytes >= (qint64(1) << 20))
+        return QStringLiteral("%1 MB").arg(bytes >> 20);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+const LimitesLibro &limitesLibro()
+{
+    return limites;
+}
+
+void fijarLimitesLibro(const LimitesLibro &l)
+{
+    limites = l;
+}
+
+void libroExcesivo(const QString &archivo, const QString &motivo)
+{
+    throw ErrorQuelon(QStringLiteral("El libro %1 no se puede importar: %2.").arg(archivo, motivo));
+}
+
+QString motivoFilas(qint64 limite)
+{
+    return QStringLiteral("tiene datos más allá de la fila %1, la última de una hoja").arg(cifra(limite));
+}
+
+QString motivoColumnas(qint64 limite)
+{
+    return QStringLiteral("tiene datos más allá de la columna %1, la última de una hoja").arg(cifra(limite));
+}
+
+QString motivoTextoCelda()
+{
+    return QStringLiteral("tiene una celda con más de %1 de texto").arg(textoTamano(limites.textoCelda));
+}
+
+QString motivoTextoFila()
+{
+    return QStringLiteral("tiene una fila con más de %1 de texto").arg(textoTamano(limites.textoFila));
+}
 
 QDateTime fechaHora(const QDate &fecha, const QTime &hora)
 {

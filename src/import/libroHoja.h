@@ -37,6 +37,34 @@ public:
     virtual bool siguienteFila(FilaHoja &fila) = 0;
 };
 
+// Lo más que se lee de un libro. Filas y columnas son las de una hoja de
+// Excel o de Calc; los tamaños protegen la memoria y el disco frente a un
+// fichero hostil (un zip de un megabyte puede descomprimirse en gigabytes, y
+// una celda o una fila repetidas pueden multiplicarse por millones).
+struct LimitesLibro {
+    qint64 filas = 1048576;
+    qint64 filasXls = 65536;
+    qint64 columnas = 16384;
+    qsizetype textoCelda = qsizetype(32) << 20;     // caracteres
+    qsizetype textoFila = qsizetype(64) << 20;      // caracteres
+    qint64 textoHoja = qint64(2) << 30;             // caracteres de todas las filas
+    qint64 descomprimido = qint64(2) << 30;         // bytes de las partes de un .xlsx o .ods
+    qint64 textosCompartidos = qint64(256) << 20;   // memoria de los textos compartidos
+};
+const LimitesLibro &limitesLibro();
+// Solo para las pruebas: límites bajos que se alcanzan deprisa.
+void fijarLimitesLibro(const LimitesLibro &limites);
+
+// Lanza ErrorQuelon: "El libro ... no se puede importar: <motivo>."
+[[noreturn]] void libroExcesivo(const QString &archivo, const QString &motivo);
+// "32 MB", "2 GB".
+QString textoTamano(qint64 bytes);
+// Motivos corrientes, con las cifras en español ("1.048.576").
+QString motivoFilas(qint64 limite);
+QString motivoColumnas(qint64 limite);
+QString motivoTextoCelda();
+QString motivoTextoFila();
+
 std::unique_ptr<Libro> abrirLibroXls(const QString &archivo);
 std::unique_ptr<Libro> abrirLibroOds(const QString &archivo);
 std::unique_ptr<Libro> abrirLibroXlsx(const QString &archivo);

@@ -10,9 +10,23 @@ namespace {
 
 const QString contenido = QStringLiteral("content.xml");
 
-int repeticiones(const QXmlStreamReader &x, const char *atributo)
+// Veces que se repite una fila, celda o blanco. Más allá de `tope` basta con
+// saber que lo pasa: se da tope + 1 (así las sumas no se desbordan).
+qint64 repeticiones(const ParteXml &p, const char *atributo, qint64 tope)
 {
-    return std::max(1, x.attributes().value(QLatin1String(atributo)).toInt());
+    const QStringView v = p.xml().attributes().value(QLatin1String(atributo));
+    if (v.isEmpty())
+        return 1;
+    bool ok = false;
+    const qulonglong n = v.toULongLong(&ok);
+    if (!ok) {
+        const bool soloCifras = std::all_of(v.begin(), v.end(), [](QChar c) { return c.isDigit(); });
+        if (!soloCifras)
+            p.zip().danado(QStringLiteral("el atributo %1 vale \"%2\", que no es un número.")
+                               .arg(QLatin1String(atributo), v.toString()));
+        return tope + 1;   // un número más largo de lo que cabe
+    }
+    return qint64(std::clamp<qulonglong>(n, 1, qulonglong(tope) + 1));
 }
 
 bool esTabla(const QXmlStreamReader &x)
@@ -61,6 +75,7 @@ public:
             fila.celdas = repetida_;
             return true;
         }
+        const qint64 filasMaximas = limitesLibro().filas;
         while (!terminada_) {
             QXmlStreamReader &x = parte_->xml();
             if (parte_->siguiente() == QXmlStreamReader::EndDocument || (x.isEndElement() && esTabla(x))) {
@@ -69,12 +84,14 @@ public:
             }
             if (!parte_->empieza(QLatin1String("table-row")))
                 continue;
-            const int repetida = repeticiones(x, "table:number-rows-repeated");
+            const qint64 repetida = repeticiones(*parte_, "table:number-rows-repeated", filasMaximas);
             leerFila(fila.celdas);
             if (fila.celdas.empty()) {
-                numero_ += repetida;
+                numero_ += repetida;   // las vacías no cuestan nada, tampoco las del final
                 continue;
             }
+            if (numero_ + repetida >= filasMaximas)
+                parte_->zip().excesivo(motivoFilas(filasMaximas));
             fila.numero = ++numero_;
             pendientes_ = repetida - 1;
             if (pendientes_ > 0)
@@ -85,23 +102,31 @@ public:
     }
 
 private:
-    // Celdas de una fila sin las vacías del final.
+    // Celdas de una fila sin las vacías del final. Se cuentan antes de
+    // repetirlas: una celda repetida dos mil millones de veces se rechaza sin
+    // haberla copiado.
     void leerFila(std::vector<Celda> &fila)
     {
+        const LimitesLibro &limites = limitesLibro();
         fila.clear();
-        int vaciasPendientes = 0;
+        qint64 vaciasPendientes = 0, texto = 0;
         while (!parte_->termina(QLatin1String("table-row"))) {
             parte_->siguiente();
             const QXmlStreamReader &x = parte_->xml();
             if (!x.isStartElement() ||
                 (x.name() != QLatin1String("table-cell") && x.name() != QLatin1String("covered-table-cell")))
                 continue;
-            const int repetida = repeticiones(x, "table:number-columns-repeated");
+            const qint64 repetida = repeticiones(*parte_, "table:number-columns-repeated", limites.columnas);
             Celda c = leerCelda();
             if (c.tipo == Celda::Vacia) {
                 vaciasPendientes += repetida;
                 continue;
             }
+            if (qint64(fila.size()) + vaciasPendientes + repetida > limites.columnas)
+                parte_->zip().excesivo(motivoColumnas(limites.columnas));
+            texto += repetida * c.texto.size();
+            if (texto > limites.textoFila)
+                parte_->zip().excesivo(motivoTextoFila());
             fila.insert(fila.end(), size_t(vaciasPendientes), Celda());
             vaciasPendientes = 0;
             fila.insert(fila.end(), size_t(repetida), c);
@@ -150,17 +175,17 @@ private:
                 }
                 ++profundidad;
                 if (n == QLatin1String("p") && parrafos++ > 0)
-                    t += QLatin1Char('\n');
+                    parte_->anadirTexto(t, u"\n");
                 else if (n == QLatin1String("s"))
-                    t += QString(repeticiones(x, "text:c"), QLatin1Char(' '));
+                    anadirBlancos(t, repeticiones(*parte_, "text:c", limitesLibro().textoCelda));
                 else if (n == QLatin1String("tab"))
-                    t += QLatin1Char('\t');
+                    parte_->anadirTexto(t, u"\t");
                 else if (n == QLatin1String("line-break"))
-                    t += QLatin1Char('\n');
+                    parte_->anadirTexto(t, u"\n");
                 break;
             }
             case QXmlStreamReader::EndElement: --profundidad; break;
-            case QXmlStreamReader::Characters: t += x.text(); break;
+            case QXmlStreamReader::Characters: parte_->anadirTexto(t, x.text()); break;
             case QXmlStreamReader::EndDocument: return t;
             default: break;
             }
@@ -168,11 +193,18 @@ private:
         return t;
     }
 
+    void anadirBlancos(QString &t, qint64 n)
+    {
+        if (t.size() + n > limitesLibro().textoCelda)
+            parte_->zip().excesivo(motivoTextoCelda());
+        t += QString(qsizetype(n), QLatin1Char(' '));
+    }
+
     ArchivoZip zip_;
     QStringList hojas_;
     std::unique_ptr<ParteXml> parte_;
     qint64 numero_ = -1;          // última fila recorrida
-    int pendientes_ = 0;          // repeticiones que faltan de repetida_
+    qint64 pendientes_ = 0;       // repeticiones que faltan de repetida_
     std::vector<Celda> repetida_;
     bool terminada_ = true;
 };

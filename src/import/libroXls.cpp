@@ -12,7 +12,7 @@ namespace {
 
 class LibroXls : public Libro {
 public:
-    explicit LibroXls(const QString &archivo)
+    explicit LibroXls(const QString &archivo) : archivo_(archivo)
     {
         const int r = freexl_open(QFile::encodeName(archivo).constData(), &h_);
         if (r != FREEXL_OK) {
@@ -47,6 +47,8 @@ public:
         unsigned int f = 0;
         unsigned short c = 0;
         freexl_worksheet_dimensions(h_, &f, &c);
+        if (f > limitesLibro().filasXls)
+            libroExcesivo(archivo_, motivoFilas(limitesLibro().filasXls));
         filas_ = f;
         columnas_ = c;
         actual_ = 0;
@@ -105,6 +107,7 @@ private:
         return c;
     }
 
+    QString archivo_;
     const void *h_ = nullptr;
     unsigned int filas_ = 0;
     unsigned short columnas_ = 0;

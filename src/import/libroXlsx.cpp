@@ -17,8 +17,6 @@ namespace quelon::origenes {
 
 namespace {
 
-constexpr int columnasMaximas = 16384;   // XFD, la última columna de Excel
-
 struct Relacion {
     QString id;
     QString tipo;
@@ -34,7 +32,7 @@ QString resolverDestino(const QString &origen, const QString &destino)
 
 // Relaciones de una parte: las de xl/workbook.xml están en
 // xl/_rels/workbook.xml.rels; las del paquete (parte "") en _rels/.rels.
-std::vector<Relacion> leerRelaciones(const ArchivoZip &zip, const QString &parte)
+std::vector<Relacion> leerRelaciones(ArchivoZip &zip, const QString &parte)
 {
     const qsizetype barra = parte.lastIndexOf(QLatin1Char('/'));
     const QString rels = parte.left(barra + 1) + QStringLiteral("_rels/") + parte.mid(barra + 1) + QStringLiteral(".rels");
@@ -112,7 +110,7 @@ void leerTextoRico(ParteXml &p, QString &texto)
             break;
         case QXmlStreamReader::Characters:
             if (enTexto)
-                texto += p.xml().text();
+                p.anadirTexto(texto, p.xml().text());
             break;
         default: break;
         }
@@ -121,17 +119,23 @@ void leerTextoRico(ParteXml &p, QString &texto)
 }
 
 // Los textos compartidos, seguidos en un solo búfer UTF-8: la mitad que en
-// UTF-16 y sin una reserva de memoria por texto.
+// UTF-16 y sin una reserva de memoria por texto. Lo que ocupan (textos y
+// posiciones) tiene tope: es lo único del libro que se guarda en memoria.
 class TextosCompartidos {
 public:
-    void anadir(const QString &t)
+    // false si no cabe.
+    bool anadir(const QString &t)
     {
-        inicios_.push_back(utf8_.size());
-        utf8_ += t.toUtf8();
+        const QByteArray utf8 = t.toUtf8();
+        if (ocupado() + utf8.size() + qint64(sizeof(quint32)) > limitesLibro().textosCompartidos)
+            return false;
+        inicios_.push_back(quint32(utf8_.size()));
+        utf8_ += utf8;
+        return true;
     }
     void terminar()
     {
-        inicios_.push_back(utf8_.size());
+        inicios_.push_back(quint32(utf8_.size()));
     }
     qint64 cuantos() const { return qint64(inicios_.size()) - 1; }
     QString texto(qint64 i) const
@@ -140,11 +144,13 @@ public:
     }
 
 private:
+    qint64 ocupado() const { return utf8_.size() + qint64(inicios_.size() * sizeof(quint32)); }
+
     QByteArray utf8_;
-    std::vector<qsizetype> inicios_;
+    std::vector<quint32> inicios_;   // el tope (muy por debajo de 4 GB) cabe en 32 bits
 };
 
-// Columna (desde 0) de una referencia como "AB12"; -1 si no es válida.
+// Columna (desde 0) de una referencia como "AB12"; -1 si no es una referencia.
 int columnaDeReferencia(QStringView referencia)
 {
     int columna = 0, letras = 0;
@@ -159,7 +165,7 @@ int columnaDeReferencia(QStringView referencia)
         if (++letras > 3)
             return -1;
     }
-    return letras > 0 && columna <= columnasMaximas ? columna - 1 : -1;
+    return letras > 0 ? columna - 1 : -1;
 }
 
 enum class TipoCelda { Numero, Compartido, EnLinea, Formula, Logico, Error, Fecha };
@@ -232,10 +238,12 @@ public:
                                 .arg(fila_ + 1));
             fila_ = numero;
             leerFila(fila.celdas);
-            if (!fila.celdas.empty()) {
-                fila.numero = numero;
-                return true;
-            }
+            if (fila.celdas.empty())
+                continue;   // las vacías de más allá del límite no cuestan nada
+            if (numero >= limitesLibro().filas)
+                zip_.excesivo(motivoFilas(limitesLibro().filas));
+            fila.numero = numero;
+            return true;
         }
         terminada_ = true;
         return false;
@@ -299,7 +307,9 @@ private:
         while (p.siguiente() != QXmlStreamReader::EndDocument) {
             if (p.empieza(QLatin1String("si"))) {
                 leerTextoRico(p, texto);
-                compartidos_.anadir(texto);
+                if (!compartidos_.anadir(texto))
+                    zip_.excesivo(QStringLiteral("sus textos compartidos ocupan más de %1")
+                                      .arg(textoTamano(limitesLibro().textosCompartidos)));
             }
         }
         compartidos_.terminar();
@@ -310,6 +320,7 @@ private:
     {
         celdas.clear();
         int columna = -1;
+        qint64 texto = 0;
         for (;;) {
             const QXmlStreamReader::TokenType t = hoja_->siguiente();
             if (t == QXmlStreamReader::EndElement)   // </row>: los hijos se leen enteros
@@ -323,12 +334,17 @@ private:
             const QXmlStreamAttributes a = hoja_->xml().attributes();
             const QStringView referencia = a.value(QLatin1String("r"));
             columna = referencia.isEmpty() ? columna + 1 : columnaDeReferencia(referencia);
-            if (columna < 0 || columna >= columnasMaximas)
+            if (columna < 0)
                 zip_.danado(QStringLiteral("la celda \"%1\" de %2 no tiene una referencia válida.")
                                 .arg(referencia.toString(), hoja_->nombre()));
             Celda c = leerCelda(tipoDe(a.value(QLatin1String("t"))), a.value(QLatin1String("s")).toInt());
             if (c.tipo == Celda::Vacia)
                 continue;
+            if (columna >= limitesLibro().columnas)
+                zip_.excesivo(motivoColumnas(limitesLibro().columnas));
+            texto += c.texto.size();
+            if (texto > limitesLibro().textoFila)
+                zip_.excesivo(motivoTextoFila());
             if (size_t(columna) >= celdas.size())
                 celdas.resize(size_t(columna) + 1);
             celdas[size_t(columna)] = std::move(c);

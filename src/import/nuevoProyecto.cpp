@@ -1,6 +1,7 @@
 #include "import/nuevoProyecto.h"
 
 #include "base/interfazUsuario.h"
+#include "base/paradaOrdenada.h"
 #include "base/registroActividad.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
@@ -155,13 +156,20 @@ void copiarFilas(MotorBD &motor, OrigenDatos &origen, const Copia &copia)
     std::vector<QByteArray> auxiliares(size_t(destino.size()));
     qint64 cuenta = 0;
     while (origen.siguiente(fila)) {
+        comprobarParada(textoImportacionInterrumpida);
         ++cuenta;
         if (cuenta % 100 == 0)
             interfaz().mostrarProcesando(true, total >= 0 ? QStringLiteral("%1 (%2 / %3)").arg(texto).arg(cuenta).arg(total)
                                                           : QStringLiteral("%1 (%2)").arg(texto).arg(cuenta));
+        // Un valor que no se puede enlazar (demasiado grande) dejaría el del
+        // registro anterior o un nulo: cada enlace se comprueba.
         for (int i = 0; i < destino.size(); ++i)
-            enlazar(st, i + 1, fila.at(copia.campos[size_t(i)]), auxiliares[size_t(i)]);
-        sqlite3_bind_int64(st, int(destino.size()) + 1, cuenta);
+            if (const int rc = enlazar(st, i + 1, fila.at(copia.campos[size_t(i)]), auxiliares[size_t(i)]); rc != SQLITE_OK)
+                throw ErrorQuelon(QStringLiteral("Error al copiar el registro %1, columna %2: %3")
+                                      .arg(cuenta)
+                                      .arg(destino.at(i), textoErrorSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)))));
+        if (const int rc = sqlite3_bind_int64(st, int(destino.size()) + 1, cuenta); rc != SQLITE_OK)
+            throw ErrorQuelon(QStringLiteral("Error al copiar el registro %1: %2").arg(cuenta).arg(errorSqlite(h)));
         if (sqlite3_step(st) != SQLITE_DONE)
             throw ErrorQuelon(QStringLiteral("Error al copiar el registro %1: %2").arg(cuenta).arg(errorSqlite(h)));
         sqlite3_reset(st);
@@ -305,8 +313,7 @@ bool nuevoProyecto(const QString &rutaProyecto, const QString &sentencia, Origen
 {
     TDataQuelon &datos = TDataQuelon::instancia();
     const QString destino = QFileInfo(rutaProyecto.trimmed()).absoluteFilePath();
-    const QString anterior = datos.baseDatos();
-    const bool anteriorAbierta = datos.motor().abierta();
+    const TDataQuelon::Apertura anterior = datos.apertura();
     // Se construye al lado, con otro nombre: el fichero de destino (que
     // puede ser un proyecto valioso) solo se sustituye si todo va bien.
     const QString temporal = destino + QStringLiteral(".importando");
@@ -315,22 +322,25 @@ bool nuevoProyecto(const QString &rutaProyecto, const QString &sentencia, Origen
     auto volverAlAnterior = [&] {
         datos.motor().cerrar();
         MotorBD::borrarBaseDatos(temporal);
-        datos.fijarBaseDatos(anterior);
-        if (anteriorAbierta) {
-            try {
-                datos.abrir();
-            } catch (const ErrorQuelon &) {
-                // El proyecto anterior ya no se puede abrir: queda sin base abierta.
-            }
-        }
+        datos.volverA(anterior);
     };
+
+    // El destino queda bloqueado desde ahora: otro programa no puede estar
+    // trabajando en él ni empezar a hacerlo mientras se construye el nuevo.
+    BloqueoProyecto bloqueo;
+    QString error = problemaCarpetaDestino(destino);
+    if (error.isEmpty() && bloqueo.tomar(destino) == BloqueoProyecto::Estado::OtroPrograma)
+        error = textoAbiertoEnOtroPrograma();
+    if (!error.isEmpty()) {
+        interfaz().mostrarMensaje(QStringLiteral("No se puede crear el proyecto %1:\n\n%2").arg(destino, error));
+        return false;
+    }
 
     for (const QString &aviso : origen.avisos())
         interfaz().mostrarMensaje(aviso);
 
     MotorBD::borrarBaseDatos(temporal);
-    const QString carpeta = problemaCarpetaDestino(destino);
-    const QString error = carpeta.isEmpty() ? MotorBD::crearBaseDatos(temporal) : carpeta;
+    error = MotorBD::crearBaseDatos(temporal);
     if (!error.isEmpty()) {
         interfaz().mostrarMensaje(QStringLiteral("No se puede crear el proyecto %1:\n\n%2").arg(destino, error));
         return false;
@@ -342,6 +352,9 @@ bool nuevoProyecto(const QString &rutaProyecto, const QString &sentencia, Origen
     } catch (const ImportacionDetenida &) {
         volverAlAnterior();
         return false;
+    } catch (const Interrupcion &) {
+        volverAlAnterior();
+        throw;
     } catch (const ErrorQuelon &e) {
         volverAlAnterior();
         interfaz().mostrarMensaje(QStringLiteral("No se ha podido abrir la tabla especificada") + QStringLiteral("\n\n") +
@@ -363,6 +376,7 @@ bool nuevoProyecto(const QString &rutaProyecto, const QString &sentencia, Origen
         interfaz().mostrarMensaje(QStringLiteral("No se puede crear el proyecto %1").arg(destino));
         return false;
     }
+    datos.adoptarBloqueo(std::move(bloqueo));
     datos.fijarBaseDatos(destino);
     datos.abrir();
     escribirLog(QStringLiteral("Proyecto %1 creado con %2 registros de %3")

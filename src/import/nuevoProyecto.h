@@ -29,8 +29,11 @@ QString mensajeEspaciosEnNombre(const QString &columna);
 // nombres, copia de las filas del origen (por posición) y clave _clavepri.
 // Se construye en un fichero aparte que solo sustituye al de la ruta cuando
 // todo ha ido bien. Los mensajes al usuario van por interfaz().
+// Si otro programa tiene abierto el proyecto de la ruta, no se toca.
 // true: la base de trabajo de TDataQuelon queda abierta en el proyecto nuevo.
 // false: nada cambia en disco y sigue abierta la base que lo estaba.
+// Una parada pedida (paradaOrdenada.h) deja todo igual que false y llega
+// como Interrupcion.
 bool nuevoProyecto(const QString &rutaProyecto, const QString &sentencia, OrigenDatos &origen);
 
 // Filas copiadas por el último nuevoProyecto que terminó bien.

@@ -9,7 +9,9 @@
 
 namespace quelon {
 
-std::unique_ptr<OrigenDatos> abrirOrigen(const DescripcionOrigen &o)
+namespace {
+
+std::unique_ptr<OrigenDatos> abrirSegunTipo(const DescripcionOrigen &o)
 {
     switch (o.tipo) {
     case TipoOrigen::DBase: return origenes::abrirDbase(o.archivo.trimmed(), o.codificacion);
@@ -18,6 +20,19 @@ std::unique_ptr<OrigenDatos> abrirOrigen(const DescripcionOrigen &o)
     case TipoOrigen::Oracle: return origenes::abrirOdbc(o.cadenaConexion, o.tabla);
     }
     throw ErrorQuelon(QStringLiteral("Tipo de origen desconocido"));
+}
+
+} // namespace
+
+std::unique_ptr<OrigenDatos> abrirOrigen(const DescripcionOrigen &o)
+{
+    auto origen = abrirSegunTipo(o);
+    if (origen->campos().size() > columnasMaximasOrigen)
+        throw ErrorQuelon(QStringLiteral("La tabla de origen tiene %1 columnas y un proyecto admite como mucho %2: "
+                                         "quite las que no hagan falta antes de importarla.")
+                              .arg(origen->campos().size())
+                              .arg(columnasMaximasOrigen));
+    return origen;
 }
 
 QStringList listarHojas(const QString &libro)

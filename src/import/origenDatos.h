@@ -62,13 +62,20 @@ struct DescripcionOrigen {
     QString archivo;          // .dbf, .xls/.xlsx/.ods, .mdb/.accdb
     QString hoja;             // hoja del libro (Excel)
     QString tabla;            // tabla de Access u ODBC
-    QString codificacion;     // dBase sin marca de página de códigos; vacío: CP1252
+    QString codificacion;     // dBase: la elegida manda; vacío: la que marca el fichero, o CP1252
     QString cadenaConexion;   // ODBC; nunca se guarda ni se registra
 };
 
 // Abre el origen y lee sus definiciones de campos. Lanza ErrorQuelon con un
-// mensaje claro si no se puede abrir o no es del formato esperado.
+// mensaje claro si no se puede abrir, no es del formato esperado o tiene más
+// columnas de las que caben en un proyecto.
 std::unique_ptr<OrigenDatos> abrirOrigen(const DescripcionOrigen &origen);
+
+// Columnas que puede traer un origen: SQLite admite 2.000 por tabla y el
+// proyecto necesita sitio para las de estado y las de resultados.
+inline constexpr int columnasMaximasOrigen = 1900;
+
+inline constexpr const char *textoImportacionInterrumpida = "Importación interrumpida: no se ha creado el proyecto.";
 
 // Listas para que el usuario elija en vez de escribir.
 QStringList listarHojas(const QString &libro);

@@ -1,6 +1,8 @@
-// Tablas dBase con shapelib. La página de códigos sale del fichero .cpg o
-// del byte LDID de la cabecera; sin ninguna marca, la que elija el usuario
-// (CP1252 si no elige).
+// Tablas dBase con shapelib. La página de códigos es la que elija el
+// usuario; si no elige, la del fichero .cpg o la del byte LDID de la
+// cabecera, y sin ninguna marca CP1252. Un texto que no es válido en la
+// página elegida (solo se nota en las de varios bytes, como UTF-8) detiene la
+// importación: guardarlo con caracteres de sustitución perdería datos.
 
 #include "import/origenesInternos.h"
 #include "base/errorQuelon.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <charconv>
+#include <optional>
 #include <shapefil.h>
 
 namespace quelon::origenes {
@@ -71,23 +74,24 @@ public:
     }
     bool existe() const { return fichero_.isOpen(); }
 
-    // Bytes del memo del bloque dado (vacío si no hay).
-    QByteArray leer(qint64 numeroBloque)
+    // Bytes del memo del bloque dado (vacíos si no hay); nulo si pasa de
+    // `maximo` bytes.
+    std::optional<QByteArray> leer(qint64 numeroBloque, qint64 maximo)
     {
         if (!existe() || numeroBloque <= 0 || !fichero_.seek(numeroBloque * bloque_))
-            return {};
+            return QByteArray();
         if (foxPro_) {
             const QByteArray c = fichero_.read(8);
             if (c.size() < 8)
-                return {};
+                return QByteArray();
             const quint32 n = (uchar(c[4]) << 24) | (uchar(c[5]) << 16) | (uchar(c[6]) << 8) | uchar(c[7]);
-            return fichero_.read(n);
+            return leerHasta(n, maximo);
         }
         const QByteArray c = fichero_.peek(8);
         if (c.size() == 8 && uchar(c[0]) == 0xFF && uchar(c[1]) == 0xFF && c[2] == 0x08 && c[3] == 0x00) {
             const quint32 n = uchar(c[4]) | (uchar(c[5]) << 8) | (uchar(c[6]) << 16) | (quint32(uchar(c[7])) << 24);
             fichero_.skip(8);
-            return fichero_.read(n > 8 ? n - 8 : 0);
+            return leerHasta(n > 8 ? n - 8 : 0, maximo);
         }
         // dBase III: hasta el primer 0x1A.
         QByteArray texto;
@@ -95,12 +99,24 @@ public:
             const QByteArray trozo = fichero_.read(bloque_);
             const qsizetype fin = trozo.indexOf('\x1A');
             texto += fin >= 0 ? trozo.left(fin) : trozo;
+            if (texto.size() > maximo)
+                return std::nullopt;
             if (fin >= 0 || trozo.size() < bloque_)
                 return texto;
         }
     }
 
 private:
+    // Un memo dañado puede declarar cualquier longitud: no se lee más de lo
+    // que queda en el fichero.
+    std::optional<QByteArray> leerHasta(qint64 declarada, qint64 maximo)
+    {
+        const qint64 n = std::clamp<qint64>(declarada, 0, fichero_.size() - fichero_.pos());
+        if (n > maximo)
+            return std::nullopt;
+        return fichero_.read(n);
+    }
+
     QFile fichero_;
     bool foxPro_ = false;
     int bloque_ = 512;
@@ -114,22 +130,32 @@ public:
         if (!h_)
             throw ErrorQuelon(QStringLiteral("No se puede abrir la tabla dBase %1: el fichero no existe o no es una tabla dBase.")
                                   .arg(archivo));
-        QString pagina = paginaDeCpg(leerCpg(archivo));
+        QString pagina = codificacionElegida.trimmed();
+        if (pagina.isEmpty())
+            pagina = paginaDeCpg(leerCpg(archivo));
         if (pagina.isEmpty())
             pagina = paginaDeLdid(leerLdid(archivo));
         if (pagina.isEmpty())
-            pagina = codificacionElegida.isEmpty() ? QLatin1String(codificacionDbasePorDefecto) : codificacionElegida;
+            pagina = QLatin1String(codificacionDbasePorDefecto);
         pagina_ = std::make_unique<PaginaCodigos>(pagina);
 
         const int n = DBFGetFieldCount(h_);
-        int desplazamiento = 1;   // el primer byte marca los registros borrados
+        QStringList nombres;
         for (int i = 0; i < n; ++i) {
             char nombre[XBASE_FLDNAME_LEN_READ + 1] = {};
+            DBFGetFieldInfo(h_, i, nombre, nullptr, nullptr);
+            nombres << texto(nombre, qstrlen(nombre), QStringLiteral("el nombre del campo %1").arg(i + 1)).trimmed();
+        }
+        // Como en las hojas: un nombre vacío o repetido no debe llegar a la
+        // sentencia que crea la tabla.
+        nombres = nombresColumnasUnicos(nombres);
+        int desplazamiento = 1;   // el primer byte marca los registros borrados
+        for (int i = 0; i < n; ++i) {
             int ancho = 0, decimales = 0;
-            DBFGetFieldInfo(h_, i, nombre, &ancho, &decimales);
+            DBFGetFieldInfo(h_, i, nullptr, &ancho, &decimales);
             const char tipo = DBFGetNativeFieldType(h_, i);
             DefinicionCampo d;
-            d.nombre = pagina_->decodificar(nombre, qstrlen(nombre)).trimmed();
+            d.nombre = nombres.at(i);
             d.longitud = ancho;
             d.decimales = decimales;
             d.tipo = tipoDe(tipo, ancho, decimales);
@@ -171,7 +197,7 @@ public:
                 continue;   // registro borrado
             fila.resize(campos_.size());
             for (qsizetype i = 0; i < campos_.size(); ++i)
-                fila[i] = valor(internos_[size_t(i)], registro);
+                fila[i] = valor(i, registro);
             return true;
         }
     }
@@ -209,8 +235,27 @@ private:
         }
     }
 
-    QVariant valor(const CampoDbase &c, const char *registro)
+    // Texto en la página de códigos; uno que no es válido en ella detiene la importación.
+    QString texto(const char *p, qsizetype n, const QString &donde) const
     {
+        bool valido = true;
+        QString t = pagina_->decodificar(p, n, &valido);
+        if (!valido)
+            throw ErrorQuelon(QStringLiteral("%1 no es texto válido en la página de códigos %2: la tabla no está "
+                                             "escrita en ella. Elija la página de códigos de la tabla (por ejemplo, "
+                                             "CP1252 o CP850).")
+                                  .arg(donde, pagina_->nombre()));
+        return t;
+    }
+
+    QString dondeValor(qsizetype campo) const
+    {
+        return QStringLiteral("El valor del campo %1 en el registro %2").arg(campos_.at(campo).nombre).arg(actual_);
+    }
+
+    QVariant valor(qsizetype campo, const char *registro)
+    {
+        const CampoDbase &c = internos_[size_t(campo)];
         const char *p = registro + c.desplazamiento;
         int n = c.ancho;
         switch (c.tipo) {
@@ -258,16 +303,20 @@ private:
                 while (n > 0 && p[n - 1] == ' ') --n;
                 std::from_chars(p, p + n, numero);
             }
-            const QByteArray texto = memo_.leer(numero);
-            return texto.isEmpty() ? QVariant() : QVariant(pagina_->decodificar(texto.constData(), texto.size()));
+            const std::optional<QByteArray> bytes = memo_.leer(numero, memoMaximo);
+            if (!bytes)
+                throw ErrorQuelon(QStringLiteral("%1 es un memo de más de 32 MB: no se puede importar.").arg(dondeValor(campo)));
+            return bytes->isEmpty() ? QVariant() : QVariant(texto(bytes->constData(), bytes->size(), dondeValor(campo)));
         }
         default:
             // Los dBase rellenan los textos con blancos a la derecha.
             while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
                 --n;
-            return pagina_->decodificar(p, n);
+            return texto(p, n, dondeValor(campo));
         }
     }
+
+    static constexpr qint64 memoMaximo = qint64(32) << 20;
 
     DBFHandle h_ = nullptr;
     FicheroMemo memo_;

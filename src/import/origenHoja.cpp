@@ -7,6 +7,7 @@
 #include "import/libroHoja.h"
 #include "import/origenesInternos.h"
 #include "base/errorQuelon.h"
+#include "base/paradaOrdenada.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -184,12 +185,18 @@ private:
 
 class OrigenHoja : public OrigenDatos {
 public:
-    OrigenHoja(const QString &archivo, const QString &hojaPedida) : libro_(abrirLibroPorExtension(archivo))
+    OrigenHoja(const QString &archivo, const QString &hojaPedida) : archivo_(archivo), libro_(abrirLibroPorExtension(archivo))
     {
         QString hoja = hojaPedida.trimmed();
         if (hoja.endsWith(QLatin1Char('$')))
             hoja.chop(1);
         const QStringList hojas = libro_->hojas();
+        // Todo libro de verdad tiene al menos una hoja: sin ninguna, el
+        // fichero está dañado (p. ej. un .xls con unas dimensiones imposibles).
+        if (hojas.isEmpty())
+            throw ErrorQuelon(QStringLiteral("No se puede leer el libro %1: no tiene ninguna hoja legible, "
+                                             "está dañado.")
+                                  .arg(archivo));
         int indice = -1;
         for (int i = 0; i < hojas.size() && indice < 0; ++i)
             if (hojas.at(i).compare(hoja, Qt::CaseInsensitive) == 0)
@@ -231,7 +238,15 @@ private:
         QStringList cabecera;
         std::vector<ClasesColumna> clases;
         FilaHoja fila;
+        qint64 texto = 0;
         while (libro_->siguienteFila(fila)) {
+            comprobarParada(textoImportacionInterrumpida);
+            // Las filas repetidas de un .ods llegan una a una: lo que suman
+            // tiene tope para que el fichero temporal no llene el disco.
+            for (const Celda &c : fila.celdas)
+                texto += c.texto.size();
+            if (texto > limitesLibro().textoHoja)
+                libroExcesivo(archivo_, QStringLiteral("su texto pasa de %1").arg(textoTamano(limitesLibro().textoHoja)));
             filas_ = fila.numero + 1;
             if (fila.numero > 0)
                 guardadas_.guardar(fila);
@@ -249,7 +264,7 @@ private:
             throw ErrorQuelon(QStringLiteral("La hoja %1 está vacía: su primera fila debe llevar los nombres de las columnas.").arg(hoja));
         while (cabecera.size() < qsizetype(clases.size()))
             cabecera << QString();
-        const QStringList nombres = nombresColumnasHoja(cabecera);
+        const QStringList nombres = nombresColumnasUnicos(cabecera);
         for (size_t c = 0; c < clases.size(); ++c)
             campos_.append(clases[c].campo(nombres.at(qsizetype(c))));
     }
@@ -268,6 +283,7 @@ private:
         }
     }
 
+    QString archivo_;
     std::unique_ptr<Libro> libro_;
     FilasGuardadas guardadas_;
     QList<DefinicionCampo> campos_;
@@ -278,7 +294,7 @@ private:
 
 } // namespace
 
-QStringList nombresColumnasHoja(const QStringList &cabecera)
+QStringList nombresColumnasUnicos(const QStringList &cabecera)
 {
     QStringList nombres;
     for (int i = 0; i < cabecera.size(); ++i) {

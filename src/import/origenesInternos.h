@@ -15,8 +15,9 @@ QStringList hojasLibro(const QString &archivo);
 QStringList tablasAccess(const QString &archivo);
 QStringList tablasOdbc(const QString &cadenaConexion);
 
-// Nombres de columna de una hoja a partir de su primera fila: vacíos como
-// F1, F2... y repetidos con un número detrás para que no choquen.
-QStringList nombresColumnasHoja(const QStringList &cabecera);
+// Nombres de columna a partir de los del origen (la primera fila de una
+// hoja, los campos de un dBase): vacíos como F1, F2... y repetidos con un
+// número detrás para que no choquen.
+QStringList nombresColumnasUnicos(const QStringList &cabecera);
 
 } // namespace quelon::origenes

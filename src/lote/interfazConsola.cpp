@@ -1,5 +1,6 @@
 #include "lote/interfazConsola.h"
 
+#include "base/paradaOrdenada.h"
 #include "lote/comandosLote.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,13 @@
 namespace quelon::lote {
 
 namespace {
-volatile std::sig_atomic_t paradaPedida = 0;
-void alRecibirSenal(int) { paradaPedida = 1; }
+// La primera señal pide la parada ordenada; una segunda (otro Ctrl+C) ya
+// termina el proceso en el acto, como espera quien la repite.
+void alRecibirSenal(int senal)
+{
+    pedirParada();
+    std::signal(senal, SIG_DFL);
+}
 } // namespace
 
 void instalarParadaOrdenada()
@@ -53,7 +59,7 @@ void ContadorConsola::avanzar(qint64 n)
 
 bool ContadorConsola::cancelado()
 {
-    return paradaPedida != 0;
+    return paradaPedida();
 }
 
 void InterfazConsola::mostrarProcesando(bool mostrar, const QString &texto)

@@ -5,6 +5,7 @@
 #include "lote/interfazConsola.h"
 #include "store/dmQuelon.h"
 #include "base/errorQuelon.h"
+#include "base/paradaOrdenada.h"
 #include "version.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,10 @@ int main(int argc, char *argv[])
         TDataQuelon datos;
         try {
             return o.ejecutar(args);
+        } catch (const Interrupcion &e) {
+            // Como una codificación cancelada: parada en orden, estado 4.
+            lote::escribirError(e.mensaje());
+            return 4;
         } catch (const ErrorQuelon &e) {
             lote::escribirError(e.mensaje());
             return 1;

@@ -15,17 +15,28 @@ namespace quelon::lote {
 
 namespace {
 
+// Sin --sustituir-tabla no se toca una tabla que ya existe en la base destino.
+void exportarSQLiteLote(MotorBD &motor, const QString &destino, const QString &tabla, bool sustituir)
+{
+    if (!sustituir && QFileInfo::exists(destino) && existeTablaEnBase(destino, tabla))
+        throw ErrorQuelon(QStringLiteral("La base de datos %1 ya tiene una tabla %2: no se ha escrito nada. "
+                                         "Para sustituirla, añada --sustituir-tabla.")
+                              .arg(destino, tabla));
+    exportarSQLite(motor, destino, tabla, QStringLiteral("temporal1"), TablaExistente::Sustituir);
+}
+
 int exportar(const QStringList &argumentos)
 {
     const Opciones op(argumentos, {QStringLiteral("--hoja"), QStringLiteral("--tabla"), QStringLiteral("--x"),
-                                   QStringLiteral("--y")});
+                                   QStringLiteral("--y")},
+                      {QStringLiteral("--sustituir-tabla")});
     if (!op.valido() || op.posicionales().size() != 2) {
         escribirError(op.valido() ? QStringLiteral("Uso: quelon-lote exportar PROYECTO.qln DESTINO [--hoja H] [--tabla T] "
-                                                   "[--x COL --y COL]")
+                                                   "[--sustituir-tabla] [--x COL --y COL]")
                                   : op.error());
         return 2;
     }
-    abrirProyectoExistente(op.posicionales().at(0));
+    abrirProyectoExistente(op.posicionales().at(0), TDataQuelon::Acceso::Lectura);
     MotorBD &motor = TDataQuelon::instancia().motor();
     const QString destino = op.posicionales().at(1);
     const QString ext = QFileInfo(destino).suffix().toLower();
@@ -41,7 +52,8 @@ int exportar(const QStringList &argumentos)
     else if (ext == QLatin1String("dbf"))
         exportarDbase(motor, destino);
     else if (ext == QLatin1String("sqlite") || ext == QLatin1String("sqlite3") || ext == QLatin1String("db"))
-        exportarSQLite(motor, destino, op.valor(QStringLiteral("--tabla"), QStringLiteral("temporal1")));
+        exportarSQLiteLote(motor, destino, op.valor(QStringLiteral("--tabla"), QStringLiteral("temporal1")),
+                           op.tiene(QStringLiteral("--sustituir-tabla")));
     else if (ext == QLatin1String("mdb") || ext == QLatin1String("accdb"))
         throw ErrorQuelon(QStringLiteral("Ningún componente libre escribe bases de Access: use la extensión .sqlite "
                                          "(una base de datos de un solo fichero)."));
@@ -52,11 +64,13 @@ int exportar(const QStringList &argumentos)
 }
 
 const RegistroOrden registro({QStringLiteral("exportar"),
-                              QStringLiteral("exportar PROYECTO.qln DESTINO [--hoja H] [--tabla T] [--x COL --y COL]"),
-                              QStringLiteral("Exporta temporal1 a DESTINO: .xlsx (hoja H), .dbf (dBase IV), .sqlite (tabla T), "
-                                             "o sus registros con coordenadas X e Y (por defecto las de la página de "
-                                             "coordenadas, o Coord_X y Coord_Y) a una capa de puntos .gpkg, .geojson o .shp "
-                                             "en el sistema de referencia del INI."),
+                              QStringLiteral("exportar PROYECTO.qln DESTINO [--hoja H] [--tabla T] [--sustituir-tabla] "
+                                             "[--x COL --y COL]"),
+                              QStringLiteral("Exporta temporal1 a DESTINO: .xlsx (hoja H), .dbf (dBase IV), .sqlite "
+                                             "(tabla T; una base existente conserva sus otras tablas, y la tabla T solo "
+                                             "se sustituye con --sustituir-tabla), o sus registros con coordenadas X e Y "
+                                             "(por defecto las de la página de coordenadas, o Coord_X y Coord_Y) a una "
+                                             "capa de puntos .gpkg, .geojson o .shp en el sistema de referencia del INI."),
                               exportar});
 
 } // namespace

@@ -52,7 +52,7 @@ int info(const QStringList &argumentos)
         escribirError(op.valido() ? QStringLiteral("Uso: quelon-lote info PROYECTO.qln") : op.error());
         return 2;
     }
-    abrirProyectoExistente(op.posicionales().at(0));
+    abrirProyectoExistente(op.posicionales().at(0), TDataQuelon::Acceso::Lectura);
     MotorBD &motor = TDataQuelon::instancia().motor();
     escribir(QStringLiteral("Proyecto: %1").arg(motor.ruta()));
     for (const QString &t : motor.tablas()) {

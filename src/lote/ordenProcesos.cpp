@@ -2,13 +2,16 @@
 // (codificar-municipios, ...): una por cada proceso que la describe, con las
 // columnas de las opciones o con las guardadas en el proyecto.
 
-#include "lote/comandosLote.h"
 #include "base/errorQuelon.h"
+#include "lote/abrirProyectoLote.h"
+#include "lote/comandosLote.h"
 #include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace quelon::lote {
 
@@ -32,18 +35,21 @@ std::unique_ptr<ParametrosProceso> parametrosDeLaOrden(const DescripcionProceso 
     return p;
 }
 
-// Crea en temporal1 las columnas por defecto que falten y las asigna a las
-// salidas que no tengan columna.
-void crearColumnasDefecto(const DescripcionProceso &d, ParametrosProceso &p, TDataQuelon &datos)
+// Crea en temporal1 las columnas por defecto que falten.
+void crearColumnasDefecto(const DescripcionProceso &d, TDataQuelon &datos, const QStringList &existentes)
 {
-    const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
     for (const ColumnaDefecto &c : d.columnasDefecto()) {
         if (existentes.contains(c.nombre))
             continue;
         const QString tipo = c.ancho > 0 ? sql::tipoTexto(c.ancho) : QString::fromLatin1(sql::tipoDoble);
         datos.ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), c.nombre, tipo));
     }
-    asignarColumnasDefecto(d, p);
+}
+
+bool esColumnaDefecto(const DescripcionProceso &d, const QString &columna)
+{
+    const QList<ColumnaDefecto> defecto = d.columnasDefecto();
+    return std::any_of(defecto.begin(), defecto.end(), [&](const ColumnaDefecto &c) { return c.nombre == columna; });
 }
 
 int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
@@ -63,20 +69,22 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         escribirError(QStringLiteral("No existe el proyecto %1").arg(proyecto));
         return 2;
     }
+    abrirProyectoExistente(proyecto, TDataQuelon::Acceso::Escritura);
     TDataQuelon &datos = TDataQuelon::instancia();
-    datos.fijarBaseDatos(proyecto);
-    datos.abrir();
 
     std::unique_ptr<ParametrosProceso> p = parametrosDeLaOrden(d, op, datos);
-    if (op.tiene(QStringLiteral("--crear-columnas")))
-        crearColumnasDefecto(d, *p, datos);
+    const bool crear = op.tiene(QStringLiteral("--crear-columnas"));
+    if (crear)
+        asignarColumnasDefecto(d, *p);
+    // Primero se comprueba todo y después se cambia: un error no debe dejar
+    // columnas añadidas.
     if (const QString falta = d.faltaObligatoria(*p); !falta.isEmpty()) {
         escribirError(falta);
         return 2;
     }
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
     for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(*p)) {
-        if (!existentes.contains(col)) {
+        if (!existentes.contains(col) && !(crear && esColumnaDefecto(d, col))) {
             escribirError(QStringLiteral("No existe la columna %1 en temporal1").arg(col));
             return 2;
         }
@@ -94,7 +102,18 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         return 2;
     }
 
-    d.prepararTablaTrabajo(datos, *p);
+    // Las columnas nuevas y la tabla de trabajo van juntas: si algo falla (un
+    // proyecto dañado), el proyecto queda como estaba.
+    datos.motor().empezarTransaccion();
+    try {
+        if (crear)
+            crearColumnasDefecto(d, datos, existentes);
+        d.prepararTablaTrabajo(datos, *p);
+        datos.motor().confirmar();
+    } catch (const ErrorQuelon &) {
+        datos.motor().deshacer();
+        throw;
+    }
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
     for (const QString &linea : r.cifras)
         escribir(linea);

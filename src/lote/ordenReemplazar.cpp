@@ -48,7 +48,7 @@ int ejecutar(const QStringList &argumentos)
         escribirError(op.valido() ? QStringLiteral("Uso: quelon-lote ") + uso : op.error());
         return 2;
     }
-    abrirProyectoExistente(op.posicionales().first());
+    abrirProyectoExistente(op.posicionales().first(), TDataQuelon::Acceso::Escritura);
     PasadaReemplazo pasada;
     pasada.tabla = QStringLiteral("temporal1");
     pasada.columna = op.valor(QStringLiteral("--columna"));

@@ -1,5 +1,6 @@
 #include "store/columnasExportacion.h"
 
+#include "base/paradaOrdenada.h"
 #include "store/dialectoSQL.h"
 #include "base/errorQuelon.h"
 #include "store/motorBD.h"
@@ -104,6 +105,7 @@ LecturaTabla::~LecturaTabla()
 
 bool LecturaTabla::siguiente()
 {
+    comprobarParada("Exportación interrumpida: no se ha escrito nada.");
     const int r = sqlite3_step(st_);
     if (r == SQLITE_ROW)
         return true;

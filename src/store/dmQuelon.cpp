@@ -4,6 +4,10 @@
 #include "base/interfazUsuario.h"
 #include "store/dialectoSQL.h"
 #include "base/errorQuelon.h"
+#include "store/ficheroProyecto.h"
+#include "store/utilQuelon.h"
+
+#include <QFileInfo>
 
 
 namespace quelon {
@@ -27,12 +31,89 @@ TDataQuelon &TDataQuelon::instancia()
 void TDataQuelon::fijarBaseDatos(const QString &ruta)
 {
     rutaBase_ = ruta.trimmed();
+    lectura_ = false;
+    otroPrograma_ = false;
 }
 
 void TDataQuelon::abrir()
 {
-    if (!motor_.abierta() || motor_.ruta() != rutaBase_)
-        motor_.abrir(rutaBase_);
+    if (motor_.abierta() && motor_.ruta() == rutaBase_)
+        return;
+    motor_.abrir(rutaBase_, lectura_ ? MotorBD::Modo::Lectura : MotorBD::Modo::Escritura);
+    if (otroPrograma_)
+        motor_.fijarMotivoSoloLectura(textoAbiertoEnOtroPrograma());
+}
+
+void TDataQuelon::abrirProyecto(const QString &ruta, Acceso acceso)
+{
+    const QString limpia = ruta.trimmed();
+    // Se comprueba sin escribir nada: abrir para escribir un fichero que no
+    // es un proyecto (uno vacío, otra base de datos) lo convertiría en uno.
+    const QString problema = comprobarProyecto(limpia);
+    if (!problema.isEmpty())
+        throw ErrorQuelon(problema);
+    BloqueoProyecto nuevo;
+    bool otroPrograma = false, soloLeer = acceso == Acceso::Lectura;
+    if (acceso != Acceso::Lectura) {
+        switch (nuevo.tomar(limpia)) {
+        case BloqueoProyecto::Estado::Tomado:
+        case BloqueoProyecto::Estado::YaEsNuestro: break;
+        case BloqueoProyecto::Estado::OtroPrograma:
+            if (acceso == Acceso::Escritura)
+                throw ErrorQuelon(textoAbiertoEnOtroPrograma());
+            otroPrograma = soloLeer = true;
+            break;
+        case BloqueoProyecto::Estado::SinPermiso:
+            // Sin permiso en la carpeta nadie puede escribir en el proyecto.
+            if (acceso == Acceso::Escritura)
+                throw ErrorQuelon(QStringLiteral("El proyecto %1 no se puede modificar: %2")
+                                      .arg(limpia, problemaCarpetaDestino(limpia)));
+            soloLeer = true;
+            break;
+        }
+    }
+    const Apertura anterior = apertura();
+    motor_.cerrar();
+    rutaBase_ = limpia;
+    lectura_ = soloLeer;
+    otroPrograma_ = otroPrograma;
+    try {
+        abrir();
+    } catch (const ErrorQuelon &) {
+        volverA(anterior);
+        throw;
+    }
+    // El bloqueo del proyecto anterior se suelta ahora que el nuevo está abierto.
+    if (nuevo.tomado())
+        bloqueo_ = std::move(nuevo);
+    else if (bloqueo_.ruta() != QFileInfo(limpia).absoluteFilePath())
+        bloqueo_.soltar();
+}
+
+void TDataQuelon::adoptarBloqueo(BloqueoProyecto &&bloqueo)
+{
+    if (bloqueo.tomado())
+        bloqueo_ = std::move(bloqueo);
+}
+
+TDataQuelon::Apertura TDataQuelon::apertura() const
+{
+    return {rutaBase_, motor_.abierta(), lectura_, otroPrograma_};
+}
+
+void TDataQuelon::volverA(const Apertura &a)
+{
+    motor_.cerrar();
+    rutaBase_ = a.ruta;
+    lectura_ = a.lectura;
+    otroPrograma_ = a.otroPrograma;
+    if (!a.abierta)
+        return;
+    try {
+        abrir();
+    } catch (const ErrorQuelon &) {
+        // Ya no se puede abrir: queda sin base abierta.
+    }
 }
 
 int TDataQuelon::ejecutarSQL(const QString &sentencia, const QVariantList &parametros)

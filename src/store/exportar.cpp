@@ -1,4 +1,4 @@
-// Rutas de exportación y exportación "Access" a una base SQLite nueva.
+// Rutas de exportación y exportación "Access" a una base SQLite.
 
 #include "store/exportar.h"
 
@@ -6,10 +6,14 @@
 #include "store/columnasExportacion.h"
 #include "store/dialectoSQL.h"
 #include "base/errorQuelon.h"
+#include "store/bloqueoProyecto.h"
+#include "store/conexionSqlite.h"
 #include "store/utilQuelon.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
+#include <sqlite3.h>
 
 namespace quelon {
 
@@ -31,54 +35,114 @@ QString rutaExportacionAccess(const QString &ruta)
     return r;
 }
 
-void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString &tablaDestino, const QString &tabla)
+bool existeTablaEnBase(const QString &archivo, const QString &tabla)
+{
+    ConexionSqlite c(archivo, SQLITE_OPEN_READONLY);
+    const auto n = c.valor("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE", tabla);
+    return n && n->toInt() > 0;
+}
+
+namespace {
+
+// Una base de SQLite (o un fichero vacío, que SQLite toma por una base sin
+// tablas): de ella solo cambia la tabla nombrada. Cualquier otro fichero se
+// sustituye entero, como el de una exportación a dBase.
+bool esBaseSqlite(const QString &archivo)
+{
+    QFile f(archivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray cabecera = f.read(16);
+    return cabecera.isEmpty() || cabecera == QByteArray("SQLite format 3\0", 16);
+}
+
+// Copia `tabla` del proyecto en `destino` (la base de la conexión), dentro de
+// una transacción: un fallo o una parada no deja nada a medias.
+void copiarTabla(MotorBD &motor, const QString &tabla, ConexionSqlite &destino, const QString &nueva, const QString &espera)
+{
+    QStringList definiciones;
+    for (const DefinicionColumna &c : definicionesExportadas(motor, tabla))
+        definiciones << QString(sql::id(c.nombre) + QLatin1Char(' ') + c.tipo).trimmed();
+    const QList<ColumnaExportada> columnas = columnasExportadas(motor, tabla);
+    destino.ejecutar(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        destino.ejecutar(sql::borrarTablaSiExiste(nueva));
+        destino.ejecutar(QStringLiteral("CREATE TABLE %1 (%2)").arg(sql::id(nueva), definiciones.join(QLatin1String(", "))));
+        const QString insercion = QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                      .arg(sql::id(nueva), QStringList(columnas.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(destino.manejador(), insercion.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            throw ErrorQuelon(QStringLiteral("Error en el proceso\r\n\r\n") + insercion + QStringLiteral("\r\n\r\n") +
+                              destino.error());
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> liberar(st, sqlite3_finalize);
+        LecturaTabla fila(motor, tabla, columnas);
+        for (qint64 n = 1; fila.siguiente(); ++n) {
+            if (n % 100 == 0)
+                interfaz().mostrarProcesando(true, QStringLiteral("%1 (%2)").arg(espera).arg(n));
+            // Cada valor pasa tal cual, con su tipo.
+            for (int i = 0; i < columnas.size(); ++i)
+                if (sqlite3_bind_value(st, i + 1, sqlite3_column_value(fila.sentencia(), i)) != SQLITE_OK)
+                    throw ErrorQuelon(QStringLiteral("Error al exportar el registro %1: %2").arg(n).arg(destino.error()));
+            if (sqlite3_step(st) != SQLITE_DONE)
+                throw ErrorQuelon(QStringLiteral("Error al exportar el registro %1: %2").arg(n).arg(destino.error()));
+            sqlite3_reset(st);
+        }
+        destino.ejecutar(QStringLiteral("COMMIT"));
+    } catch (const ErrorQuelon &) {
+        sqlite3_exec(destino.manejador(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace
+
+void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString &tablaDestino, const QString &tabla,
+                    TablaExistente siExiste)
 {
     const QString archivo = rutaExportacionAccess(archivoPedido);
     comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
-    if (tablaDestino.trimmed().isEmpty())
+    const QString nueva = tablaDestino.trimmed();
+    if (nueva.isEmpty())
         throw ErrorQuelon(QStringLiteral("Debe seleccionar una tabla"));
     if (QFileInfo(archivo).absoluteFilePath() == QFileInfo(motor.ruta()).absoluteFilePath())
         throw ErrorQuelon(QStringLiteral("No se puede exportar sobre el propio proyecto"));
     comprobarTablaExportable(motor, tabla);
-    QStringList definiciones;
-    QStringList nombres;
-    for (const DefinicionColumna &c : definicionesExportadas(motor, tabla)) {
-        definiciones << QString(sql::id(c.nombre) + QLatin1Char(' ') + c.tipo).trimmed();
-        nombres << c.nombre;
+
+    // Una base que ya existe conserva todo lo demás: solo cambia la tabla nombrada.
+    const bool existe = QFileInfo::exists(archivo) && esBaseSqlite(archivo);
+    if (existe) {
+        if (BloqueoProyecto::enUsoPorOtroPrograma(archivo))
+            throw ErrorQuelon(QStringLiteral("No se puede exportar a %1: %2").arg(archivo, textoAbiertoEnOtroPrograma()));
+        if (siExiste == TablaExistente::Preguntar && existeTablaEnBase(archivo, nueva) &&
+            !interfaz().confirmar(QStringLiteral("La tabla %1 ya existe en %2, ¿sustituirla?").arg(nueva, archivo)))
+            return;
     }
-    EsperaVisible espera(QStringLiteral("Exportando registros a %1").arg(archivo));
+    const QString texto = QStringLiteral("Exportando registros a %1").arg(archivo);
+    EsperaVisible espera(texto);
 
-    const QString temporal = archivo + QStringLiteral(".exportando");
-    MotorBD::borrarBaseDatos(temporal);
-    const QString error = MotorBD::crearBaseDatos(temporal);
-    if (!error.isEmpty())
-        throw ErrorQuelon(QStringLiteral("No se puede crear la base de datos %1: %2").arg(archivo, error));
-
-    const QString destino = QStringLiteral("destino.") + sql::id(tablaDestino.trimmed());
-    bool unida = false;
+    // Una base nueva se escribe aparte y solo aparece entera.
+    const QString escribirEn = existe ? archivo : archivo + QStringLiteral(".exportando");
+    if (!existe) {
+        MotorBD::borrarBaseDatos(escribirEn);
+        const QString error = MotorBD::crearBaseDatos(escribirEn);
+        if (!error.isEmpty())
+            throw ErrorQuelon(QStringLiteral("No se puede crear la base de datos %1: %2").arg(archivo, error));
+    }
     try {
-        motor.ejecutar(QStringLiteral("ATTACH DATABASE ? AS destino"), {temporal});
-        unida = true;
-        motor.ejecutar(QStringLiteral("CREATE TABLE %1 (%2)").arg(destino, definiciones.join(QLatin1String(", "))));
-        motor.ejecutar(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM main.%3").arg(destino, sql::ids(nombres), sql::id(tabla)));
-        motor.ejecutar(QStringLiteral("DETACH DATABASE destino"));
+        ConexionSqlite destino(escribirEn, SQLITE_OPEN_READWRITE, 5000);
+        if (!destino.abierta())
+            throw ErrorQuelon(QStringLiteral("No se puede abrir la base de datos %1: %2").arg(archivo, destino.error()));
+        copiarTabla(motor, tabla, destino, nueva, texto);
+        // Se hizo en modo WAL como los proyectos: una copia suelta debe llevarlo todo dentro.
+        if (!existe)
+            destino.ejecutar(QStringLiteral("PRAGMA journal_mode=DELETE"));
     } catch (const ErrorQuelon &) {
-        if (unida)
-            motor.bd().exec(QStringLiteral("DETACH DATABASE destino"));
-        MotorBD::borrarBaseDatos(temporal);
+        if (!existe)
+            MotorBD::borrarBaseDatos(escribirEn);
         throw;
     }
-    // El fichero se hizo en modo WAL como los proyectos: una copia suelta
-    // debe llevarlo todo dentro.
-    {
-        MotorBD copia(QStringLiteral("quelon-exportacion"));
-        copia.abrir(temporal);
-        copia.consultar(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        copia.cerrar();
-    }
-    QFile::remove(archivo);
-    if (!QFile::rename(temporal, archivo)) {
-        MotorBD::borrarBaseDatos(temporal);
+    if (!existe && ((QFileInfo::exists(archivo) && !QFile::remove(archivo)) || !QFile::rename(escribirEn, archivo))) {
+        MotorBD::borrarBaseDatos(escribirEn);
         throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
     }
     espera.cerrar();

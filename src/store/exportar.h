@@ -36,9 +36,15 @@ void exportarDbase(MotorBD &motor, const QString &archivo, const QString &tabla 
 // (las que empiezan por "_").
 QStringList nombresCamposDbase(const QStringList &columnas);
 
-// Base SQLite nueva (un fichero existente se sustituye) con la tabla
-// `tablaDestino` copia de `tabla`, con sus tipos.
+// La tabla `tablaDestino`, copia de `tabla` con sus tipos, en la base SQLite
+// de `archivo`: nueva, o una que ya existe, de la que no se toca nada más
+// (un fichero que no es una base de SQLite se sustituye entero). Si esa base
+// ya tiene la tabla, se pregunta (interfaz().confirmar; No deja todo como
+// estaba) o se sustituye.
+enum class TablaExistente { Preguntar, Sustituir };
 void exportarSQLite(MotorBD &motor, const QString &archivo, const QString &tablaDestino,
-                    const QString &tabla = QStringLiteral("temporal1"));
+                    const QString &tabla = QStringLiteral("temporal1"),
+                    TablaExistente siExiste = TablaExistente::Preguntar);
+bool existeTablaEnBase(const QString &archivo, const QString &tabla);
 
 } // namespace quelon

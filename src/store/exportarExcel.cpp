@@ -126,8 +126,10 @@ public:
     }
     ~LibroNuevo() override
     {
+        // Sin cerrar es que algo falló (o se pidió parar): se libera sin
+        // escribir un libro que se va a borrar, que con muchas filas tarda.
         if (libro_)
-            workbook_close(libro_);
+            lxw_workbook_free(libro_);
     }
     void cerrar()
     {

@@ -1,5 +1,6 @@
 #include "store/motorBD.h"
 
+#include "store/conexionSqlite.h"
 #include "store/dialectoSQL.h"
 #include "base/errorQuelon.h"
 
@@ -45,6 +46,9 @@ QString textoErrorSqlite(int codigo, const QString &textoMotor)
     case SQLITE_BUSY:
     case SQLITE_LOCKED: texto = QStringLiteral("otro programa tiene el fichero bloqueado"); break;
     case SQLITE_IOERR: texto = QStringLiteral("error de lectura o escritura en el disco"); break;
+    case SQLITE_TOOBIG: texto = QStringLiteral("un valor es demasiado grande para la base de datos"); break;
+    case SQLITE_NOMEM: texto = QStringLiteral("no queda memoria"); break;
+    case SQLITE_INTERRUPT: texto = QStringLiteral("operación interrumpida"); break;
     default: return textoMotor;
     }
     return textoMotor.isEmpty() ? texto : texto + QStringLiteral(" (") + textoMotor + QLatin1Char(')');
@@ -71,22 +75,32 @@ QSqlDatabase MotorBD::bd() const
     return QSqlDatabase::database(nombreConexion_, false);
 }
 
-void MotorBD::abrir(const QString &ruta)
+void MotorBD::abrir(const QString &ruta, Modo modo)
 {
     cerrar();
     QSqlDatabase db = bd();
+    QString opciones = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
     db.setDatabaseName(ruta);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (modo == Modo::Lectura && soloComoInmutable(ruta)) {
+        opciones += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+        db.setDatabaseName(uriInmutable(ruta));
+    }
+    db.setConnectOptions(opciones);
     if (!db.open())
         throw ErrorQuelon(QStringLiteral("No se puede abrir la base de datos %1: %2")
                               .arg(ruta, mensajeMotor(db.lastError())));
     ruta_ = ruta;
+    lectura_ = modo == Modo::Lectura;
     try {
         // Leer el esquema obliga a SQLite a reconocer el fichero: un fichero
         // ajeno falla aquí y no al primer uso.
         valor(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        consultar(QStringLiteral("PRAGMA journal_mode=WAL"));
-        ejecutar(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        if (lectura_) {
+            ejecutar(QStringLiteral("PRAGMA query_only=ON"));
+        } else {
+            consultar(QStringLiteral("PRAGMA journal_mode=WAL"));
+            ejecutar(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
         ejecutar(QStringLiteral("PRAGMA foreign_keys=OFF"));
     } catch (const ErrorQuelon &e) {
         cerrar();
@@ -103,6 +117,8 @@ void MotorBD::cerrar()
         db.close();
     }
     enTransaccion_ = false;
+    lectura_ = false;
+    motivoSoloLectura_.clear();
     ruta_.clear();
 }
 
@@ -114,7 +130,14 @@ bool MotorBD::abierta() const
 bool MotorBD::soloLectura() const
 {
     sqlite3 *db = manejador();
-    return db && sqlite3_db_readonly(db, "main") == 1;
+    return db && (lectura_ || sqlite3_db_readonly(db, "main") == 1);
+}
+
+QString MotorBD::mensaje(const QSqlError &e) const
+{
+    if (!motivoSoloLectura_.isEmpty() && (e.nativeErrorCode().toInt() & 0xff) == SQLITE_READONLY)
+        return motivoSoloLectura_;
+    return mensajeMotor(e);
 }
 
 sqlite3 *MotorBD::manejador() const
@@ -130,13 +153,13 @@ int MotorBD::ejecutar(const QString &sentencia, const QVariantList &parametros)
     QSqlQuery q(bd());
     if (parametros.isEmpty()) {
         if (!q.exec(sentencia))
-            throw ErrorQuelon(mensajeMotor(q.lastError()));
+            throw ErrorQuelon(mensaje(q.lastError()));
     } else {
         if (!q.prepare(sentencia))
-            throw ErrorQuelon(mensajeMotor(q.lastError()));
+            throw ErrorQuelon(mensaje(q.lastError()));
         enlazar(q, parametros);
         if (!q.exec())
-            throw ErrorQuelon(mensajeMotor(q.lastError()));
+            throw ErrorQuelon(mensaje(q.lastError()));
     }
     return q.numRowsAffected();
 }
@@ -146,10 +169,10 @@ QSqlQuery MotorBD::consultar(const QString &select, const QVariantList &parametr
     QSqlQuery q(bd());
     q.setForwardOnly(true);
     if (!q.prepare(select))
-        throw ErrorQuelon(mensajeMotor(q.lastError()));
+        throw ErrorQuelon(mensaje(q.lastError()));
     enlazar(q, parametros);
     if (!q.exec())
-        throw ErrorQuelon(mensajeMotor(q.lastError()));
+        throw ErrorQuelon(mensaje(q.lastError()));
     return q;
 }
 
@@ -164,7 +187,7 @@ QSqlQuery MotorBD::preparar(const QString &sentencia)
     QSqlQuery q(bd());
     q.setForwardOnly(true);
     if (!q.prepare(sentencia))
-        throw ErrorQuelon(mensajeMotor(q.lastError()));
+        throw ErrorQuelon(mensaje(q.lastError()));
     return q;
 }
 

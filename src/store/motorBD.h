@@ -34,13 +34,22 @@ public:
     MotorBD(const MotorBD &) = delete;
     MotorBD &operator=(const MotorBD &) = delete;
 
-    // Abre el fichero (lo crea si no existe) en lectura y escritura, con
-    // diario WAL. Lanza ErrorQuelon si el fichero no es una base de datos válida.
-    void abrir(const QString &ruta);
+    enum class Modo {
+        Escritura,   // lectura y escritura con diario WAL; crea el fichero si no existe
+        // Nada se escribe en el fichero. En una carpeta sin permiso de
+        // escritura (donde SQLite no puede crear su memoria compartida) se
+        // abre como inmutable si no hay un diario a medias.
+        Lectura,
+    };
+    // Lanza ErrorQuelon si el fichero no es una base de datos válida.
+    void abrir(const QString &ruta, Modo modo = Modo::Escritura);
     void cerrar();
     bool abierta() const;
-    // El fichero se ha podido abrir, pero solo para leer (sin permiso de escritura).
+    // El fichero se ha abierto solo para leer (sin permiso de escritura, o en modo Lectura).
     bool soloLectura() const;
+    // Texto de los errores de escritura cuando se abrió para leer por un
+    // motivo que el usuario debe conocer (otro programa lo tiene abierto).
+    void fijarMotivoSoloLectura(const QString &motivo) { motivoSoloLectura_ = motivo; }
     QString ruta() const { return ruta_; }
     QSqlDatabase bd() const;
     QString nombreConexion() const { return nombreConexion_; }
@@ -81,9 +90,13 @@ public:
     void compactarEn(const QString &destino);
 
 private:
+    QString mensaje(const QSqlError &e) const;
+
     QString nombreConexion_;
     QString ruta_;
     bool enTransaccion_ = false;
+    bool lectura_ = false;
+    QString motivoSoloLectura_;
 };
 
 // Agrupa las escrituras de un motor en transacciones que se confirman al

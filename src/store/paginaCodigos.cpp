@@ -54,8 +54,10 @@ PaginaCodigos::~PaginaCodigos()
         iconv_close(static_cast<iconv_t>(iconv_));
 }
 
-QString PaginaCodigos::decodificar(const char *datos, qsizetype n) const
+QString PaginaCodigos::decodificar(const char *datos, qsizetype n, bool *valido) const
 {
+    if (valido)
+        *valido = true;
     if (unByte_) {
         QString r(n, Qt::Uninitialized);
         char16_t *p = reinterpret_cast<char16_t *>(r.data());
@@ -71,7 +73,13 @@ QString PaginaCodigos::decodificar(const char *datos, qsizetype n) const
     while (ne > 0) {
         if (iconv(cd, &pe, &ne, &ps, &ns) != static_cast<size_t>(-1))
             break;
+        // Un carácter cortado al final es el ancho fijo del campo, no un
+        // error de página de códigos: se quita.
+        if (errno == EINVAL)
+            break;
         // Byte suelto inválido: se deja ver como U+FFFD y se sigue.
+        if (valido)
+            *valido = false;
         *ps++ = char(0xFD);
         *ps++ = char(0xFF);
         ns -= 2;

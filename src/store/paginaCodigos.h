@@ -22,7 +22,9 @@ public:
     PaginaCodigos &operator=(const PaginaCodigos &) = delete;
 
     const QString &nombre() const { return nombre_; }
-    QString decodificar(const char *datos, qsizetype n) const;
+    // Los bytes que no forman un carácter de la página (solo en las de varios
+    // bytes, como UTF-8) salen como U+FFFD y ponen `valido` a false.
+    QString decodificar(const char *datos, qsizetype n, bool *valido = nullptr) const;
     // false en `completo` si algún carácter no existe en la página.
     QByteArray codificar(const QString &texto, bool *completo) const;
 

@@ -141,13 +141,15 @@ private Q_SLOTS:
         QCOMPARE(datos->consultarEntero("select _clavepri from temporal1 where CALLE = 'Nueva'"), 6);
     }
 
-    // Sin elegir, un dBase sin marca se lee como 1252; la marca (LDID o
-    // .cpg) manda sobre la elección.
+    // Sin elegir, manda la marca del fichero (LDID o .cpg); la página que
+    // elige el usuario manda sobre la marca (ficherosHostiles: una marca
+    // equivocada con la elegida bien).
     void paginaDeCodigosDelDbase_data()
     {
         QTest::addColumn<QString>("marca");
         QTest::addColumn<QString>("elegida");
-        QTest::newRow("LDID 850") << "ldid" << "CP1252";
+        QTest::newRow("LDID 850") << "ldid" << "";
+        QTest::newRow("LDID 850 y elegida 850") << "ldid" << "CP850";
         QTest::newRow("cpg 850") << "cpg" << "";
         QTest::newRow("elegida") << "" << "CP850";
     }

@@ -3,7 +3,10 @@
 // memoria no crece con lo que mande el servicio. Después, el mismo cliente
 // sigue sirviendo.
 
+#include "base/configQuelon.h"
+#include "base/ficheroIni.h"
 #include "comun/serviciosLocales.h"
+#include "robustez/loteEnPrueba.h"
 #include "servidorPrueba.h"
 #include "services/codecSoap.h"
 #include "services/errorServicio.h"
@@ -12,6 +15,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -177,6 +181,14 @@ const std::vector<Caso> &casos()
     return lista;
 }
 
+const Caso &casoLlamado(const char *nombre)
+{
+    for (const Caso &c : casos())
+        if (qstrcmp(c.nombre, nombre) == 0)
+            return c;
+    qFatal("no hay caso %s", nombre);
+}
+
 // Pico de memoria residente del proceso, en MB, desde la última puesta a cero.
 qint64 picoMemoriaMb()
 {
@@ -295,6 +307,56 @@ private Q_SLOTS:
             QVERIFY2(!cabe, qPrintable(e.mensaje()));
             QCOMPARE(e.clase(), ErrorServicio::Clase::Respuesta);
         }
+    }
+
+    // quelon-lote contra un servicio que se porta mal en cada llamada: para
+    // tras unas pocas llamadas fallidas seguidas, sale con un estado distinto
+    // de 0 y dice la causa una sola vez, no una por registro.
+    void quelonLoteParaYDiceLaCausaUnaVez_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<int>("buenas");   // respuestas correctas antes de fallar
+        QTest::addColumn<QString>("final");
+        const QString sinServicio = QStringLiteral("No se ha podido conectar con el servicio");
+        const QString parado = QStringLiteral("El servicio ha dejado de responder");
+        for (const char *nombre : {"respuesta sin fin", "goteo de un byte cada 50 ms", "acepta y calla",
+                                   "HTTP 500 con una página HTML", "texto que no es XML", "cuerpo SOAP vacío",
+                                   "bytes al azar", "bomba gzip"})
+            QTest::newRow(nombre) << QString::fromUtf8(nombre) << 0 << sinServicio;
+        QTest::newRow("acepta y calla tras tres buenas") << "acepta y calla" << 3 << parado;
+    }
+
+    void quelonLoteParaYDiceLaCausaUnaVez()
+    {
+        QFETCH(QString, caso);
+        QFETCH(int, buenas);
+        QFETCH(QString, final);
+        const Caso &c = casoLlamado(caso.toUtf8().constData());
+        const RespuestaHttp mala = c.respuesta();
+        int peticiones = 0;
+        ServidorPrueba srv([&](const PeticionHttp &) { return peticiones++ < buenas ? correcta() : mala; });
+
+        QTemporaryDir dir;
+        const prueba::Lote lote(dir.path());
+        FicheroIni ini(lote.ruta(QStringLiteral("quelon.ini")));
+        ini.escribir(QLatin1String(config::seccionWsdl), QLatin1String(config::claveMunic),
+                     srv.url(QStringLiteral("/quelon2/services/CodificadorMunicipio")));
+        ini.escribir(QLatin1String(seccionServicios), QLatin1String(claveTiempoEspera), QString::number(c.plazoMs));
+        const QString proyecto = lote.ruta(QStringLiteral("p.qln"));
+        prueba::crearProyectoMunicipios(proyecto, 40);
+
+        QProcess *p = lote.lanzar({QStringLiteral("codificar-municipios"), proyecto, QStringLiteral("--entrada"),
+                                   QStringLiteral("MUNI"), QStringLiteral("--cod3"), QStringLiteral("C3")},
+                                  this);
+        // El servidor atiende en este hilo: se espera girando el bucle de eventos.
+        QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 120000);
+        const prueba::SalidaLote s = prueba::Lote::esperar(p);
+        QCOMPARE(s.estado, 3);
+        QVERIFY2(s.errores.contains(final), qPrintable(s.errores));
+        QCOMPARE(s.errores.count(QStringLiteral("Llamadas al servicio fallidas")), 1);
+        QVERIFY2(s.errores.contains(c.motivo), qPrintable(s.errores));
+        // Se para a las pocas llamadas seguidas que fallan, no tras las 40.
+        QVERIFY2(peticiones < buenas + 10, qPrintable(QString::number(peticiones)));
     }
 };
 
