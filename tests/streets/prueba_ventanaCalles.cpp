@@ -84,6 +84,7 @@ class PruebaVentanaCalles : public QObject {
     QTemporaryDir dir;
     prueba::ServiciosLocales servicios;
     std::unique_ptr<InterfazGuion> ventanas;
+    std::unique_ptr<TDataQuelon> datos;
     QString proyecto;
 
     std::unique_ptr<TFormPrincipal> abrirVentana()
@@ -105,6 +106,7 @@ private Q_SLOTS:
         QVERIFY(config::crearIniPorDefecto());
         TFormPrincipal::omitirDialogoInicio(true);
         ventanas = std::make_unique<InterfazGuion>();
+        datos = std::make_unique<TDataQuelon>();
         QVERIFY(servicios.arrancar({}, {"--registros", "300"}));
         servicios.configurarIni();
 
@@ -118,13 +120,12 @@ private Q_SLOTS:
         // cifras. Su mensaje final va al guion, no a un cuadro modal.
         CuadroMensaje::modoGuion(true);
         const ColumnasMunicipio municipios{"MUNICIPIO", "NUVA_CMUN3", {}, {}};
-        TDataQuelon &datos = TDataQuelon::instancia();
-        datos.ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
-        construirTempMunis(datos, municipios);
-        const ResumenMunicipios r = codificarMunicipiosTodos(datos, municipios);
+        datos->ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
+        construirTempMunis(*datos, municipios);
+        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, municipios);
         QVERIFY(r.codificados > 0);
         CuadroMensaje::modoGuion(false);
-        datos.motor().cerrar();
+        datos->motor().cerrar();
     }
 
     void cleanupTestCase() { ventanas.reset(); }
