@@ -38,7 +38,8 @@ void crearColumnasDefecto(const DescripcionProceso &d, ParametrosProceso &p, TDa
 {
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
     for (const ColumnaDefecto &c : d.columnasDefecto()) {
-        if (existentes.contains(c.nombre))
+        // Los nombres de columna no distinguen mayúsculas (las ventanas los guardan en mayúsculas).
+        if (existentes.contains(c.nombre, Qt::CaseInsensitive))
             continue;
         const QString tipo = c.ancho > 0 ? sql::tipoTexto(c.ancho) : QString::fromLatin1(sql::tipoDoble);
         datos.ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), c.nombre, tipo));
@@ -76,7 +77,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     }
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
     for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(*p)) {
-        if (!existentes.contains(col)) {
+        if (!existentes.contains(col, Qt::CaseInsensitive)) {
             escribirError(QStringLiteral("No existe la columna %1 en temporal1").arg(col));
             return 2;
         }
