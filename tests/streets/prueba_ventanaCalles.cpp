@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSqlQueryModel>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -201,6 +202,7 @@ private Q_SLOTS:
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
         hijo<QPushButton>(v.get(), "btCCSig_2")->click();
         QCOMPARE(v->asistente().pgSolapas()->currentWidget()->objectName(), QString("pagResumen"));
+        prueba::capturar(v.get(), "calles-resumen");
         QCOMPARE(v->rejilla().tabla(), QString("tempCalles"));
         const qint64 calles = entero("select count(*) from tempCalles");
         QVERIFY(calles > 10);
@@ -219,6 +221,20 @@ private Q_SLOTS:
         QCOMPARE(v->rejilla().tabla(), QString("tempCalles"));
         QVERIFY(entero("select count(*) from tempCalles where __EstadoCalle = 1") > 0);
         QCOMPARE(entero("select count(*) from temporal1 where NOMBREVIA <> '' and __EstadoCalle is null"), 0);
+
+        prueba::capturar(v.get(), "calles-tras-lotes");
+
+        // Los registros relacionados de la calle más repetida: tantos como su _freq.
+        RejillaResultados &rejilla = v->rejilla();
+        int masRepetida = 0;
+        for (int fila = 1; fila < rejilla.modelo()->rowCount(); ++fila)
+            if (rejilla.valor(fila, "_freq").toInt() > rejilla.valor(masRepetida, "_freq").toInt())
+                masRepetida = fila;
+        QVERIFY(rejilla.valor(masRepetida, "_freq").toInt() > 1);
+        rejilla.irAFila(masRepetida);
+        v->asistente().pgSolapas()->setCurrentWidget(v->asistente().relacionados());
+        QCOMPARE(v->asistente().relacionados()->modelo()->rowCount(), rejilla.valor(masRepetida, "_freq").toInt());
+        prueba::capturar(v.get(), "calles-relacionados");
 
         const Aciertos a = contrastar(leerVerdad(servicios.datos() + "/verdad.csv"));
         QVERIFY(a.codificados > 0);
