@@ -39,7 +39,8 @@ std::unique_ptr<ParametrosProceso> parametrosDeLaOrden(const DescripcionProceso 
 void crearColumnasDefecto(const DescripcionProceso &d, TDataQuelon &datos, const QStringList &existentes)
 {
     for (const ColumnaDefecto &c : d.columnasDefecto()) {
-        if (existentes.contains(c.nombre))
+        // Los nombres de columna no distinguen mayúsculas (las ventanas los guardan en mayúsculas).
+        if (existentes.contains(c.nombre, Qt::CaseInsensitive))
             continue;
         const QString tipo = c.ancho > 0 ? sql::tipoTexto(c.ancho) : QString::fromLatin1(sql::tipoDoble);
         datos.ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), c.nombre, tipo));
@@ -49,7 +50,7 @@ void crearColumnasDefecto(const DescripcionProceso &d, TDataQuelon &datos, const
 bool esColumnaDefecto(const DescripcionProceso &d, const QString &columna)
 {
     const QList<ColumnaDefecto> defecto = d.columnasDefecto();
-    return std::any_of(defecto.begin(), defecto.end(), [&](const ColumnaDefecto &c) { return c.nombre == columna; });
+    return std::any_of(defecto.begin(), defecto.end(), [&](const ColumnaDefecto &c) { return c.nombre.compare(columna, Qt::CaseInsensitive) == 0; });
 }
 
 int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
@@ -84,7 +85,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     }
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
     for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(*p)) {
-        if (!existentes.contains(col) && !(crear && esColumnaDefecto(d, col))) {
+        if (!existentes.contains(col, Qt::CaseInsensitive) && !(crear && esColumnaDefecto(d, col))) {
             escribirError(QStringLiteral("No existe la columna %1 en temporal1").arg(col));
             return 2;
         }

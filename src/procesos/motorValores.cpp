@@ -49,6 +49,10 @@ struct Condicion {
     QVariantList valores;
 };
 
+// Una forma en que una columna casa con su valor: "[c] = ?" o, para un
+// vacío, "[c] = ''" y "[c] is null" por separado.
+using Formas = QList<Condicion>;
+
 // Vacío o nulo casa con las dos formas: Jet y los ficheros de origen
 // guardan indistintamente un texto vacío o un nulo.
 QString vacioONulo(const QString &columna, bool recortada)
@@ -57,44 +61,68 @@ QString vacioONulo(const QString &columna, bool recortada)
                                                          columna);
 }
 
-void anadirCondicion(Condicion &c, const QString &columna, Casar regla, const QVariant &valor)
+Formas formasColumna(const QString &columna, Casar regla, const QVariant &valor)
 {
-    QString parte;
     const QString texto = valor.toString();
     switch (regla) {
     case Casar::Exacta:
-        if (valor.isNull()) {
-            parte = columna + QStringLiteral(" is null");
-        } else {
-            parte = columna + QStringLiteral(" = ?");
-            c.valores << valor;
-        }
-        break;
+        if (valor.isNull())
+            return {{columna + QStringLiteral(" is null"), {}}};
+        return {{columna + QStringLiteral(" = ?"), {valor}}};
     case Casar::VacioEsNulo:
-        if (valor.isNull() || texto.isEmpty()) {
-            parte = vacioONulo(columna, false);
-        } else {
-            parte = columna + QStringLiteral(" = ?");
-            c.valores << valor;
-        }
-        break;
+        // Dos formas y no un "or" dentro de la condición: con el "or" SQLite
+        // solo usa el índice hasta esa columna y recorre, por ejemplo, todas
+        // las calles del municipio.
+        if (valor.isNull() || texto.isEmpty())
+            return {{columna + QStringLiteral(" = ''"), {}}, {columna + QStringLiteral(" is null"), {}}};
+        return {{columna + QStringLiteral(" = ?"), {valor}}};
     case Casar::Recortada:
     case Casar::TresPrimeros: {
         // Las funciones pierden la intercalación de la columna: NOCASE la
         // recupera, como comparaba Jet.
         const bool tres = regla == Casar::TresPrimeros;
         const QString recortado = tres ? texto.trimmed().left(3) : texto.trimmed();
-        if (recortado.isEmpty()) {
-            parte = vacioONulo(columna, true);
-        } else {
-            parte = (tres ? QStringLiteral("substr(%1, 1, 3)") : QStringLiteral("trim(%1)")).arg(columna) +
-                    QStringLiteral(" collate nocase = ?");
-            c.valores << recortado;
-        }
-        break;
+        if (recortado.isEmpty())
+            return {{vacioONulo(columna, true), {}}};
+        return {{(tres ? QStringLiteral("substr(%1, 1, 3)") : QStringLiteral("trim(%1)")).arg(columna) +
+                     QStringLiteral(" collate nocase = ?"),
+                 {recortado}}};
     }
     }
-    c.texto += (c.texto.isEmpty() ? QString() : QStringLiteral(" and ")) + parte;
+    return {};
+}
+
+// Las combinaciones de las formas de cada columna, cada una unida con "and".
+QList<Condicion> combinaciones(const QList<Formas> &columnas)
+{
+    QList<Condicion> r{{}};
+    for (const Formas &formas : columnas) {
+        QList<Condicion> siguiente;
+        for (const Condicion &parcial : std::as_const(r))
+            for (const Condicion &f : formas)
+                siguiente.append({parcial.texto.isEmpty() ? f.texto : parcial.texto + QStringLiteral(" and ") + f.texto,
+                                  parcial.valores + f.valores});
+        r = siguiente;
+    }
+    return r;
+}
+
+// Las filas de la tabla con esa clave. Con varias combinaciones (vacíos que
+// casan con '' y con nulo), la unión de las filas de cada una: así cada
+// combinación usa el índice entero.
+Condicion condicionClave(const QString &tabla, const QList<Formas> &columnas)
+{
+    const QList<Condicion> todas = combinaciones(columnas);
+    if (todas.size() == 1)
+        return todas.first();
+    Condicion c;
+    QStringList partes;
+    for (const Condicion &una : todas) {
+        partes << QStringLiteral("select rowid from %1 where %2").arg(sql::id(tabla), una.texto);
+        c.valores += una.valores;
+    }
+    c.texto = QStringLiteral("rowid in (%1)").arg(partes.join(QStringLiteral(" union all ")));
+    return c;
 }
 
 // Las claves de una ejecución, una tras otra.
@@ -596,12 +624,12 @@ void MotorValores::Ejecucion::escribir(const QString &tabla, const Clave &clave,
         set += QStringLiteral(", %1=?").arg(sql::id(d_.salidas.at(j)));
         valores << *e.salidas.at(j);
     }
-    Condicion condicion;
+    QList<Formas> formas;
     for (qsizetype i = 0; i < d_.clave.size(); ++i) {
         const ColumnaClave &c = d_.clave.at(i);
-        anadirCondicion(condicion, sql::id(c.nombre), enLote && c.casarEnLote ? *c.casarEnLote : c.casar,
-                        clave.value(i));
+        formas << formasColumna(sql::id(c.nombre), enLote && c.casarEnLote ? *c.casarEnLote : c.casar, clave.value(i));
     }
+    const Condicion condicion = condicionClave(tabla, formas);
     QString texto = QStringLiteral("Update %1 set %2 where %3").arg(tabla, set, condicion.texto);
     // Un fallo solo alcanza a lo que aún no tiene respuesta.
     if (soloSinRespuesta)

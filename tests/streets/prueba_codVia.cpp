@@ -1,10 +1,12 @@
 // Codificación de calles contra un CodificadorVia guionizado por HTTP: la
-// tabla de casos en los dos modos (comillas, municipio rellenado y cortado,
-// tipo vacío contra nulo y vacío, "v" en minúscula, "E" según el modo, sin
-// código), lotes de 100 con 250 calles, respuesta corta, cancelar mientras se
-// junta un lote, solo en blanco, literal corregido y limpiar una calle.
+// tabla de casos en los dos modos (comillas y apóstrofos, municipio rellenado
+// y cortado, tipo vacío contra nulo y vacío, "v" en minúscula, "E" según el
+// modo, sin código), lotes de 100 con 250 calles y su traza, respuesta corta,
+// un lote fallido, cancelar mientras se junta un lote, solo en blanco, el
+// filtro de la rejilla, literal corregido y limpiar una calle.
 
 #include "base/configQuelon.h"
+#include "base/registroActividad.h"
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
 #include "services/beans.h"
@@ -41,6 +43,8 @@ ResCodificarVia contestar(const ViaBean &v)
         codificada("v", "00500002");
     else if (lit == QLatin1String("O DONNELL"))
         codificada("1", "05400003");
+    else if (lit == QLatin1String("D'ORS"))
+        codificada("2", "05400004");
     else if (lit == QLatin1String("ERROR")) {
         r.tipoCodif = QStringLiteral("E");
         r.mensajeError = QStringLiteral("fallo interno");
@@ -79,6 +83,11 @@ public:
               }
               peticiones.append(lote);
               variantero = peticion.argumentos.at(1).texto();
+              if (fallar) {
+                  respuesta.estado = 500;
+                  respuesta.cuerpo = "Error interno";
+                  return respuesta;
+              }
               if (acortar)
                   resultados.removeLast();
               respuesta.cuerpo = soap::codificarRespuesta(*peticion.operacion, aValor(resultados));
@@ -107,6 +116,7 @@ public:
     QList<QList<ViaBean>> peticiones;
     QString variantero;
     bool acortar = false;   // quita el último resultado de cada lote
+    bool fallar = false;    // los lotes contestan HTTP 500
 
 private:
     servidor::ServidorHttp servidor_;
@@ -210,6 +220,7 @@ private Q_SLOTS:
         ui.contador_.cancelarTras = -1;
         servicio->peticiones.clear();
         servicio->acortar = false;
+        servicio->fallar = false;
     }
 
     void casos_data()
@@ -234,6 +245,7 @@ private Q_SLOTS:
             {{"5", QVariant(), "SOL", {}}, 1, "00500002", "v", "005"},            // "v" minúscula, tipo nulo
             {{"5", "", "SOL", {}}, 1, "00500002", "v", "005"},                    // tipo vacío casa nulo y vacío
             {{"05412", "AV", "O\"DONNELL", {}}, 1, "05400003", "1", "054"},      // comillas; municipio cortado
+            {{"54", "CL'", "D'ORS", {}}, 1, "05400004", "2", "054"},              // apóstrofos
             {{"54", "CL", "ERROR", {}}, porLotes ? 999 : 2, "", " ", "054"},     // "E" según el modo
             {{"54", "CL", "NADA", "X"}, 2, "", " ", "054"},                       // sin código: se vacía
             {{"54", "CL", "", "Y"}, QVariant(), "Y", "", nullptr},                // sin literal: no se envía
@@ -268,17 +280,18 @@ private Q_SLOTS:
         QVERIFY(servicio->literales().contains(QStringLiteral("O DONNELL")));
         QCOMPARE(servicio->variantero, QStringLiteral("-1"));
 
-        // Cinco calles enviadas con código (SOL dos veces: nulo y vacío son grupos distintos).
-        QCOMPARE(r.procesados, 6);
-        QCOMPARE(r.codificados, 4);
+        // Seis calles enviadas con código (SOL dos veces: nulo y vacío son grupos distintos).
+        QCOMPARE(r.procesados, 7);
+        QCOMPARE(r.codificados, 5);
         QCOMPARE(r.erroneos, porLotes ? 1 : 0);
         QCOMPARE(r.sinCodificar, porLotes ? 1 : 2);
         QCOMPARE(r.porNivel(0), 1);
         QCOMPARE(r.porNivel(1), 1);
+        QCOMPARE(r.porNivel(2), 1);
         QCOMPARE(r.porVariantero(), 2);
         QCOMPARE(ui.mensajes.size(), 1);
         const QString &fin = ui.mensajes.first();
-        QVERIFY(fin.startsWith("Fin de la codificación de vías\r\rRegistros procesados: 6 \r\rRegistros codificados: 4 \r"));
+        QVERIFY(fin.startsWith("Fin de la codificación de vías\r\rRegistros procesados: 7 \r\rRegistros codificados: 5 \r"));
         QCOMPARE(fin.contains("Registros codificados por variantero: 2 \r"), !porLotes);
         QVERIFY(fin.contains("Tiempo de proceso "));
         if (!porLotes) {
@@ -297,7 +310,22 @@ private Q_SLOTS:
         for (int i = 0; i < 250; ++i)
             filas.append({"99", "CL", QStringLiteral("CALLE %1").arg(i, 3, 10, QLatin1Char('0')), {}});
         crearProyecto(*datos, dir.filePath("lotes.qln"), filas);
+        const QString log = dir.filePath("lotes.log");
+        config::ini().escribir("log", "hacer", "S");
+        config::ini().escribir("log", "fichero", log);
+        reiniciarLog();
         const ResumenVias r = codificarViasTodas(*datos, columnas, todas(100), ui);
+        config::ini().escribir("log", "hacer", "N");
+        reiniciarLog();
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(f.readAll());
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(texto.contains(QStringLiteral(" Procesando Lote %1 por el método 3 Variantero: \r\n").arg(n)));
+        QVERIFY(!texto.contains(QStringLiteral("Procesando Lote 4")));
+        // El tipo de cada calle del lote, relleno a cinco caracteres.
+        QVERIFY(texto.contains(QStringLiteral(" Munic: 099 TipoVia: CL    LitVia: CALLE 249\r\n")));
+        QCOMPARE(texto.count(QStringLiteral("WebService Ok")), 3);
         QList<int> tamanos;
         for (const auto &p : servicio->peticiones)
             tamanos << int(p.size());
@@ -371,6 +399,47 @@ private Q_SLOTS:
         QCOMPARE(salidas(*datos).mid(0, 2), (QList<QVariantList>{limpia, limpia}));
         QCOMPARE(salidas(*datos, "tempCalles").mid(1), (QList<QVariantList>{limpia, limpia}));
         QVERIFY(ui.errores.isEmpty());
+    }
+
+    // El filtro de la rejilla limita la ejecución por lotes, con sus valores
+    // enlazados; de una en una se codifican todas las calles.
+    void filtroSoloPorLotes_data()
+    {
+        QTest::addColumn<int>("lote");
+        QTest::addColumn<QStringList>("enviados");
+        QTest::newRow("de una en una") << 1 << QStringList{"MAYOR", "NADA", "SOL"};
+        QTest::newRow("por lotes") << 3 << QStringList{"MAYOR", "NADA"};
+    }
+    void filtroSoloPorLotes()
+    {
+        QFETCH(int, lote);
+        QFETCH(QStringList, enviados);
+        crearProyecto(*datos, dir.filePath("filtro.qln"),
+                      {{"54", "CL", "MAYOR", {}}, {"5", "CL", "SOL", {}}, {"54'", "CL", "NADA", {}}});
+        OpcionesViasTodas o = todas(lote);
+        o.condicionFiltro = QStringLiteral("MUN = ? or MUN = ?");
+        o.parametrosFiltro = {QStringLiteral("54"), QStringLiteral("54'")};
+        codificarViasTodas(*datos, columnas, o, ui);
+        QStringList l = servicio->literales();
+        l.sort();
+        QCOMPARE(l, enviados);
+    }
+
+    // Un lote que falla entero: sus calles quedan en 999 y cuentan una vez
+    // como erróneas, sin borrar lo que otra fila de la calle ya tenía.
+    void loteFallido()
+    {
+        crearProyecto(*datos, dir.filePath("fallido.qln"),
+                      {{"54", "CL", "MAYOR", {}}, {"54", "CL", "NADA", {}}, {"54", "CL", "NADA", "05499999"}});
+        datos->ejecutarSQL("update temporal1 set __EstadoCalle = 2, MET = 'M' where CODVIA = '05499999'");
+        servicio->fallar = true;
+        const ResumenVias r = codificarViasTodas(*datos, columnas, todas(5), ui);
+        QCOMPARE(servicio->peticiones.size(), 1);
+        QCOMPARE(r.procesados, 3);
+        QCOMPARE(r.erroneos, 3);
+        QCOMPARE(r.codificados, 0);
+        QCOMPARE(salidas(*datos), (QList<QVariantList>{{999, "", " "}, {999, "", " "}, {2, "05499999", "M"}}));
+        QVERIFY2(!ui.errores.isEmpty() && ui.errores.last().contains("500"), qPrintable(ui.errores.join('|')));
     }
 
     // Sin escribir en la base (GrabarEnAccess=N): por lotes nada cambia,

@@ -24,9 +24,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSqlQueryModel>
 #include <QSpinBox>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -84,6 +88,7 @@ class PruebaVentanaCalles : public QObject {
     QTemporaryDir dir;
     prueba::ServiciosLocales servicios;
     std::unique_ptr<InterfazGuion> ventanas;
+    std::unique_ptr<TDataQuelon> datos;
     QString proyecto;
 
     std::unique_ptr<TFormPrincipal> abrirVentana()
@@ -105,6 +110,7 @@ private Q_SLOTS:
         QVERIFY(config::crearIniPorDefecto());
         TFormPrincipal::omitirDialogoInicio(true);
         ventanas = std::make_unique<InterfazGuion>();
+        datos = std::make_unique<TDataQuelon>();
         QVERIFY(servicios.arrancar({}, {"--registros", "300"}));
         servicios.configurarIni();
 
@@ -118,16 +124,64 @@ private Q_SLOTS:
         // cifras. Su mensaje final va al guion, no a un cuadro modal.
         CuadroMensaje::modoGuion(true);
         const ColumnasMunicipio municipios{"MUNICIPIO", "NUVA_CMUN3", {}, {}};
-        TDataQuelon &datos = TDataQuelon::instancia();
-        datos.ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
-        construirTempMunis(datos, municipios);
-        const ResumenMunicipios r = codificarMunicipiosTodos(datos, municipios);
+        datos->ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
+        construirTempMunis(*datos, municipios);
+        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, municipios);
         QVERIFY(r.codificados > 0);
         CuadroMensaje::modoGuion(false);
-        datos.motor().cerrar();
+        datos->motor().cerrar();
     }
 
     void cleanupTestCase() { ventanas.reset(); }
+
+    // Cada nivel pone sus líneas en la caja de ayuda con su estilo: título
+    // en negrita subrayada, líneas destacadas en negrita, notas en azul.
+    void textosDeAyuda()
+    {
+        auto v = abrirVentana();
+        hijo<QRadioButton>(v.get(), "RbCodificarCalle")->click();
+        hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
+        auto *ayuda = hijo<QTextEdit>(v.get(), "RichEdTipoCod");
+        QCOMPARE(ayuda->toPlainText(), QString("Seleccione el tipo de codificación para recibir información."));
+        enum Estilo { Normal, Titulo, Negrita, Azul };
+        struct Linea {
+            const char *boton;
+            int lineas;   // de todo el texto del nivel
+            const char *texto;
+            Estilo estilo;
+        };
+        const QList<Linea> casos{
+            {"RbCodMuySegura", 17, "Método 0 (Método Muy Seguro)", Titulo},
+            {"RbCodMuySegura", 17, "Si no sabe qué método utilizar use este", Negrita},
+            {"RbCodMuySegura", 17, "d.- Tiene que coincidir el tipo de vía", Normal},
+            {"RbCodMuySegura", 17, "* Si en cualquier método que se usa devuelve 2 o mas calles posibles esa calle no se ", Azul},
+            {"RbCodSegura", 17, "d.- No Tiene que coincidir el tipo de vía", Negrita},
+            {"RbCodSegura", 17, "Encuentra: Camimo Charquillo", Normal},
+            {"RbCod3", 47, "Submetodo 2B", Negrita},
+            {"RbCod3", 47, "Se busca:  Plaza Antonio Andrés", Normal},
+            {"RbCod3", 47, "c.- Las palabras se buscan por parecido fonético (fuzzy)", Negrita},
+            {"RbCod3", 47, "fonéticamente", Azul},
+            {"RbCod4", 32, "Método 3 (El menos seguro)", Titulo},
+            {"RbCod4", 32, "a.- El resultado puede tener más palabras que las que se buscan", Negrita},
+            {"RbCod4", 32, "palabras y coincidió el tipo de vía", Azul},
+        };
+        for (const Linea &c : casos) {
+            hijo<QRadioButton>(v.get(), c.boton)->click();
+            const QTextDocument *doc = ayuda->document();
+            QCOMPARE(doc->blockCount(), c.lineas);
+            const QTextBlock b = doc->find(QString::fromUtf8(c.texto)).block();
+            QVERIFY2(b.isValid() && b.text() == QString::fromUtf8(c.texto), c.texto);
+            const QTextCharFormat f = b.begin().fragment().charFormat();
+            QCOMPARE(f.fontWeight() == QFont::Bold, c.estilo == Titulo || c.estilo == Negrita);
+            QCOMPARE(f.fontUnderline(), c.estilo == Titulo);
+            QCOMPARE(f.foreground().color() == QColor(Qt::blue), c.estilo == Azul);
+        }
+        // La línea vacía es de verdad vacía y la ayuda empieza arriba.
+        QCOMPARE(ayuda->document()->findBlockByNumber(1).text(), QString());
+        QCOMPARE(ayuda->textCursor().position(), 0);
+        prueba::capturar(v.get(), "calles-ayuda-nivel3");
+        TDataQuelon::instancia().motor().cerrar();
+    }
 
     void callesPorLotesContraLaVerdad()
     {
@@ -143,17 +197,18 @@ private Q_SLOTS:
         hijo<QLineEdit>(v.get(), "EdCCTipVia_ent")->setText("TIPOVIA");
         hijo<QLineEdit>(v.get(), "EdCCLitVia_ent")->setText("NOMBREVIA");
         hijo<QCheckBox>(v.get(), "chColumnasDefectoCodvia")->click();
-        QCOMPARE(hijo<QLineEdit>(v.get(), "EdCCcodvia_sal")->text(), QString("nuva_cdvia"));
+        QCOMPARE(hijo<QLineEdit>(v.get(), "EdCCcodvia_sal")->text(), QString("NUVA_CDVIA"));
         prueba::capturar(v.get(), "calles-columnas");
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
         hijo<QPushButton>(v.get(), "btCCSig_2")->click();
         QCOMPARE(v->asistente().pgSolapas()->currentWidget()->objectName(), QString("pagResumen"));
+        prueba::capturar(v.get(), "calles-resumen");
         QCOMPARE(v->rejilla().tabla(), QString("tempCalles"));
         const qint64 calles = entero("select count(*) from tempCalles");
         QVERIFY(calles > 10);
         QCOMPARE(entero("select sum(_freq) from tempCalles"),
                  entero("select count(*) from temporal1 where NOMBREVIA is not null and NOMBREVIA <> ''"));
-        QCOMPARE(entero("select count(*) from sqlite_master where type='index' and name like 'calles_idx%'"), 2);
+        QCOMPARE(entero("select count(*) from sqlite_master where type='index' and name like '%calles_idx'"), 2);
 
         QVERIFY(!hijo<QCheckBox>(v.get(), "CheckBoxViasEnBlanco")->isHidden());
         hijo<QSpinBox>(v->asistente().resumen(), "SpinEdLotes")->setValue(25);
@@ -167,6 +222,20 @@ private Q_SLOTS:
         QVERIFY(entero("select count(*) from tempCalles where __EstadoCalle = 1") > 0);
         QCOMPARE(entero("select count(*) from temporal1 where NOMBREVIA <> '' and __EstadoCalle is null"), 0);
 
+        prueba::capturar(v.get(), "calles-tras-lotes");
+
+        // Los registros relacionados de la calle más repetida: tantos como su _freq.
+        RejillaResultados &rejilla = v->rejilla();
+        int masRepetida = 0;
+        for (int fila = 1; fila < rejilla.modelo()->rowCount(); ++fila)
+            if (rejilla.valor(fila, "_freq").toInt() > rejilla.valor(masRepetida, "_freq").toInt())
+                masRepetida = fila;
+        QVERIFY(rejilla.valor(masRepetida, "_freq").toInt() > 1);
+        rejilla.irAFila(masRepetida);
+        v->asistente().pgSolapas()->setCurrentWidget(v->asistente().relacionados());
+        QCOMPARE(v->asistente().relacionados()->modelo()->rowCount(), rejilla.valor(masRepetida, "_freq").toInt());
+        prueba::capturar(v.get(), "calles-relacionados");
+
         const Aciertos a = contrastar(leerVerdad(servicios.datos() + "/verdad.csv"));
         QVERIFY(a.codificados > 0);
         // Nivel 3 es el más flojo, pero los códigos que da casi nunca fallan.
@@ -175,8 +244,11 @@ private Q_SLOTS:
         TDataQuelon::instancia().motor().cerrar();
     }
 
-    // quelon-lote sobre lo que dejó la ventana: solo en blanco y a nivel 0 no
-    // toca lo ya codificado; el resumen lleva los contadores por nivel.
+    // quelon-lote sobre lo que dejó la ventana, con las columnas guardadas
+    // (en mayúsculas, como las muestran las ventanas): solo en blanco y a
+    // nivel 0 no toca lo ya codificado y manda solo las calles sin código;
+    // con columnas, lote y variantero en la línea de órdenes, el resumen
+    // lleva las cifras por nivel.
     void quelonLote()
     {
         const auto lanzar = [&](const QStringList &opciones) {
@@ -187,19 +259,40 @@ private Q_SLOTS:
                 qFatal("quelon-lote no terminó");
             return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
         };
+        const auto procesados = [](const QString &salida) {
+            static const QRegularExpression re("Registros procesados: (\\d+) ");
+            return re.match(salida).captured(1).toLongLong();
+        };
         const auto [malo, textoMalo] = lanzar({"--nivel", "7"});
         QCOMPARE(malo, 2);
         QVERIFY2(textoMalo.contains("Nivel de certeza no válido"), qPrintable(textoMalo));
 
+        const QString codificadas = "select ID, NUVA_CDVIA, METODO from temporal1 where __EstadoCalle = 1 order by ID";
         TDataQuelon::instancia().fijarBaseDatos(proyecto);
         TDataQuelon::instancia().abrir();
-        const qint64 antes = entero("select count(*) from temporal1 where __EstadoCalle = 1");
+        const QList<QVariantList> antes = prueba::filasConsulta(TDataQuelon::instancia().motor(), codificadas);
+        const qint64 enBlanco = entero("select count(*) from tempCalles where nuva_cdvia is null or nuva_cdvia = ''");
         TDataQuelon::instancia().motor().cerrar();
-        const auto [codigo, salida] = lanzar({"--nivel", "0", "--lote", "1", "--solo-en-blanco"});
+        QVERIFY(enBlanco > 0);
+
+        const auto [codigo, salida] = lanzar({"--nivel", "0", "--lote", "1", "--solo-en-blanco", "--crear-columnas"});
         QCOMPARE(codigo, 0);
         QVERIFY2(salida.contains("Registros codificados por metodo 0: "), qPrintable(salida));
+        QCOMPARE(procesados(salida), enBlanco);
         TDataQuelon::instancia().abrir();
-        QCOMPARE(entero("select count(*) from temporal1 where __EstadoCalle = 1 and metodo = '3'"), antes);
+        const QList<QVariantList> despues = prueba::filasConsulta(TDataQuelon::instancia().motor(), codificadas);
+        TDataQuelon::instancia().motor().cerrar();
+        for (const QVariantList &f : antes)
+            QVERIFY2(despues.contains(f), qPrintable(f.value(0).toString()));
+
+        const auto [codigoLotes, salidaLotes] = lanzar({"--municipio", "nuva_cmun3", "--tipo", "tipovia", "--nombre",
+                                                        "NOMBREVIA", "--nivel", "3", "--lote", "40", "--variantero",
+                                                        "1", "--crear-columnas"});
+        QCOMPARE(codigoLotes, 0);
+        for (const char *linea : {"Registros codificados por metodo 3: ", "Registros codificados por variantero: "})
+            QVERIFY2(salidaLotes.contains(linea), qPrintable(salidaLotes));
+        TDataQuelon::instancia().abrir();
+        QCOMPARE(procesados(salidaLotes), entero("select count(*) from tempCalles"));
         TDataQuelon::instancia().motor().cerrar();
     }
 };
