@@ -4,8 +4,7 @@
 #include "store/columnasExportacion.h"
 #include "store/dialectoSQL.h"
 #include "store/motorBD.h"
-
-#include <sqlite3.h>
+#include "store/sentenciaNativa.h"
 
 #include <algorithm>
 
@@ -36,68 +35,6 @@ bool columnaNumerica(MotorBD &motor, const QString &tabla, const QString &column
     }
     throw ErrorQuelon(QStringLiteral("No existe la columna %1 en la tabla %2").arg(columna, tabla));
 }
-
-// Sentencia nativa de SQLite: una pasada lee y escribe un millón de
-// registros, y por la capa de Qt costaría más que el trabajo de SQLite.
-class SentenciaNativa {
-public:
-    SentenciaNativa(MotorBD &motor, const QString &texto)
-    {
-        sqlite3 *h = motor.manejador();
-        if (!h || sqlite3_prepare_v2(h, texto.toUtf8().constData(), -1, &st_, nullptr) != SQLITE_OK)
-            throw ErrorQuelon(h ? textoErrorSqlite(h) : QStringLiteral("No hay ningún proyecto abierto"));
-    }
-    ~SentenciaNativa() { sqlite3_finalize(st_); }
-    SentenciaNativa(const SentenciaNativa &) = delete;
-    SentenciaNativa &operator=(const SentenciaNativa &) = delete;
-
-    void enlazar(int i, qint64 v) { sqlite3_bind_int64(st_, i, v); }
-    void enlazar(int i, const QString &v)
-    {
-        sqlite3_bind_text16(st_, i, v.utf16(), int(v.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-    }
-    void enlazar(int i, const QVariant &v)
-    {
-        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
-        case QMetaType::UnknownType: sqlite3_bind_null(st_, i); break;
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong: enlazar(i, v.toLongLong()); break;
-        case QMetaType::Double: sqlite3_bind_double(st_, i, v.toDouble()); break;
-        default: enlazar(i, v.toString()); break;
-        }
-    }
-    bool siguiente()
-    {
-        const int r = sqlite3_step(st_);
-        if (r == SQLITE_ROW)
-            return true;
-        if (r != SQLITE_DONE) {
-            const QString error = textoErrorSqlite(sqlite3_db_handle(st_));
-            sqlite3_reset(st_);
-            throw ErrorQuelon(error);
-        }
-        return false;
-    }
-    // Sentencia sin filas: se ejecuta y queda lista para los valores siguientes.
-    void ejecutar()
-    {
-        siguiente();
-        sqlite3_reset(st_);
-    }
-    bool nulo(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
-    qint64 entero(int i) const { return sqlite3_column_int64(st_, i); }
-    QString texto(int i) const
-    {
-        const auto *p = static_cast<const char16_t *>(sqlite3_column_text16(st_, i));
-        return QString::fromUtf16(p, sqlite3_column_bytes16(st_, i) / qsizetype(sizeof(char16_t)));
-    }
-
-private:
-    sqlite3_stmt *st_ = nullptr;
-};
 
 // Lectura y escritura de una columna de temporal1 por rowid, en el orden
 // natural de la tabla (el de la rejilla sobre "select * from temporal1").
