@@ -72,4 +72,30 @@ caso "Literal: 'a' por '4'" MUNICIPIO literal a 4 \
   "instr([MUNICIPIO], 'a') > 0"
 caso "Carácter: ' ' por '_'" DIRECCION caracter " " _ \
   "replace([DIRECCION], ' ', '_')" "instr([DIRECCION], ' ') > 0"
+
+# Caída a mitad de pasada (kill -9): la pasada confirma por grupos, así que
+# lo escrito es un tramo inicial de los registros que cambian, íntegro, y
+# una segunda pasada lo termina igual que el UPDATE. En modo carácter, para
+# que la segunda pasada no vuelva a cambiar lo ya cambiado.
+copia "$trabajo/k.qln"
+"$bin/quelon-lote" reemplazar "$trabajo/k.qln" --columna DIRECCION --caracter " " --por _ >/dev/null 2>&1 &
+pid=$!
+sleep "${ESPERA_CAIDA:-2}"
+kill -9 "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+sqlite3 "$trabajo/k.qln" "ATTACH '$base' AS o;
+  SELECT 'Caída: integridad ' || (SELECT integrity_check FROM pragma_integrity_check) ||
+    ', registros cambiados ' || count(*) ||
+    ', todos antes de los pendientes: ' ||
+    CASE WHEN ifnull(max(k.rowid), 0) < (SELECT ifnull(min(p.rowid), 1e18) FROM temporal1 p
+                                         JOIN o.temporal1 q ON p.rowid = q.rowid
+                                         WHERE p.DIRECCION IS q.DIRECCION AND instr(q.DIRECCION, ' ') > 0)
+         THEN 'sí' ELSE 'NO' END
+  FROM temporal1 k JOIN o.temporal1 b ON k.rowid = b.rowid WHERE k.DIRECCION IS NOT b.DIRECCION;"
+"$bin/quelon-lote" reemplazar "$trabajo/k.qln" --columna DIRECCION --caracter " " --por _ >/dev/null 2>&1
+copia "$trabajo/r.qln"
+sqlite3 "$trabajo/r.qln" "UPDATE temporal1 SET DIRECCION = replace(DIRECCION, ' ', '_') WHERE instr(DIRECCION, ' ') > 0;"
+a=$(sqlite3 "$trabajo/k.qln" "select DIRECCION from temporal1 order by rowid" | md5sum | cut -c1-32)
+b=$(sqlite3 "$trabajo/r.qln" "select DIRECCION from temporal1 order by rowid" | md5sum | cut -c1-32)
+echo "Tras la caída, una segunda pasada termina el trabajo: $([ "$a" = "$b" ] && echo "igual que el UPDATE" || echo "DISTINTA del UPDATE")"
 echo "Datos en $trabajo"

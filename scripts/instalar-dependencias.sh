@@ -6,6 +6,8 @@ set -euo pipefail
 paquetes=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
+  # gráfico de estados de la página de resumen
+  qt6-charts-dev
   libsqlite3-dev sqlite3
   libshp-dev libfreexl-dev libxlsxwriter-dev libzip-dev libgdal-dev zlib1g-dev libcurl4-openssl-dev
   mdbtools-dev unixodbc-dev libsqliteodbc odbcinst

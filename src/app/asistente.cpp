@@ -2,6 +2,7 @@
 
 #include "app/cuadroMensaje.h"
 #include "app/estadoProyecto.h"
+#include "app/graficoEstados.h"
 #include "app/ordenProtegida.h"
 #include "app/pagInicio.h"
 #include "app/pagResumen.h"
@@ -68,8 +69,13 @@ void Asistente::crearPaginas()
         opciones.append({paginas->codigo(), paginas->nombreOpcion()});
     anadir("PagInicio", QStringLiteral("Seleccionar Proceso"), crearPagInicio(*this, opciones));
     for (const auto &paginas : procesos_)
-        for (const PaginaAsistente &p : paginas->crearPaginas(*this))
+        for (const PaginaAsistente &p : paginas->crearPaginas(*this)) {
             anadir(p.nombre, p.titulo, p.widget);
+            // Los colores de la rejilla siguen a los cuadros de columna, se
+            // llenen con el selector, a mano o al cargar los parámetros.
+            for (QLineEdit *cuadro : p.widget->findChildren<QLineEdit *>())
+                connect(cuadro, &QLineEdit::textChanged, this, &Asistente::repintarRejilla);
+        }
     resumen_ = new PaginaResumen;
     anadir("pagResumen", QStringLiteral("Resumen de acciones a realizar"), resumen_);
     relacionados_ = new PaginaRelacionados;
@@ -154,6 +160,8 @@ void Asistente::empezarProceso(const QString &codigo)
         procesoNoDisponible();
         return;
     }
+    // El gráfico de estados es de la última ejecución, con las columnas de entonces.
+    resumen_->grafico()->mostrar({});
     // Primero el código: quien atiende la señal lee el proceso elegido.
     param_.codigoProceso = codigo;
     Q_EMIT procesoEmpezado();
@@ -249,6 +257,7 @@ void Asistente::cargarParametros()
         p.leer(filas);
         paginas->aplicar(p);
     }
+    repintarRejilla();
 }
 
 QString Asistente::elegirColumna(const QString &propuesta, int ancho)
@@ -268,7 +277,9 @@ QString Asistente::elegirColumna(const QString &propuesta, int ancho)
 
 void Asistente::repintarRejilla()
 {
-    p_.rejilla->tablaVista()->viewport()->update();
+    // Colores del proceso marcado con las columnas que tienen ahora sus cuadros.
+    const DescripcionProceso *d = procesoElegido();
+    p_.rejilla->fijarColores(d ? d->coloresColumnas(*param().de(d->codigo())) : QList<ColorColumna>{});
 }
 
 template <class F>

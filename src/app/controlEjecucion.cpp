@@ -3,17 +3,18 @@
 #include "app/asistente.h"
 #include "app/bloqueoComandos.h"
 #include "app/cuadroMensaje.h"
+#include "app/graficoEstados.h"
 #include "app/ordenProtegida.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "procesos/PasaParam.h"
+#include "procesos/resumenEstados.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
 #include "store/dmQuelon.h"
 
 #include <QApplication>
 #include <QSpinBox>
-#include <QSqlQueryModel>
 #include <QTabWidget>
 
 namespace quelon {
@@ -66,12 +67,9 @@ void ControlEjecucion::avisarConexionFallida()
 
 QList<QVariantList> ControlEjecucion::clavesDesdeFilaActual(const QStringList &columnas, qint64 n) const
 {
-    QSqlQueryModel *modelo = p_.rejilla->modelo();
     const int desde = std::max(p_.rejilla->filaActual(), 0);
-    while (modelo->rowCount() < desde + n && modelo->canFetchMore())
-        modelo->fetchMore();
     QList<QVariantList> claves;
-    const qint64 hasta = std::min<qint64>(modelo->rowCount(), desde + n);
+    const qint64 hasta = std::min<qint64>(p_.rejilla->modelo()->rowCount(), desde + n);
     for (qint64 fila = desde; fila < hasta; ++fila) {
         QVariantList valores;
         for (const QString &c : columnas)
@@ -102,6 +100,12 @@ ResultadoEjecucion ControlEjecucion::procesarFilas(const DescripcionProceso &d, 
     vista.fila += int(r.procesados);
     p_.rejilla->restaurar(vista);
     return r;
+}
+
+void ControlEjecucion::mostrarEstados(const DescripcionProceso &d)
+{
+    p_.asistente->resumen()->grafico()->mostrar(
+        contarEstados(TDataQuelon::instancia().motor(), d, parametros(*p_.asistente, d)));
 }
 
 void ControlEjecucion::procesarUnaFila()
@@ -173,8 +177,10 @@ void ControlEjecucion::procesarVariasFilas()
         const BloqueoComandos::Guardia guardia = p_.bloqueo->ocupar();
         QApplication::processEvents();
         try {
-            if (const DescripcionProceso *d = procesoEjecutable())
+            if (const DescripcionProceso *d = procesoEjecutable()) {
                 procesarFilas(*d, n, {});
+                mostrarEstados(*d);
+            }
         } catch (const ErrorQuelon &e) {
             CuadroMensaje::error(p_.ventana, e.mensaje());
             return;
@@ -217,6 +223,7 @@ void ControlEjecucion::procesarTodasFilas()
                 throw;
             }
             conexionFallida = conexionFallida || r.conexionFallida;
+            mostrarEstados(*d);
             p_.rejilla->abrir(d->tablaTrabajo(), filtro);
             p_.rejilla->ajustarColumnas(d->ocultarInternasTrasTodas() ? RejillaResultados::Internas::Ocultas
                                                                        : RejillaResultados::Internas::Visibles);

@@ -62,6 +62,8 @@ private:
     QString textoUnRegistro(const DescripcionProceso &d, const ResultadoEjecucion &r, int fila,
                             const QString &literalFila, const QString &literalModificado);
     void avisarConexionFallida();
+    // Gráfico de estados del resumen con lo que hay ahora en temporal1.
+    void mostrarEstados(const DescripcionProceso &d);
 
     Piezas p_;
 };

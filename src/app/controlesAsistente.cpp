@@ -81,7 +81,6 @@ void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEd
 {
     QObject::connect(selector, &QAbstractButton::clicked, cuadro, [&ctx, cuadro, propuesta, ancho] {
         cuadro->setText(ctx.elegirColumna(propuesta, ancho));
-        ctx.repintarRejilla();
     });
 }
 
@@ -90,11 +89,6 @@ void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEd
 {
     // Las columnas dobles no tienen longitud que proponer: se propone 15.
     conectarSelector(ctx, selector, cuadro, propuesta.nombre, propuesta.ancho > 0 ? propuesta.ancho : 15);
-}
-
-void repintarAlCambiar(ContextoAsistente &ctx, QLineEdit *cuadro)
-{
-    QObject::connect(cuadro, &QLineEdit::textChanged, cuadro, [&ctx] { ctx.repintarRejilla(); });
 }
 
 void conectarOpcion(QCheckBox *opcion, const FilaColumna &fila, bool vaciar)

@@ -49,8 +49,6 @@ void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEd
 // Propuesta del selector: la columna por defecto de esa salida.
 void conectarSelector(ContextoAsistente &ctx, QAbstractButton *selector, QLineEdit *cuadro,
                       const ColumnaDefecto &propuesta);
-// Repinta la rejilla cada vez que cambia el cuadro: sus colores siguen a las columnas.
-void repintarAlCambiar(ContextoAsistente &ctx, QLineEdit *cuadro);
 
 // Salida con nombre por defecto para "Crear todas las columnas automáticamente".
 struct SalidaDefecto {

@@ -1,6 +1,7 @@
 #include "app/pagResumen.h"
 
 #include "app/controlesAsistente.h"
+#include "app/graficoEstados.h"
 #include "base/errorQuelon.h"
 #include "review/rejillaResultados.h"
 #include "store/dialectoSQL.h"
@@ -32,7 +33,11 @@ PaginaResumen::PaginaResumen(QWidget *padre) : QWidget(padre)
     resumen_->setObjectName(QStringLiteral("edResumen"));
     resumen_->setReadOnly(true);
     resumen_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    caja->addWidget(resumen_, 1);
+    grafico_ = new GraficoEstados(this);
+    auto *izquierda = new QVBoxLayout;
+    izquierda->addWidget(resumen_, 1);
+    izquierda->addWidget(grafico_);
+    caja->addLayout(izquierda, 1);
 
     auto *grupo = new QGroupBox(QStringLiteral("Procesar"), this);
     auto *rejilla = new QGridLayout(grupo);
@@ -85,6 +90,7 @@ void PaginaResumen::ponerResumen(const QStringList &lineas)
 void PaginaResumen::limpiarResumen()
 {
     resumen_->clear();
+    grafico_->mostrar({});
 }
 
 void PaginaResumen::ponerCasillaEnBlanco(const QString &nombre, const QString &texto)

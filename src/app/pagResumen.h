@@ -15,6 +15,8 @@ class QTableView;
 
 namespace quelon {
 
+class GraficoEstados;
+
 class PaginaResumen : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
     // La casilla "solo en blanco" del proceso, oculta si no tiene; su estado.
     void ponerCasillaEnBlanco(const QString &nombre, const QString &texto);
     bool soloEnBlanco() const;
+    // Registros por estado y por método tras la última ejecución.
+    GraficoEstados *grafico() const { return grafico_; }
 
 Q_SIGNALS:
     void procesarUnaFila();
@@ -40,6 +44,7 @@ private:
     QSpinBox *bloque_;
     QSpinBox *lotes_;
     QCheckBox *enBlanco_;
+    GraficoEstados *grafico_;
 };
 
 // Registros de temporal1 con los valores de la fila actual de la tabla de trabajo.

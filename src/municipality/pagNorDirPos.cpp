@@ -90,7 +90,7 @@ private:
     QWidget *crearUnaColumna(ContextoAsistente &ctx);
     QWidget *crearVariasColumnas(ContextoAsistente &ctx);
     QWidget *crearSalidas(ContextoAsistente &ctx);
-    // Fila de columna de entrada enlazada con su campo; repinta la rejilla al cambiar.
+    // Fila de columna de entrada enlazada con su campo.
     FilaColumna entrada(ContextoAsistente &ctx, QGridLayout *rejilla, int fila, const DefEntrada &d, bool obligatorio);
 
     // Etiquetas de la página de salidas con las columnas de entrada elegidas.
@@ -112,7 +112,6 @@ FilaColumna PaginasNormalizacion::entrada(ContextoAsistente &ctx, QGridLayout *r
 {
     const FilaColumna f = filaColumna(rejilla, fila, QString::fromUtf8(d.etiqueta), d.cuadro, d.selector, obligatorio, true);
     conectarSelector(ctx, f.selector, f.cuadro);
-    repintarAlCambiar(ctx, f.cuadro);
     enlaces().texto(f.cuadro, d.campo);
     return f;
 }
@@ -245,8 +244,7 @@ QWidget *PaginasNormalizacion::crearSalidas(ContextoAsistente &ctx)
         rejilla->addWidget(opcion, fila, columna);
         const FilaColumna f = filaColumna(rejilla, fila, {}, d.cuadro, d.selector, d.obligatoria, true, columna);
         conectarSelector(ctx, f.selector, f.cuadro, defecto.at(d.creacion));
-        repintarAlCambiar(ctx, f.cuadro);
-        conectarOpcion(opcion, f, false);
+            conectarOpcion(opcion, f, false);
         enlaces().texto(f.cuadro, d.campo);
         enlaces().boton(opcion, d.marcada);
         lista[d.creacion] = SalidaDefecto{opcion, f, defecto.at(d.creacion)};

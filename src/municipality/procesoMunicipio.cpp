@@ -96,6 +96,15 @@ public:
                filtrosPorEstado(columnaEstado());
     }
 
+    QList<ColorColumna> coloresColumnas(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosMunicipio &p = de(parametros);
+        return coloresAsignados({{p.colLitMunicipio, 39, 198, 0},
+                                 {p.colCodMun3, 0, 153, 0},
+                                 {p.colCodMun4, 51, 204, 51},
+                                 {p.colLitMunNorm, 204, 255, 0}});
+    }
+
     QString tablaTrabajo() const override { return QStringLiteral("tempMunis"); }
     QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override
     {

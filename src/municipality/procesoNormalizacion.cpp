@@ -137,6 +137,25 @@ public:
                 {QStringLiteral("Por frecuencia"), QStringLiteral("_frecuencia desc")}};
     }
 
+    // Entradas de rosa a magenta, salidas en verdes.
+    QList<ColorColumna> coloresColumnas(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosNormalizacion &p = de(parametros);
+        return coloresAsignados({{p.colDireccion, 255, 153, 255},
+                                 {p.colTipoViaEnt, 255, 102, 255},
+                                 {p.colLitViaEnt, 255, 51, 255},
+                                 {p.colTipoNumEnt, 255, 0, 255},
+                                 {p.colNumeroEnt, 255, 51, 204},
+                                 {p.colOtrosEnt, 255, 102, 153},
+                                 {p.colTipoViaSal, 51, 255, 0},
+                                 {p.colLitCalleSal, 102, 153, 0},
+                                 {p.colTipoNumSal, 153, 204, 0},
+                                 {p.colNumeroSal, 102, 204, 0},
+                                 {p.colLitCompletoSal, 0, 204, 0},
+                                 {p.colOtrosSal, 51, 153, 0},
+                                 {p.colCalificadorSal, 0, 153, 0}});
+    }
+
     QString tablaTrabajo() const override { return QStringLiteral("tempNorma"); }
 
     QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override

@@ -13,6 +13,15 @@
 
 namespace quelon {
 
+QList<ColorColumna> coloresAsignados(const QList<ColorColumna> &papeles)
+{
+    QList<ColorColumna> r;
+    for (const ColorColumna &c : papeles)
+        if (!c.columna.isEmpty())
+            r << c;
+    return r;
+}
+
 QString condicionSinValor(const QString &columna)
 {
     return sql::id(columna) + QStringLiteral(" is null or ") + sql::id(columna) + QStringLiteral(" = ''");

@@ -46,6 +46,15 @@ struct EleccionRejilla {
     QString aviso;
 };
 
+// Color de fondo de las celdas de una columna asignada (rojo, verde, azul).
+struct ColorColumna {
+    QString columna;
+    int rojo = 0, verde = 0, azul = 0;
+};
+// Los colores de los papeles asignados (columna no vacía), en el orden dado:
+// si una columna tiene dos papeles, la rejilla se queda con el último.
+QList<ColorColumna> coloresAsignados(const QList<ColorColumna> &papeles);
+
 // Piezas comunes de las listas de filtro: columna nula o vacía, estado
 // igual a un número, y las elecciones que separan las llamadas fallidas (999)
 // de los no encontrados (2).
@@ -169,6 +178,12 @@ public:
     virtual QString columnaLiteral(const ParametrosProceso &p) const { return columnasClave(p).value(0); }
     virtual QList<EleccionRejilla> filtros(const ParametrosProceso &) const { return {}; }
     virtual QList<EleccionRejilla> ordenes(const ParametrosProceso &) const { return {}; }
+    // Columna de temporal1 en que el proceso anota cómo codificó cada registro
+    // (vacía si no la tiene) y el nombre de cada valor, para el resumen.
+    virtual QString columnaMetodo(const ParametrosProceso &) const { return {}; }
+    virtual QString nombreMetodo(const QString &valor) const { return valor; }
+    // Colores de las columnas asignadas en la rejilla; el último manda.
+    virtual QList<ColorColumna> coloresColumnas(const ParametrosProceso &) const { return {}; }
 
     // Ejecuciones. Un proceso cuyo motor aún no existe no está disponible y
     // no se deja elegir.

@@ -5,6 +5,7 @@
 #include "store/dialectoSQL.h"
 #include "store/motorBD.h"
 #include "store/sentenciaNativa.h"
+#include "store/utilQuelon.h"
 
 #include <algorithm>
 
@@ -76,6 +77,9 @@ private:
     {
         if (!admiteReemplazo(tabla))
             throw ErrorQuelon(QStringLiteral("En la tabla %1 solo se puede buscar").arg(tabla));
+        // Una clave o un estado cambiados a mano romperían el enlace con las tablas de trabajo.
+        if (esColumnaInterna(columna))
+            throw ErrorQuelon(QStringLiteral("La columna %1 es interna del programa: no se puede reemplazar").arg(columna));
         return columnaNumerica(motor, tabla, columna);
     }
 
@@ -91,7 +95,7 @@ QStringList columnasOfrecidas(const QStringList &columnas)
 {
     QStringList r;
     for (const QString &c : columnas)
-        if (!c.startsWith(QLatin1String("__")))
+        if (!esColumnaInterna(c))
             r << c;
     return r;
 }
@@ -142,8 +146,7 @@ ResultadoBusqueda buscarLiteral(MotorBD &motor, const ConsultaRejilla &consulta,
     // La misma sentencia que la rejilla, no una derivada: SQLite podría
     // resolver otra con un índice y dar las filas en otro orden.
     SentenciaNativa q(motor, consulta.sentencia);
-    for (int i = 0; i < consulta.parametros.size(); ++i)
-        q.enlazar(i + 1, consulta.parametros.at(i));
+    q.enlazarTodos(consulta.parametros);
     int fila = 0;
     for (; q.siguiente(); ++fila) {
         if (fila < desde)

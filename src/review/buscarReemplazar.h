@@ -15,7 +15,9 @@ namespace quelon {
 
 class MotorBD;
 
-// Columnas que se ofrecen para buscar: todas menos las internas ("__").
+// Columnas que se ofrecen para buscar: todas menos las internas
+// (esColumnaInterna: estados "__" y la clave _clavepri, que la rejilla oculta
+// y que no se deben reemplazar).
 QStringList columnasOfrecidas(const QStringList &columnas);
 
 // Solo temporal1 admite reemplazos; en las tablas de trabajo solo se busca.

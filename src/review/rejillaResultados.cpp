@@ -1,17 +1,16 @@
 #include "review/rejillaResultados.h"
 
 #include "base/errorQuelon.h"
-#include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "review/modeloRejilla.h"
+#include "review/tablaPaginada.h"
+#include "store/utilQuelon.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,23 +25,11 @@ constexpr int filasMedidas = 200;
 constexpr int anchoMinimo = 6;
 constexpr int anchoMaximo = 40;
 
-// " from tabla where condición" y " order by orden", vacíos sin filtro u orden.
-QString desdeFiltrada(const QString &tabla, const RejillaResultados::Filtro &f)
-{
-    return QStringLiteral(" from ") + sql::id(tabla) +
-           (f.condicion.isEmpty() ? QString() : QStringLiteral(" where ") + f.condicion);
-}
-
-QString ordenPor(const RejillaResultados::Filtro &f)
-{
-    return f.orden.isEmpty() ? QString() : QStringLiteral(" order by ") + f.orden;
-}
-
 } // namespace
 
 bool RejillaResultados::esColumnaInterna(const QString &nombre)
 {
-    return nombre.startsWith(QLatin1String("__")) || nombre.compare(QLatin1String("_clavepri"), Qt::CaseInsensitive) == 0;
+    return quelon::esColumnaInterna(nombre);
 }
 
 void ponerNombresReales(QSqlQueryModel *modelo, const QStringList &nombres)
@@ -61,18 +48,49 @@ RejillaResultados::RejillaResultados(QWidget *padre) : QWidget(padre)
     vista_->setObjectName(QStringLiteral("dbGridDatos"));
     vista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vista_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    modelo_ = new QSqlQueryModel(this);
+    modelo_ = new ModeloRejilla(this);
     vista_->setModel(modelo_);
     caja->addWidget(vista_);
+    caja->addWidget(crearNavegador());
     connect(vista_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &actual) { Q_EMIT filaCambiada(actual.row()); });
+}
+
+QWidget *RejillaResultados::crearNavegador()
+{
+    auto *navegador = new QWidget(this);
+    navegador->setObjectName(QStringLiteral("DBNavDatos"));
+    auto *fila = new QHBoxLayout(navegador);
+    fila->setContentsMargins(0, 2, 0, 0);
+    fila->setSpacing(2);
+    auto boton = [&](const char *nombre, const QString &texto, const QString &ayuda, auto destino) {
+        auto *b = new QToolButton(navegador);
+        b->setObjectName(QLatin1String(nombre));
+        b->setText(texto);
+        b->setToolTip(ayuda);
+        b->setAutoRaise(true);
+        fila->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, destino] {
+            if (modelo_->rowCount() > 0)
+                irAFila(destino(filaActual(), modelo_->rowCount()));
+        });
+    };
+    boton("BtPrimero", QStringLiteral("|◀"), QStringLiteral("Primer registro"), [](int, int) { return 0; });
+    boton("BtAnterior", QStringLiteral("◀"), QStringLiteral("Registro anterior"),
+          [](int actual, int) { return std::max(actual - 1, 0); });
+    boton("BtSiguiente", QStringLiteral("▶"), QStringLiteral("Registro siguiente"),
+          [](int actual, int total) { return std::min(actual + 1, total - 1); });
+    boton("BtUltimo", QStringLiteral("▶|"), QStringLiteral("Último registro"),
+          [](int, int total) { return total - 1; });
+    fila->addStretch(1);
+    return navegador;
 }
 
 ConsultaRejilla RejillaResultados::consulta() const
 {
     if (tabla_.isEmpty())
         return {};
-    return {tabla_, QStringLiteral("select *") + desdeFiltrada(tabla_, filtro_) + ordenPor(filtro_), filtro_.parametros};
+    return {tabla_, sentenciaRejilla(tabla_, filtro_.condicion, filtro_.orden), filtro_.parametros};
 }
 
 int RejillaResultados::filaActual() const
@@ -86,14 +104,12 @@ QVariant RejillaResultados::valor(int fila, const QString &columna) const
 {
     for (int i = 0; i < columnas_.size(); ++i)
         if (columnas_.at(i).compare(columna, Qt::CaseInsensitive) == 0)
-            return modelo_->record(fila).value(i);
+            return modelo_->index(fila, i).data();
     return {};
 }
 
 void RejillaResultados::irAFila(int fila)
 {
-    while (modelo_->rowCount() <= fila && modelo_->canFetchMore())
-        modelo_->fetchMore();
     fila = std::min(fila, modelo_->rowCount() - 1);
     if (fila < 0)
         return;
@@ -132,23 +148,18 @@ void RejillaResultados::abrir(const QString &tabla, const Filtro &filtro)
     cerrar();
     if (nueva.isEmpty())
         return;
-    TDataQuelon &datos = TDataQuelon::instancia();
-    const QString desde = desdeFiltrada(nueva, f);
-    QSqlQuery consulta(datos.motor().bd());
-    consulta.prepare(QStringLiteral("select *") + desde + ordenPor(f));
-    for (const QVariant &v : f.parametros)
-        consulta.addBindValue(v);
-    if (!consulta.exec())
-        throw ErrorQuelon(consulta.lastError().text());
-    modelo_->setQuery(std::move(consulta));
-    if (modelo_->lastError().isValid())
-        throw ErrorQuelon(modelo_->lastError().text());
+    modelo_->abrir(nueva, f.condicion, f.parametros, f.orden);
     tabla_ = nueva;
     filtro_ = f;
-    columnas_ = datos.motor().nombresColumnas(nueva);
-    ponerNombresReales(modelo_, columnas_);
-    Q_EMIT registrosCambiados(datos.consultarEntero(QStringLiteral("select count(*)") + desde, f.parametros));
+    for (int i = 0; i < modelo_->columnCount(); ++i)
+        columnas_ << modelo_->headerData(i, Qt::Horizontal).toString();
+    Q_EMIT registrosCambiados(modelo_->rowCount());
     ajustarColumnas(Internas::Ocultas);
+}
+
+void RejillaResultados::fijarColores(const QList<ColorColumna> &colores)
+{
+    modelo_->fijarColores(colores);
 }
 
 void RejillaResultados::ajustarColumnas(Internas internas)

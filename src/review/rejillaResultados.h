@@ -5,6 +5,7 @@
 // la usan por su interfaz pequeña: tabla actual, fila actual, valor de una
 // columna en una fila, ir a una fila y refrescar.
 
+#include "review/modeloRejilla.h"
 #include "review/rejillaRevision.h"
 
 #include <QList>
@@ -16,6 +17,7 @@ class QSqlQueryModel;
 class QTableView;
 
 namespace quelon {
+
 
 class RejillaResultados : public QWidget, public RejillaRevision {
     Q_OBJECT
@@ -68,8 +70,11 @@ public:
     Vista vista() const;
     void restaurar(const Vista &v);
 
+    // Fondo de las columnas asignadas del proceso elegido; se repinta enseguida.
+    void fijarColores(const QList<ColorColumna> &colores);
+
     QTableView *tablaVista() const { return vista_; }
-    QSqlQueryModel *modelo() const { return modelo_; }
+    ModeloRejilla *modelo() const { return modelo_; }
 
     // "__..." y _clavepri: columnas del programa, no del usuario.
     static bool esColumnaInterna(const QString &nombre);
@@ -80,12 +85,13 @@ Q_SIGNALS:
     void registrosCambiados(qint64 registros);
 
 private:
+    // Primero, anterior, siguiente y último (DBNavDatos).
+    QWidget *crearNavegador();
+
     QTableView *vista_;
-    QSqlQueryModel *modelo_;
+    ModeloRejilla *modelo_;
     QString tabla_;
     Filtro filtro_;
-    // Nombres reales de las columnas: el controlador SQLite de Qt quita las
-    // comillas dobles de los que da el modelo.
     QStringList columnas_;
 };
 

@@ -58,6 +58,23 @@ Poligono termino(const Region &r, int i, const QRectF &caja)
     return celda;
 }
 
+// Centro de gravedad de la superficie del término: ahí va su rótulo. El
+// centro del municipio puede quedar junto al borde y pisar el rótulo vecino.
+QPointF centroide(const Poligono &p)
+{
+    double area = 0, cx = 0, cy = 0;
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const QPointF a = p[i], b = p[(i + 1) % p.size()];
+        const double cruz = a.x() * b.y() - b.x() * a.y();
+        area += cruz;
+        cx += (a.x() + b.x()) * cruz;
+        cy += (a.y() + b.y()) * cruz;
+    }
+    if (std::abs(area) < 1e-9)
+        return p.value(0);
+    return {cx / (3 * area), cy / (3 * area)};
+}
+
 class Lienzo {
 public:
     explicit Lienzo(const QRectF &caja) : caja_(caja) {}
@@ -181,12 +198,17 @@ QByteArray construirPagina(const Region &r)
                           "preserveAspectRatio=\"xMidYMid meet\">\n")
                .arg(l.vista());
     svg += QStringLiteral("<g id=\"municipios\" data-capa=\"ref_trnl_municipio\">\n");
+    QString rotulos;
     for (int i = 0; i < r.municipios.size(); ++i) {
         const Municipio &m = r.municipios[i];
+        const Poligono celda = termino(r, i, caja);
         svg += QStringLiteral("<polygon id=\"mun-%1\" class=\"municipio\" data-descripcion=\"%2\" points=\"%3\">"
                               "<title>%2</title></polygon>\n")
                    .arg(m.cmun3, QStringLiteral("Municipio %1: %2").arg(m.cmun3, m.nombre).toHtmlEscaped(),
-                        l.puntos(termino(r, i, caja)));
+                        l.puntos(celda));
+        const QPointF centro = celda.isEmpty() ? QPointF(m.x, m.y) : centroide(celda);
+        rotulos += QStringLiteral("<text class=\"rotulo\" x=\"%1\" y=\"%2\">%3</text>\n")
+                       .arg(l.x(centro.x()), l.y(centro.y()), m.nombre.toHtmlEscaped());
     }
     svg += QStringLiteral("</g>\n<g id=\"callejero\" data-capa=\"ref_trnl_callejero_cache\">\n");
     for (const Via &v : r.vias) {
@@ -197,10 +219,7 @@ QByteArray construirPagina(const Region &r)
                    .arg(v.codigo, v.tipo == QLatin1String("CTRA") ? QStringLiteral(" carretera") : QString(),
                         descripcion.toHtmlEscaped(), l.x(v.x0), l.y(v.y0), l.x(v.x1), l.y(v.y1));
     }
-    svg += QStringLiteral("</g>\n<g id=\"rotulos\" data-capa=\"ref_trnl_municipio\">\n");
-    for (const Municipio &m : r.municipios)
-        svg += QStringLiteral("<text class=\"rotulo\" x=\"%1\" y=\"%2\">%3</text>\n")
-                   .arg(l.x(m.x), l.y(m.y), m.nombre.toHtmlEscaped());
+    svg += QStringLiteral("</g>\n<g id=\"rotulos\" data-capa=\"ref_trnl_municipio\">\n") + rotulos;
     svg += QStringLiteral("</g>\n</svg>\n");
 
     QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"utf-8\">\n"

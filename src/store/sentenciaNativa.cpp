@@ -3,6 +3,7 @@
 #include "base/errorQuelon.h"
 #include "store/motorBD.h"
 
+#include <QByteArray>
 #include <sqlite3.h>
 
 namespace quelon {
@@ -10,13 +11,8 @@ namespace quelon {
 SentenciaNativa::SentenciaNativa(MotorBD &motor, const QString &texto)
 {
     sqlite3 *h = motor.manejador();
-    if (!h)
-        throw ErrorQuelon(QStringLiteral("No hay ningún proyecto abierto"));
-    if (sqlite3_prepare_v2(h, texto.toUtf8().constData(), -1, &st_, nullptr) != SQLITE_OK) {
-        const QString error = textoErrorSqlite(h);
-        sqlite3_finalize(st_);
-        throw ErrorQuelon(error);
-    }
+    if (!h || sqlite3_prepare_v2(h, texto.toUtf8().constData(), -1, &st_, nullptr) != SQLITE_OK)
+        throw ErrorQuelon(h ? textoErrorSqlite(h) : QStringLiteral("No hay ningún proyecto abierto"));
 }
 
 SentenciaNativa::~SentenciaNativa()
@@ -34,42 +30,45 @@ void SentenciaNativa::enlazar(int i, const QString &v)
     sqlite3_bind_text16(st_, i, v.utf16(), int(v.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
 }
 
+void SentenciaNativa::enlazarNulo(int i)
+{
+    sqlite3_bind_null(st_, i);
+}
+
 void SentenciaNativa::enlazar(int i, const QVariant &v)
 {
-    if (v.isNull()) {
-        sqlite3_bind_null(st_, i);
-        return;
-    }
-    switch (v.typeId()) {
+    switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+    case QMetaType::UnknownType: enlazarNulo(i); break;
     case QMetaType::QString: {
-        const auto *texto = static_cast<const QString *>(v.constData());
-        if (texto->isNull())
-            sqlite3_bind_null(st_, i);
+        const auto &texto = *static_cast<const QString *>(v.constData());
+        if (texto.isNull())
+            enlazarNulo(i);
         else
-            enlazar(i, *texto);
+            enlazar(i, texto);
         break;
     }
     case QMetaType::QByteArray: {
-        const auto *bytes = static_cast<const QByteArray *>(v.constData());
-        if (bytes->isNull())
-            sqlite3_bind_null(st_, i);
+        const auto &bytes = *static_cast<const QByteArray *>(v.constData());
+        if (bytes.isNull())
+            enlazarNulo(i);
         else
-            sqlite3_bind_blob(st_, i, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(st_, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         break;
     }
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-        enlazar(i, v.toLongLong());
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(st_, i, v.toDouble());
-        break;
-    default:
-        enlazar(i, v.toString());
-        break;
+    case QMetaType::ULongLong: enlazar(i, v.toLongLong()); break;
+    case QMetaType::Double: sqlite3_bind_double(st_, i, v.toDouble()); break;
+    default: enlazar(i, v.toString()); break;
     }
+}
+
+void SentenciaNativa::enlazarTodos(const QVariantList &valores)
+{
+    for (int i = 0; i < valores.size(); ++i)
+        enlazar(i + 1, valores.at(i));
 }
 
 bool SentenciaNativa::siguiente()
@@ -93,6 +92,16 @@ int SentenciaNativa::ejecutar()
     return cambiadas;
 }
 
+void SentenciaNativa::reiniciar()
+{
+    sqlite3_reset(st_);
+}
+
+int SentenciaNativa::columnas() const
+{
+    return sqlite3_column_count(st_);
+}
+
 bool SentenciaNativa::nulo(int i) const
 {
     return sqlite3_column_type(st_, i) == SQLITE_NULL;
@@ -107,6 +116,18 @@ QString SentenciaNativa::texto(int i) const
 {
     const auto *p = static_cast<const char16_t *>(sqlite3_column_text16(st_, i));
     return QString::fromUtf16(p, sqlite3_column_bytes16(st_, i) / qsizetype(sizeof(char16_t)));
+}
+
+QVariant SentenciaNativa::valor(int i) const
+{
+    switch (sqlite3_column_type(st_, i)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st_, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(st_, i);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st_, i)), sqlite3_column_bytes(st_, i));
+    default: return texto(i);
+    }
 }
 
 } // namespace quelon

@@ -157,6 +157,27 @@ public:
                 {QStringLiteral("Por frecuencia"), QStringLiteral("_freq desc")}};
     }
 
+    QString columnaMetodo(const ParametrosProceso &p) const override { return de(p).colMetodo; }
+    QString nombreMetodo(const QString &valor) const override
+    {
+        static const QMap<QString, QString> nombres{{QStringLiteral("0"), QStringLiteral("0 Muy seguro")},
+                                                    {QStringLiteral("1"), QStringLiteral("1 Seguro")},
+                                                    {QStringLiteral("2"), QStringLiteral("2 Menos seguro")},
+                                                    {QStringLiteral("3"), QStringLiteral("3 Poco seguro")},
+                                                    {QStringLiteral("V"), QStringLiteral("Variantero")},
+                                                    {QStringLiteral("M"), QStringLiteral("Manual")},
+                                                    {QString(), QStringLiteral("Sin método")}};
+        return nombres.value(valor, valor);
+    }
+
+    // Solo las entradas: las salidas no se colorean.
+    QList<ColorColumna> coloresColumnas(const ParametrosProceso &parametros) const override
+    {
+        const ParametrosCalles &p = de(parametros);
+        return coloresAsignados(
+            {{p.colTipoVia, 0, 204, 0}, {p.colLiteralVia, 51, 153, 0}, {p.colMunicipio, 102, 153, 0}});
+    }
+
     QString tablaTrabajo() const override { return QStringLiteral("tempCalles"); }
     QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override
     {

@@ -23,6 +23,11 @@
 #include "store/dlgexpexcel.h"
 #include "store/utilQuelon.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHorizontalBarSeries>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
@@ -248,6 +253,29 @@ private Q_SLOTS:
         QCOMPARE(v->rejilla().modelo()->rowCount() > 0, true);
         const int estado = v->rejilla().modelo()->record().indexOf("__EstadoMunic");
         QVERIFY(estado >= 0 && !v->rejilla().tablaVista()->isColumnHidden(estado));
+
+        // El resumen dibuja los registros por estado, con las cuentas de temporal1.
+        auto *grafico = hijo<QChartView>(v.get(), "GraficoPorEstado");
+        QVERIFY(grafico->isVisible());
+        QVERIFY(!hijo<QChartView>(v.get(), "GraficoPorMetodo")->isVisible());
+        const auto *serie = qobject_cast<QHorizontalBarSeries *>(grafico->chart()->series().value(0));
+        QVERIFY(serie && serie->barSets().size() == 1);
+        const QStringList categorias =
+            qobject_cast<QBarCategoryAxis *>(grafico->chart()->axes(Qt::Vertical).value(0))->categories();
+        QMap<QString, qint64> dibujadas, contadas;
+        for (int i = 0; i < categorias.size(); ++i)
+            dibujadas.insert(categorias.at(i).section(':', 0, 0), qint64(serie->barSets().first()->at(i)));
+        QSqlQuery cuentas = TDataQuelon::instancia().motor().consultar(
+            "select ifnull(__EstadoMunic, 'sin procesar'), count(*) from temporal1 group by 1");
+        while (cuentas.next())
+            contadas.insert(cuentas.value(0).toString(), cuentas.value(1).toLongLong());
+        QCOMPARE(dibujadas, contadas);
+        // Las columnas asignadas en la página, con su color en la rejilla.
+        for (const auto &[columna, color] : {std::pair{"MUNICIPIO", QColor(39, 198, 0)}, {"nuva_cmun3", QColor(0, 153, 0)}})
+            QCOMPARE(v->rejilla().modelo()->index(0, int(v->rejilla().columnas().indexOf(columna)))
+                         .data(Qt::BackgroundRole).value<QColor>(), color);
+        QCoreApplication::processEvents();
+        capturar(v.get(), "resumenConGrafico");
 
         // Contra la verdad: ningún código equivocado; los de otras regiones sin código;
         // casi todos los de la región con literal codificados.
@@ -520,9 +548,10 @@ private Q_SLOTS:
         });
         v->accion("MnBuscarReemplazar")->trigger();
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
+        // Ni estados ni la clave _clavepri: son del programa.
         QStringList sinInternas;
         for (const QString &c : v->rejilla().columnas())
-            if (!c.startsWith("__"))
+            if (!c.startsWith("__") && c != "_clavepri")
                 sinInternas << c;
         QVERIFY(sinInternas.size() > 1);
         QCOMPARE(ofrecidas, sinInternas);

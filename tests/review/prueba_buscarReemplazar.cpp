@@ -278,10 +278,19 @@ private Q_SLOTS:
         QCOMPARE(motor.valor(QStringLiteral("select NOMBRE from tempMunis")).toString(), QStringLiteral("la casa la"));
     }
 
+    // Estados y clave son del programa: ni se ofrecen ni se reemplazan.
     void columnasInternasNoSeOfrecen()
     {
-        QCOMPARE(columnasOfrecidas({"_clavepri", "NOMBRE", "__estadoMunic", "_x__", "__"}),
-                 (QStringList{"_clavepri", "NOMBRE", "_x__"}));
+        QCOMPARE(columnasOfrecidas({"_clavepri", "NOMBRE", "__estadoMunic", "_x__", "__", "_CLAVEPRI"}),
+                 (QStringList{"NOMBRE", "_x__"}));
+        const QString antes = valores(QStringLiteral("_clavepri")).join(QLatin1Char('|'));
+        PasadaReemplazo p = pasadaLa(0, false);
+        p.columna = QStringLiteral("_clavepri");
+        p.sustitucion = Sustitucion::literal(QStringLiteral("1"), QStringLiteral("9"));
+        SeguimientoPrueba s;
+        QVERIFY_THROWS_EXCEPTION(ErrorQuelon, reemplazarSiguientes(motor, p, s));
+        QVERIFY_THROWS_EXCEPTION(ErrorQuelon, reemplazarEnFila(motor, p.tabla, p.columna, 0, p.sustitucion));
+        QCOMPARE(valores(QStringLiteral("_clavepri")).join(QLatin1Char('|')), antes);
     }
 
     // Una columna numérica no recibe texto (SQLite lo guardaría sin avisar).

@@ -126,7 +126,7 @@ private Q_SLOTS:
         datos->abrir();
         // NOMBRE es la primera columna: la que el diálogo ofrece de entrada.
         motor().ejecutar(QStringLiteral("create table temporal1 (NOMBRE %1, __estadoMunic INTEGER, "
-                                        "_clavepri INTEGER PRIMARY KEY)")
+                                        "_clavepri INTEGER PRIMARY KEY, OTRA %1)")
                              .arg(sql::tipoTexto(50)));
         for (const QVariant &n : nombres)
             motor().ejecutar(QStringLiteral("insert into temporal1 (NOMBRE) values (?)"), {n});
@@ -370,15 +370,21 @@ private Q_SLOTS:
     }
 
     // La columna elegida se recuerda para la misma tabla; los textos, siempre.
+    // La clave _clavepri, como las "__", no se ofrece: no se debe reemplazar.
     void columnaRecordadaPorTabla()
     {
         TDlgBuscar dlg;
         RejillaPrueba temporal(motor(), QStringLiteral("temporal1"));
         RejillaPrueba munis(motor(), QStringLiteral("tempMunis"));
+        QStringList ofrecidas;
         conDialogo(dlg, temporal, [&](TDlgBuscar *d) {
-            hijo<QComboBox>(d, "CbCampos")->setCurrentText(QStringLiteral("_clavepri"));
+            auto *campos = hijo<QComboBox>(d, "CbCampos");
+            for (int i = 0; i < campos->count(); ++i)
+                ofrecidas << campos->itemText(i);
+            campos->setCurrentText(QStringLiteral("OTRA"));
             escribir(d, "EdBuscar", QStringLiteral("casa"));
         });
+        QCOMPARE(ofrecidas, (QStringList{"NOMBRE", "OTRA"}));
         QStringList vistos;
         const auto anotar = [&](TDlgBuscar *d) {
             vistos << hijo<QComboBox>(d, "CbCampos")->currentText() + QLatin1Char('|') +
@@ -389,7 +395,7 @@ private Q_SLOTS:
         conDialogo(dlg, temporal, anotar);
         // En tempMunis el índice 1 sería "_frecuencia": no se aplica el de otra
         // tabla, y al volver a temporal1 se recuerda el de tempMunis.
-        QCOMPARE(vistos, (QStringList{"_clavepri|casa", "NOMBRE|casa", "NOMBRE|casa"}));
+        QCOMPARE(vistos, (QStringList{"OTRA|casa", "NOMBRE|casa", "NOMBRE|casa"}));
     }
 
     void buscarSolo()

@@ -1,0 +1,102 @@
+#include "app/graficoEstados.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace quelon {
+
+namespace {
+
+// Alto que deja sitio a cinco o seis barras sin quitárselo al texto del resumen.
+constexpr int altoGrafico = 170;
+
+QChartView *nuevaVista(QWidget *padre, const char *nombre)
+{
+    auto *vista = new QChartView(padre);
+    vista->setObjectName(QLatin1String(nombre));
+    vista->setRenderHint(QPainter::Antialiasing);
+    vista->setMinimumHeight(altoGrafico);
+    vista->setMaximumHeight(altoGrafico);
+    return vista;
+}
+
+// Barras horizontales, una por grupo en el orden dado (la primera arriba),
+// con su número de registros al final.
+QChart *grafico(const QString &titulo, const QList<CuentaGrupo> &grupos, const QColor &color)
+{
+    auto *barras = new QBarSet(QStringLiteral("Registros"));
+    barras->setColor(color);
+    barras->setLabelColor(Qt::black);
+    QStringList categorias;
+    qint64 mayor = 0;
+    // El eje de categorías pinta la primera abajo: se dan al revés.
+    for (auto g = grupos.crbegin(); g != grupos.crend(); ++g) {
+        *barras << double(g->registros);
+        categorias << g->etiqueta;
+        mayor = std::max(mayor, g->registros);
+    }
+    auto *serie = new QHorizontalBarSeries;
+    serie->append(barras);
+    serie->setLabelsVisible(true);
+    serie->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    serie->setLabelsFormat(QStringLiteral("@value"));
+    serie->setLabelsPrecision(15);
+    auto *chart = new QChart;
+    chart->setTitle(titulo);
+    chart->addSeries(serie);
+    chart->legend()->hide();
+    chart->setMargins(QMargins(4, 0, 12, 0));
+    auto *ejeCategorias = new QBarCategoryAxis;
+    ejeCategorias->append(categorias);
+    chart->addAxis(ejeCategorias, Qt::AlignLeft);
+    serie->attachAxis(ejeCategorias);
+    auto *ejeValores = new QValueAxis;
+    // Hueco a la derecha de la barra mayor para su número.
+    ejeValores->setRange(0, std::max<double>(1, double(mayor) * 1.25));
+    ejeValores->setLabelFormat(QStringLiteral("%d"));
+    ejeValores->setVisible(false);
+    chart->addAxis(ejeValores, Qt::AlignBottom);
+    serie->attachAxis(ejeValores);
+    return chart;
+}
+
+} // namespace
+
+GraficoEstados::GraficoEstados(QWidget *padre) : QWidget(padre)
+{
+    setObjectName(QStringLiteral("GraficoEstados"));
+    auto *caja = new QHBoxLayout(this);
+    caja->setContentsMargins(0, 0, 0, 0);
+    estados_ = nuevaVista(this, "GraficoPorEstado");
+    metodos_ = nuevaVista(this, "GraficoPorMetodo");
+    caja->addWidget(estados_, 1);
+    caja->addWidget(metodos_, 1);
+    hide();
+}
+
+void GraficoEstados::mostrar(const ResumenEstados &resumen)
+{
+    resumen_ = resumen;
+    setVisible(!resumen.vacio());
+    if (resumen.vacio())
+        return;
+    // La vista se queda con el gráfico nuevo y suelta el anterior.
+    QChart *anterior = estados_->chart();
+    estados_->setChart(grafico(QStringLiteral("Registros por estado"), resumen.porEstado, QColor(70, 130, 180)));
+    delete anterior;
+    metodos_->setVisible(!resumen.porMetodo.isEmpty());
+    if (!resumen.porMetodo.isEmpty()) {
+        anterior = metodos_->chart();
+        metodos_->setChart(grafico(QStringLiteral("Registros por método"), resumen.porMetodo, QColor(60, 160, 90)));
+        delete anterior;
+    }
+}
+
+} // namespace quelon

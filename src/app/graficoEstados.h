@@ -1,0 +1,30 @@
+#pragma once
+
+// Gráfico de barras de la página de resumen tras una ejecución: registros
+// por estado y, si el proceso lo anota, por método.
+
+#include "procesos/resumenEstados.h"
+
+#include <QWidget>
+
+class QChart;
+class QChartView;
+
+namespace quelon {
+
+class GraficoEstados : public QWidget {
+    Q_OBJECT
+public:
+    explicit GraficoEstados(QWidget *padre = nullptr);
+
+    // Se oculta con un resumen vacío.
+    void mostrar(const ResumenEstados &resumen);
+    const ResumenEstados &resumen() const { return resumen_; }
+
+private:
+    ResumenEstados resumen_;
+    QChartView *estados_;
+    QChartView *metodos_;
+};
+
+} // namespace quelon
