@@ -45,6 +45,9 @@ ini=$trabajo/quelon.ini
 printf '[caminowsdl]\ncaminowsdl_qlon=%s\n[log]\nhacer=N\n' "$url" > "$ini"
 
 segundos() { python3 -c "import time; print(time.monotonic())"; }
+# CPU (usuario + sistema) gastada hasta ahora por el servidor: con la máquina
+# ocupada por otros, la CPU de cada lado con la del servidor dice más que el reloj.
+cpu_servidor() { awk '{print ($14 + $15) / 100}' "/proc/$servidor/stat"; }
 
 # La máquina se comparte: de VUELTAS vueltas se queda el mejor tiempo de cada uno.
 medir() {  # $1 registros
@@ -52,21 +55,32 @@ medir() {  # $1 registros
   base=$trabajo/d$n/base.qln
   p=$trabajo/p$n.qln
   distintos=$(sqlite3 "$base" "select count(*) from (select 1 from temporal1 where DIRECCION is not null group by trim(DIRECCION))")
-  mejor_cliente="" mejor_proceso=""
+  mejor_cliente="" mejor_proceso="" mejor_cpu_cliente="" mejor_cpu_proceso=""
   for i in $(seq "${VUELTAS:-1}"); do
-    cliente=$("$bin/banco-normalizacion" "$base" "$url" | sed 's/.*segundos=//')
+    s0=$(cpu_servidor)
+    cliente=$(/usr/bin/time -f "%U %S" -o "$trabajo/cpu" "$bin/banco-normalizacion" "$base" "$url" | sed 's/.*segundos=//')
+    s1=$(cpu_servidor)
+    cpu_cliente=$(awk -v s="$s1" -v s0="$s0" '{print $1 + $2 + s - s0}' "$trabajo/cpu")
     cp "$base" "$p"
     rm -f "$p-wal" "$p-shm"
     t0=$(segundos)
-    "$bin/quelon-lote" --ini "$ini" normalizar "$p" --direccion DIRECCION --crear-columnas >"$trabajo/salida$n.txt" 2>/dev/null
+    /usr/bin/time -f "%U %S" -o "$trabajo/cpu" "$bin/quelon-lote" --ini "$ini" normalizar "$p" \
+      --direccion DIRECCION --crear-columnas >"$trabajo/salida$n.txt" 2>/dev/null
     t1=$(segundos)
+    s2=$(cpu_servidor)
+    cpu_proceso=$(awk -v s="$s2" -v s0="$s1" '{print $1 + $2 + s - s0}' "$trabajo/cpu")
     proceso=$(python3 -c "print(f'{$t1-$t0:.2f}')")
     mejor_cliente=$(python3 -c "print(min($cliente, ${mejor_cliente:-$cliente}))")
     mejor_proceso=$(python3 -c "print(min($proceso, ${mejor_proceso:-$proceso}))")
+    mejor_cpu_cliente=$(python3 -c "print(min($cpu_cliente, ${mejor_cpu_cliente:-$cpu_cliente}))")
+    mejor_cpu_proceso=$(python3 -c "print(min($cpu_proceso, ${mejor_cpu_proceso:-$cpu_proceso}))")
   done
   echo "$n $distintos $mejor_proceso $mejor_cliente" >> "$trabajo/cifras"
   printf '%9s registros  %7s direcciones distintas  proceso %8.2f s  cliente desnudo %8.2f s  proceso/cliente %5.2f (objetivo <= 1,30)\n' \
     "$n" "$distintos" "$mejor_proceso" "$mejor_cliente" "$(python3 -c "print($mejor_proceso/$mejor_cliente)")"
+  printf '%9s            CPU con la del servidor: proceso %8.2f s  cliente desnudo %8.2f s  proporción %5.2f  (carga %s)\n' \
+    "" "$mejor_cpu_proceso" "$mejor_cpu_cliente" "$(python3 -c "print($mejor_cpu_proceso/$mejor_cpu_cliente)")" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
 rm -f "$trabajo/cifras"

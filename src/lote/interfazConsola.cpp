@@ -51,7 +51,13 @@ void ContadorConsola::iniciarContador(qint64 n)
 
 void ContadorConsola::avanzar(qint64 n)
 {
-    QCoreApplication::processEvents();
+    // La parada llega por señal a una bandera y la red gira mientras se
+    // espera al servicio: basta con atender los eventos de vez en cuando, no
+    // en cada clave.
+    if (!eventos_.isValid() || eventos_.elapsed() >= 100) {
+        QCoreApplication::processEvents();
+        eventos_.start();
+    }
     if (calculo_.avanzar(n, reloj_.elapsed()) && calculo_.cuenta() <= calculo_.total())
         avance_.escribir(QStringLiteral("%1: %2  restante %3  %4 registros/minuto")
                           .arg(mensaje_, calculo_.registros(), calculo_.tiempoEstimado(), calculo_.registrosMinuto()));

@@ -37,7 +37,7 @@ public:
 
 private:
     CalculoContador calculo_;
-    QElapsedTimer reloj_;
+    QElapsedTimer reloj_, eventos_;
     QString mensaje_;
     AvanceConsola avance_;
 };

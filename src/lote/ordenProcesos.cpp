@@ -35,6 +35,28 @@ std::unique_ptr<ParametrosProceso> parametrosDeLaOrden(const DescripcionProceso 
     return p;
 }
 
+// Dos opciones que marcan botones de opción distintos eligen formas
+// excluyentes (normalizar: --direccion, una columna; --tipo y --nombre,
+// varias): juntas no se sabría cuál vale. Devuelve el mensaje, o vacío.
+QString opcionesExcluyentes(const DescripcionProceso &d, const Opciones &op)
+{
+    QStringList botones;
+    for (const FilaParametro &f : d.nuevosParametros()->filas())
+        if (f.tipo == textoClase(ClaseControl::Opcion))
+            botones << f.nombre;
+    const QList<OpcionLote> opciones = d.opcionesLote();
+    const OpcionLote *primera = nullptr;
+    for (const OpcionLote &o : opciones) {
+        if (!op.tiene(o.opcion) || !botones.contains(o.filaOpcion, Qt::CaseInsensitive))
+            continue;
+        if (!primera)
+            primera = &o;
+        else if (primera->filaOpcion.compare(o.filaOpcion, Qt::CaseInsensitive) != 0)
+            return QStringLiteral("Las opciones %1 y %2 no se pueden usar juntas").arg(primera->opcion, o.opcion);
+    }
+    return {};
+}
+
 // Crea en temporal1 las columnas por defecto que falten.
 void crearColumnasDefecto(const DescripcionProceso &d, TDataQuelon &datos, const QStringList &existentes)
 {
@@ -63,6 +85,10 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     const Opciones op(argumentos, conValor, banderas);
     if (!op.valido() || op.posicionales().size() != 1) {
         escribirError(op.valido() ? QStringLiteral("Indique un proyecto") : op.error());
+        return 2;
+    }
+    if (const QString excluyentes = opcionesExcluyentes(d, op); !excluyentes.isEmpty()) {
+        escribirError(excluyentes);
         return 2;
     }
     const QString proyecto = op.posicionales().first();

@@ -177,14 +177,16 @@ std::unique_ptr<soap::LlamadaEnCurso> TDataModuleNormalizacion::empezar(const pr
                                                                         const QString &literalEditado)
 {
     const QString texto = textoAEnviar(clave, literalEditado);
-    escribirLog(QStringLiteral("quelonceApp: ") + texto);
+    if (logActivo())
+        escribirLog(QStringLiteral("quelonceApp: ") + texto);
     return cliente_->empezarQuelonceApp(texto);
 }
 
 procesos::Desenlace TDataModuleNormalizacion::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &)
 {
     const ResNormalizacion r = cliente_->recogerQuelonceApp(llamada);
-    escribirLog(QStringLiteral("Respuesta: ") + r.litNormalizado);
+    if (logActivo())
+        escribirLog(QStringLiteral("Respuesta: ") + r.litNormalizado);
     return {procesos::Cuenta::Codificado, escritura(estadoNormalizada, valoresNormalizados(columnas_, r)), false, {}};
 }
 

@@ -95,7 +95,17 @@ private:
 
     // Etiquetas de la página de salidas con las columnas de entrada elegidas.
     std::array<QLabel *, 5> columnasEntrada_{};
+    void mostrarEntradas(const QStringList &textos);
 };
+
+void PaginasNormalizacion::mostrarEntradas(const QStringList &textos)
+{
+    for (int i = 0; i < 5; ++i) {
+        columnasEntrada_[i]->setText(textos.value(i));
+        // Una etiqueta vacía dejaría un hueco de más entre las columnas.
+        columnasEntrada_[i]->setVisible(!textos.value(i).isEmpty());
+    }
+}
 
 FilaColumna PaginasNormalizacion::entrada(ContextoAsistente &ctx, QGridLayout *rejilla, int fila, const DefEntrada &d,
                                           bool obligatorio)
@@ -158,8 +168,7 @@ QWidget *PaginasNormalizacion::crearUnaColumna(ContextoAsistente &ctx)
         ctx.guardarSiConNombre();
         if (!comprobarObligatorias(pagina, {{direccion.cuadro, "Columna dirección postal obligatoria"}}))
             return;
-        for (int i = 0; i < 5; ++i)
-            columnasEntrada_[i]->setText(i == 0 ? direccion.cuadro->text() : QString());
+        mostrarEntradas({direccion.cuadro->text()});
         ctx.irAPagina(QStringLiteral("pagNorDirPos4"));
     });
     return pagina;
@@ -187,10 +196,12 @@ QWidget *PaginasNormalizacion::crearVariasColumnas(ContextoAsistente &ctx)
         if (!comprobarObligatorias(pagina, {{cuadros[0], "Columna tipo de vía obligatoria"},
                                             {cuadros[1], "Columna literal de vía obligatoria"}}))
             return;
+        QStringList textos;
         for (int i = 0; i < 5; ++i) {
             const QString t = cuadros[i]->text();
-            columnasEntrada_[i]->setText(i > 0 && !t.isEmpty() ? QStringLiteral("- ") + t : t);
+            textos << (i > 0 && !t.isEmpty() ? QStringLiteral("- ") + t : t);
         }
+        mostrarEntradas(textos);
         ctx.irAPagina(QStringLiteral("pagNorDirPos4"));
     });
     return pagina;

@@ -6,13 +6,16 @@
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/motorBD.h"
+#include "store/sentenciaNativa.h"
 #include "store/utilQuelon.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace quelon::procesos {
@@ -43,16 +46,6 @@ QString nombreClase(soap::ErrorServicio::Clase c)
     return {};
 }
 
-// Condición de las filas de una clave, con sus valores para enlazar.
-struct Condicion {
-    QString texto;
-    QVariantList valores;
-};
-
-// Una forma en que una columna casa con su valor: "[c] = ?" o, para un
-// vacío, "[c] = ''" y "[c] is null" por separado.
-using Formas = QList<Condicion>;
-
 // Vacío o nulo casa con las dos formas: Jet y los ficheros de origen
 // guardan indistintamente un texto vacío o un nulo.
 QString vacioONulo(const QString &columna, bool recortada)
@@ -61,68 +54,73 @@ QString vacioONulo(const QString &columna, bool recortada)
                                                          columna);
 }
 
-Formas formasColumna(const QString &columna, Casar regla, const QVariant &valor)
+// El valor que se enlaza por una columna de la clave según su regla; sin
+// valor, la parte casa con el nulo (o con el vacío) y no lleva "?".
+std::optional<QVariant> valorCondicion(Casar regla, const QVariant &valor)
 {
-    const QString texto = valor.toString();
     switch (regla) {
     case Casar::Exacta:
         if (valor.isNull())
-            return {{columna + QStringLiteral(" is null"), {}}};
-        return {{columna + QStringLiteral(" = ?"), {valor}}};
+            return std::nullopt;
+        return valor;
     case Casar::VacioEsNulo:
-        // Dos formas y no un "or" dentro de la condición: con el "or" SQLite
-        // solo usa el índice hasta esa columna y recorre, por ejemplo, todas
-        // las calles del municipio.
-        if (valor.isNull() || texto.isEmpty())
-            return {{columna + QStringLiteral(" = ''"), {}}, {columna + QStringLiteral(" is null"), {}}};
-        return {{columna + QStringLiteral(" = ?"), {valor}}};
+        if (valor.isNull() || valor.toString().isEmpty())
+            return std::nullopt;
+        return valor;
     case Casar::Recortada:
     case Casar::TresPrimeros: {
+        const QString recortado = valor.toString().trimmed();
+        if (recortado.isEmpty())
+            return std::nullopt;
+        return regla == Casar::TresPrimeros ? recortado.left(3) : recortado;
+    }
+    }
+    return valor;
+}
+
+QString parteCondicion(const QString &columna, Casar regla, bool conValor)
+{
+    switch (regla) {
+    case Casar::Exacta:
+        return columna + (conValor ? QStringLiteral(" = ?") : QStringLiteral(" is null"));
+    case Casar::VacioEsNulo:
+        return conValor ? columna + QStringLiteral(" = ?") : vacioONulo(columna, false);
+    case Casar::Recortada:
+    case Casar::TresPrimeros:
         // Las funciones pierden la intercalación de la columna: NOCASE la
         // recupera, como comparaba Jet.
-        const bool tres = regla == Casar::TresPrimeros;
-        const QString recortado = tres ? texto.trimmed().left(3) : texto.trimmed();
-        if (recortado.isEmpty())
-            return {{vacioONulo(columna, true), {}}};
-        return {{(tres ? QStringLiteral("substr(%1, 1, 3)") : QStringLiteral("trim(%1)")).arg(columna) +
-                     QStringLiteral(" collate nocase = ?"),
-                 {recortado}}};
-    }
+        if (!conValor)
+            return vacioONulo(columna, true);
+        return (regla == Casar::TresPrimeros ? QStringLiteral("substr(%1, 1, 3)") : QStringLiteral("trim(%1)"))
+                   .arg(columna) +
+               QStringLiteral(" collate nocase = ?");
     }
     return {};
 }
 
-// Las combinaciones de las formas de cada columna, cada una unida con "and".
-QList<Condicion> combinaciones(const QList<Formas> &columnas)
+// Las formas en que casa una columna de la clave. Un vacío que casa con ''
+// y con nulo da dos, y no un "or" dentro de la condición: con el "or" SQLite
+// solo usa el índice hasta esa columna y recorre, por ejemplo, todas las
+// calles del municipio.
+QStringList formasColumna(const QString &columna, Casar regla, bool conValor)
 {
-    QList<Condicion> r{{}};
-    for (const Formas &formas : columnas) {
-        QList<Condicion> siguiente;
-        for (const Condicion &parcial : std::as_const(r))
-            for (const Condicion &f : formas)
-                siguiente.append({parcial.texto.isEmpty() ? f.texto : parcial.texto + QStringLiteral(" and ") + f.texto,
-                                  parcial.valores + f.valores});
+    if (regla == Casar::VacioEsNulo && !conValor)
+        return {columna + QStringLiteral(" = ''"), columna + QStringLiteral(" is null")};
+    return {parteCondicion(columna, regla, conValor)};
+}
+
+// Las combinaciones de las formas de cada columna, cada una unida con "and".
+QStringList combinaciones(const QList<QStringList> &columnas)
+{
+    QStringList r{QString()};
+    for (const QStringList &formas : columnas) {
+        QStringList siguiente;
+        for (const QString &parcial : std::as_const(r))
+            for (const QString &f : formas)
+                siguiente << (parcial.isEmpty() ? f : parcial + QStringLiteral(" and ") + f);
         r = siguiente;
     }
     return r;
-}
-
-// Las filas de la tabla con esa clave. Con varias combinaciones (vacíos que
-// casan con '' y con nulo), la unión de las filas de cada una: así cada
-// combinación usa el índice entero.
-Condicion condicionClave(const QString &tabla, const QList<Formas> &columnas)
-{
-    const QList<Condicion> todas = combinaciones(columnas);
-    if (todas.size() == 1)
-        return todas.first();
-    Condicion c;
-    QStringList partes;
-    for (const Condicion &una : todas) {
-        partes << QStringLiteral("select rowid from %1 where %2").arg(sql::id(tabla), una.texto);
-        c.valores += una.valores;
-    }
-    c.texto = QStringLiteral("rowid in (%1)").arg(partes.join(QStringLiteral(" union all ")));
-    return c;
 }
 
 // Las claves de una ejecución, una tras otra.
@@ -296,10 +294,20 @@ private:
     // Un error de la clave: cuenta como errónea y va a la lista de errores.
     void anotarError(const QString &mensaje);
     void contar(const Desenlace &d);
+    // Una actualización de la clave en esa tabla; lanza si falla o no cambia
+    // ninguna fila.
     void escribir(const QString &tabla, const Clave &clave, const Escritura &e, bool soloSinRespuesta, bool enLote);
-    // Ejecuta la actualización preparada; lanza si falla o no cambia ninguna fila.
-    void actualizar(const QString &texto, const QVariantList &valores, const Condicion &condicion,
-                    const QString &tabla, bool soloSinRespuesta);
+    static Casar reglaDe(const ColumnaClave &c, bool enLote);
+
+    // Sentencia preparada para una forma de actualización, con el texto de
+    // su condición para contar las filas de la clave.
+    struct Actualizacion {
+        QString texto, condicion;
+        int repeticionesClave = 1;   // veces que la condición lleva los valores de la clave
+        std::unique_ptr<SentenciaNativa> sentencia;   // se prepara al usarla
+    };
+    Actualizacion &actualizacion(const std::string &forma, const QString &tabla, const Escritura &e,
+                                 bool soloSinRespuesta, bool enLote);
 
     TDataQuelon &datos_;
     Proceso &p_;
@@ -307,7 +315,8 @@ private:
     InterfazUsuario &ui_;
     ResumenProceso r_;
     QElapsedTimer reloj_;
-    QHash<QString, QSqlQuery> preparadas_;
+    std::unordered_map<std::string, Actualizacion> actualizaciones_;
+    QVariantList valores_;   // los de la escritura en curso, sin pedir memoria cada vez
     std::shared_ptr<soap::TransporteSoap> transporte_;
     // Por lotes, una petición enviada se recoge y se escribe aunque se
     // cancele: la cancelación solo deja de juntar claves.
@@ -341,7 +350,7 @@ MotorValores::Ejecucion::~Ejecucion()
     // El cliente del proceso puede sobrevivir a la ejecución: sin ella no
     // queda a quién preguntar por la cancelación.
     transporte_->fijarCancelacion({});
-    preparadas_.clear();
+    actualizaciones_.clear();
     // Nada de esto afecta a los datos ya confirmados: un fallo se ignora.
     try {
         MotorBD &motor = datos_.motor();
@@ -615,55 +624,98 @@ void MotorValores::Ejecucion::contar(const Desenlace &d)
 void MotorValores::Ejecucion::escribir(const QString &tabla, const Clave &clave, const Escritura &e,
                                        bool soloSinRespuesta, bool enLote)
 {
-    const QString estado = sql::id(d_.columnaEstado);
-    QString set = estado + QStringLiteral("=?");
-    QVariantList valores{e.estado};
-    for (qsizetype j = 0; j < e.salidas.size() && j < d_.salidas.size(); ++j) {
-        if (!e.salidas.at(j))
-            continue;
-        set += QStringLiteral(", %1=?").arg(sql::id(d_.salidas.at(j)));
-        valores << *e.salidas.at(j);
+    // La forma de la sentencia (tabla, salidas que se escriben, partes de la
+    // clave con valor) elige la preparada; los valores se enlazan aparte.
+    // Así cada clave no rehace ni vuelve a preparar el texto.
+    std::string forma;
+    forma += tabla == d_.tablaTrabajo ? 'w' : 't';
+    forma += soloSinRespuesta ? 's' : '-';
+    forma += enLote ? 'l' : '-';
+    valores_.clear();
+    valores_ << e.estado;
+    const qsizetype salidas = std::min(e.salidas.size(), d_.salidas.size());
+    for (qsizetype j = 0; j < salidas; ++j) {
+        forma += e.salidas.at(j) ? '1' : '0';
+        if (e.salidas.at(j))
+            valores_ << *e.salidas.at(j);
     }
-    QList<Formas> formas;
+    forma += '|';
+    const qsizetype primerValorClave = valores_.size();
     for (qsizetype i = 0; i < d_.clave.size(); ++i) {
-        const ColumnaClave &c = d_.clave.at(i);
-        formas << formasColumna(sql::id(c.nombre), enLote && c.casarEnLote ? *c.casarEnLote : c.casar, clave.value(i));
+        const std::optional<QVariant> v = valorCondicion(reglaDe(d_.clave.at(i), enLote), clave.value(i));
+        forma += v ? '1' : '0';
+        if (v)
+            valores_ << *v;
     }
-    const Condicion condicion = condicionClave(tabla, formas);
-    QString texto = QStringLiteral("Update %1 set %2 where %3").arg(tabla, set, condicion.texto);
-    // Un fallo solo alcanza a lo que aún no tiene respuesta.
-    if (soloSinRespuesta)
-        texto += QStringLiteral(" and (%1 is null or %1 = %2)").arg(estado).arg(estadoFallo);
-    actualizar(texto, valores + condicion.valores, condicion, tabla, soloSinRespuesta);
-}
-
-void MotorValores::Ejecucion::actualizar(const QString &texto, const QVariantList &valores,
-                                         const Condicion &condicion, const QString &tabla, bool soloSinRespuesta)
-{
+    Actualizacion &a = actualizacion(forma, tabla, e, soloSinRespuesta, enLote);
+    // Cada combinación de la unión lleva sus propios "?" de la clave.
+    const QVariantList valoresClave = valores_.mid(primerValorClave);
+    for (int i = 1; i < a.repeticionesClave; ++i)
+        valores_ += valoresClave;
     try {
-        auto it = preparadas_.find(texto);
-        if (it == preparadas_.end())
-            it = preparadas_.insert(texto, datos_.motor().preparar(texto));
-        QSqlQuery &q = it.value();
-        for (int i = 0; i < valores.size(); ++i)
-            q.bindValue(i, valores.at(i));
-        MotorBD::ejecutarPreparada(q);
-        if (q.numRowsAffected() > 0)
+        if (!a.sentencia)
+            a.sentencia = std::make_unique<SentenciaNativa>(datos_.motor(), a.texto);
+        for (qsizetype i = 0; i < valores_.size(); ++i)
+            a.sentencia->enlazar(int(i) + 1, valores_.at(i));
+        if (a.sentencia->ejecutar() > 0)
             return;
         // Sin filas cambiadas por estar todas ya respondidas no es un error;
         // sí lo es que la clave no tenga ninguna fila.
         if (soloSinRespuesta &&
             datos_.motor()
-                .valor(QStringLiteral("select count(*) from %1 where %2").arg(sql::id(tabla), condicion.texto),
-                       condicion.valores)
+                    .valor(QStringLiteral("select count(*) from %1 where %2").arg(sql::id(tabla), a.condicion),
+                           valores_.mid(primerValorClave))
                     .toLongLong() > 0)
             return;
         throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
-    } catch (const ErrorQuelon &e) {
-        const QString conValores = sql::textoConParametros(texto, valores);
+    } catch (const ErrorQuelon &error) {
+        const QString conValores = sql::textoConParametros(a.texto, valores_);
         escribirLog(QStringLiteral("SQLERROR: ") + conValores);
-        throw ErrorQuelon(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + e.mensaje());
+        throw ErrorQuelon(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
     }
+}
+
+Casar MotorValores::Ejecucion::reglaDe(const ColumnaClave &c, bool enLote)
+{
+    return enLote && c.casarEnLote ? *c.casarEnLote : c.casar;
+}
+
+MotorValores::Ejecucion::Actualizacion &MotorValores::Ejecucion::actualizacion(const std::string &forma,
+                                                                               const QString &tabla,
+                                                                               const Escritura &e,
+                                                                               bool soloSinRespuesta, bool enLote)
+{
+    auto it = actualizaciones_.find(forma);
+    if (it != actualizaciones_.end())
+        return it->second;
+    const QString estado = sql::id(d_.columnaEstado);
+    QString set = estado + QStringLiteral("=?");
+    for (qsizetype j = 0; j < e.salidas.size() && j < d_.salidas.size(); ++j)
+        if (e.salidas.at(j))
+            set += QStringLiteral(", %1=?").arg(sql::id(d_.salidas.at(j)));
+    // Tras el '|' de la forma, una marca por columna de la clave: con valor o no.
+    const std::string::size_type marcas = forma.find('|') + 1;
+    QList<QStringList> formas;
+    for (qsizetype i = 0; i < d_.clave.size(); ++i)
+        formas << formasColumna(sql::id(d_.clave.at(i).nombre), reglaDe(d_.clave.at(i), enLote),
+                                forma.at(marcas + std::string::size_type(i)) == '1');
+    const QStringList todas = combinaciones(formas);
+    Actualizacion a;
+    a.repeticionesClave = int(todas.size());
+    if (todas.size() == 1) {
+        a.condicion = todas.first();
+    } else {
+        // La unión de las filas de cada combinación: así cada una usa el índice entero.
+        QStringList selects;
+        for (const QString &una : todas)
+            selects << QStringLiteral("select rowid from %1 where %2").arg(sql::id(tabla), una);
+        a.condicion = QStringLiteral("rowid in (%1)").arg(selects.join(QStringLiteral(" union all ")));
+    }
+    a.texto = QStringLiteral("Update %1 set %2 where %3").arg(tabla, set, a.condicion);
+    // Un fallo solo alcanza a lo que aún no tiene respuesta.
+    if (soloSinRespuesta)
+        a.texto += QStringLiteral(" and (%1 is null or %1 = %2)").arg(estado).arg(estadoFallo);
+    return actualizaciones_.emplace(forma, std::move(a)).first->second;
 }
 
 // ---- Fachada ----

@@ -39,6 +39,22 @@ void SentenciaNativa::enlazar(int i, const QVariant &v)
 {
     switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
     case QMetaType::UnknownType: enlazarNulo(i); break;
+    case QMetaType::QString: {
+        const auto &texto = *static_cast<const QString *>(v.constData());
+        if (texto.isNull())
+            enlazarNulo(i);
+        else
+            enlazar(i, texto);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const auto &bytes = *static_cast<const QByteArray *>(v.constData());
+        if (bytes.isNull())
+            enlazarNulo(i);
+        else
+            sqlite3_bind_blob(st_, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -68,10 +84,12 @@ bool SentenciaNativa::siguiente()
     return false;
 }
 
-void SentenciaNativa::ejecutar()
+int SentenciaNativa::ejecutar()
 {
     siguiente();
+    const int cambiadas = sqlite3_changes(sqlite3_db_handle(st_));
     sqlite3_reset(st_);
+    return cambiadas;
 }
 
 void SentenciaNativa::reiniciar()

@@ -24,6 +24,8 @@ public:
 
     void enlazar(int i, qint64 v);
     void enlazar(int i, const QString &v);
+    // Como el controlador SQLite de Qt: un valor vacío, o un texto o unos
+    // bytes nulos, van como NULL; los bytes, como blob.
     void enlazar(int i, const QVariant &v);
     void enlazarNulo(int i);
     // Enlaza los valores a los "?" desde el primero.
@@ -31,8 +33,9 @@ public:
 
     // Siguiente fila; false al final. Lanza ErrorQuelon.
     bool siguiente();
-    // Sentencia sin filas: se ejecuta y queda lista para los valores siguientes.
-    void ejecutar();
+    // Sentencia sin filas: se ejecuta y queda lista para los valores
+    // siguientes. Devuelve las filas cambiadas.
+    int ejecutar();
     // Vuelve al principio para leer otra vez con otros valores.
     void reiniciar();
 

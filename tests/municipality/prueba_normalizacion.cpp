@@ -252,6 +252,8 @@ private Q_SLOTS:
         QTest::newRow("sin literal de vía") << QStringList{"--tipo", "T", "--crear-columnas"} << true << 2
                                             << "Columna literal de vía obligatoria";
         QTest::newRow("sin salidas") << QStringList{"--direccion", "O"} << true << 2 << "Columna literal de calle obligatoria";
+        QTest::newRow("las dos formas") << QStringList{"--direccion", "O", "--tipo", "T", "--nombre", "L", "--crear-columnas"}
+                                        << true << 2 << "Las opciones --direccion y --tipo no se pueden usar juntas";
     }
     void ordenDeLote()
     {

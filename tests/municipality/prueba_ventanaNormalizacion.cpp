@@ -69,6 +69,7 @@ class PruebaVentanaNormalizacion : public QObject {
         hijo<QRadioButton>(&v, "RbNormalizarDireccion")->click();
         hijo<QPushButton>(&v, "BtSiguiente_1")->click();
         hijo<QRadioButton>(&v, forma)->click();
+        prueba::capturar(&v, "normalizacion-pagNorDirPos1");
         hijo<QPushButton>(&v, "BtSiguiente_3")->click();
     }
 
@@ -76,15 +77,15 @@ class PruebaVentanaNormalizacion : public QObject {
     QString generarYProcesarTodo(TFormPrincipal &v)
     {
         hijo<QCheckBox>(&v, "chColumnasDefectoNorDirPos")->click();
-        prueba::capturar(&v, "normalizacion-pagNorDirPos4");
+        prueba::capturar(&v, QStringLiteral("normalizacion-pagNorDirPos4-") + QTest::currentTestFunction());
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
         hijo<QPushButton>(&v, "BtSiguNor")->click();
         if (v.rejilla().tabla() != "tempNorma")
             qFatal("La rejilla no muestra tempNorma");
-        prueba::capturar(&v, "normalizacion-resumen");
+        prueba::capturar(&v, QStringLiteral("normalizacion-resumen-") + QTest::currentTestFunction());
         CuadroMensaje::olvidarTextos();
         hijo<QPushButton>(&v, "btProcesarTodasFilas")->click();
-        prueba::capturar(&v, "normalizacion-tras-todas");
+        prueba::capturar(&v, QStringLiteral("normalizacion-tras-todas-") + QTest::currentTestFunction());
         return CuadroMensaje::textosMostrados().value(0);
     }
 
