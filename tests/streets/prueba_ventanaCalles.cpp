@@ -251,10 +251,13 @@ private Q_SLOTS:
     // lleva las cifras por nivel.
     void quelonLote()
     {
+        // Una copia: el proyecto de la ventana sigue bloqueado por ella.
+        const QString copia = dir.filePath("lote.qln");
+        QVERIFY(QFile::copy(proyecto, copia));
         const auto lanzar = [&](const QStringList &opciones) {
             QProcess p;
             p.start(prueba::ejecutable("quelon-lote"),
-                    QStringList{"--ini", dir.filePath("quelon.ini"), "codificar-calles", proyecto} + opciones);
+                    QStringList{"--ini", dir.filePath("quelon.ini"), "codificar-calles", copia} + opciones);
             if (!p.waitForFinished(120000))
                 qFatal("quelon-lote no terminó");
             return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
@@ -264,11 +267,10 @@ private Q_SLOTS:
             return re.match(salida).captured(1).toLongLong();
         };
         const auto [malo, textoMalo] = lanzar({"--nivel", "7"});
-        QCOMPARE(malo, 2);
-        QVERIFY2(textoMalo.contains("Nivel de certeza no válido"), qPrintable(textoMalo));
+        QVERIFY2(malo == 2 && textoMalo.contains("Nivel de certeza no válido"), qPrintable(textoMalo));
 
         const QString codificadas = "select ID, NUVA_CDVIA, METODO from temporal1 where __EstadoCalle = 1 order by ID";
-        TDataQuelon::instancia().fijarBaseDatos(proyecto);
+        TDataQuelon::instancia().fijarBaseDatos(copia);
         TDataQuelon::instancia().abrir();
         const QList<QVariantList> antes = prueba::filasConsulta(TDataQuelon::instancia().motor(), codificadas);
         const qint64 enBlanco = entero("select count(*) from tempCalles where nuva_cdvia is null or nuva_cdvia = ''");
