@@ -183,6 +183,8 @@ void PaginasUnidades::listarZonas(qint64 idActual)
     }
     rejilla_->setColumnHidden(ColCodigo, true);
     rejilla_->resizeColumnsToContents();
+    // El nombre se lleva el ancho que sobra.
+    rejilla_->horizontalHeader()->setSectionResizeMode(ColNombre, QHeaderView::Stretch);
     if (actual >= 0)
         rejilla_->setCurrentIndex(zonas_->index(actual, ColGenerar));
 }
@@ -248,8 +250,6 @@ QWidget *PaginasUnidades::crearZonas(ContextoAsistente &ctx)
     rejilla_->setSelectionBehavior(QAbstractItemView::SelectRows);
     rejilla_->setSelectionMode(QAbstractItemView::SingleSelection);
     rejilla_->verticalHeader()->hide();
-    rejilla_->horizontalHeader()->setSectionResizeMode(ColNombre, QHeaderView::Stretch);
-    rejilla_->setColumnHidden(ColCodigo, true);
     caja->addWidget(rejilla_, 1);
 
     QPushButton *anterior = botonAnterior(pagina, "BtUEant_2");

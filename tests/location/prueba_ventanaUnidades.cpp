@@ -271,6 +271,7 @@ private Q_SLOTS:
         hijo<QLineEdit>(v.get(), "EdUEcodmun_ent")->setText("nuva_cmun3");
         hijo<QLineEdit>(v.get(), "EdUEcodvia_ent")->setText("nuva_cdvia");
         hijo<QLineEdit>(v.get(), "EdUENum_ent")->setText("NUMERO");
+        prueba::capturar(v.get(), "unidades-columnas");
         hijo<QPushButton>(v.get(), "BtUESigu_1")->click();
         QCOMPARE(paginaActual(*v), QString("PagUnEst_2"));
         QCOMPARE(entero("select count(*) from temporal1 where __EstadoUnEst is not 2"), 0);
