@@ -60,12 +60,15 @@ if [ ! -f "$base" ]; then
   python3 - "$base" "$trabajo/entrada.csv" <<'FIN'
 import csv, sqlite3, sys
 c = sqlite3.connect(sys.argv[1])
+# Sin índice por ID, cada update recorrería la tabla entera.
+c.execute("create index banco_id on temporal1(ID)")
 for col in ("CMUN", "CODVIA", "TNUM", "NUM2", "CAL2"):
     c.execute(f"alter table temporal1 add column {col} TEXT(10)")
 with open(sys.argv[2]) as f:
     c.executemany("update temporal1 set CMUN=?, CODVIA=?, TNUM=?, NUM2=?, CAL2=? where ID=?",
                   [(r["CODVIA"][:3], r["CODVIA"], r["TIPONUM"], r["NUMERO"], r["CALIF"], r["ID"])
                    for r in csv.DictReader(f)])
+c.execute("drop index banco_id")
 c.commit()
 FIN
 fi

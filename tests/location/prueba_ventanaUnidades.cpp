@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -329,6 +330,20 @@ private Q_SLOTS:
         QVERIFY(columnas.contains("SU_DIST11") && columnas.contains("SU_SECC11"));
         QVERIFY(!columnas.contains("SU_SECC21"));
         QCOMPARE(entero("select sum(_freq) from tempUnEst"), entero("select count(*) from temporal1"));
+
+        // Un registro: el de la fila actual, con su número; la rejilla pasa al siguiente.
+        RejillaResultados &grid = v->rejilla();
+        int fila = 0;
+        while (grid.valor(fila, "nuva_cdvia").toString().isEmpty())
+            ++fila;
+        grid.irAFila(fila);
+        const QString numero = grid.valor(fila, "NUMERO").toString();
+        hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
+        QCOMPARE(grid.filaActual(), fila + 1);
+        QCOMPARE(grid.valor(fila, "__EstadoUnEst").toInt(), 1);
+        QCOMPARE(grid.valor(fila, "SU_SECC11").toString().left(7), grid.valor(fila, "SU_DIST11").toString());
+        QVERIFY2(v->statusBar()->currentMessage().startsWith(QString("Enviado: «%1». Respuesta: estado 1").arg(numero)),
+                 qPrintable(v->statusBar()->currentMessage()));
 
         procesarTodasPorLotes(*v, "Fin de la asignación de Unidades estadísticas");
         QCOMPARE(v->rejilla().tabla(), QString("tempUnEst"));
