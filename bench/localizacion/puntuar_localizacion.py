@@ -134,6 +134,8 @@ def puntuar(args):
     zonas = Zonas(args.datos)
     filas = leer_resultados(args.resultados, args.tabla)
     columnas_su = [c for c in (filas[0].keys() if filas else []) if c in zonas.capas]
+    # Un proyecto solo de unidades no tiene columnas de coordenadas.
+    con_coordenadas = bool(filas) and args.x in filas[0] and args.y in filas[0]
     en_region = via_bien = cerca = 0
     aciertos = {c: 0 for c in columnas_su}
     peor = 0.0
@@ -152,7 +154,7 @@ def puntuar(args):
         else:
             ex, ey = px, py
         x, y = numero(r.get(args.x)), numero(r.get(args.y))
-        if x is not None and y is not None:
+        if con_coordenadas and x is not None and y is not None:
             d = max(abs(x - ex), abs(y - ey))
             if d <= TOLERANCIA:
                 cerca += 1
@@ -163,13 +165,16 @@ def puntuar(args):
                 aciertos[c] += 1
     sistema = "ED50" if args.ed50 else "ETRS89"
     print("Registros de la región: %d; con la vía verdadera: %d" % (en_region, via_bien))
-    print("Coordenadas (%s) a 0,01 m o menos: %d de %d = %s (objetivo 99 %%)%s"
-          % (sistema, cerca, via_bien, porcentaje(cerca, via_bien),
-             "; la peor de las demás, a %.2f m" % peor if peor else ""))
+    if con_coordenadas:
+        print("Coordenadas (%s) a 0,01 m o menos: %d de %d = %s (objetivo 99 %%)%s"
+              % (sistema, cerca, via_bien, porcentaje(cerca, via_bien),
+                 "; la peor de las demás, a %.2f m" % peor if peor else ""))
     for c in columnas_su:
         print("Unidades %-10s %s: %d de %d = %s" % (c, zonas.capas[c]["descripcion"], aciertos[c], via_bien,
                                                   porcentaje(aciertos[c], via_bien)))
-    return 0 if via_bien and cerca >= 0.99 * via_bien else 1
+    # Objetivo: el 99 % de lo puntuado (coordenadas y cada capa de unidades).
+    puntuados = ([cerca] if con_coordenadas else []) + list(aciertos.values())
+    return 0 if via_bien and puntuados and all(n >= 0.99 * via_bien for n in puntuados) else 1
 
 
 def main():

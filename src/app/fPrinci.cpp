@@ -9,6 +9,7 @@
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "base/configQuelon.h"
+#include "location/btAsignarCoord.h"
 #include "location/btTornelo.h"
 #include "procesos/descripcionProceso.h"
 #include "review/botonesBusqueda.h"
@@ -242,11 +243,16 @@ void TFormPrincipal::crearBotonSituacion()
     panel_->anadirBoton(btTornelo_);
     // Hasta elegir un proceso no hay columnas de las que leer los códigos.
     btTornelo_->hide();
+    btAsignarCoord_ = new BtAsignarCoord(*rejilla_, [this]() -> ParametrosAsistente & { return asistente_->param(); },
+                                         panel_);
+    panel_->anadirBoton(btAsignarCoord_);
+    btAsignarCoord_->fijarProceso(nullptr, false);
 }
 
 void TFormPrincipal::activarComandosProyecto(bool resumen)
 {
     busqueda_->fijarResumen(resumen);
+    btAsignarCoord_->fijarProceso(asistente_->procesoElegido(), resumen);
     if (const DescripcionProceso *d = asistente_->procesoElegido(); resumen && d)
         listas_->cargar(*d, *asistente_->param().de(d->codigo()));
     accion(QStringLiteral("MnCompactar"))->setEnabled(!resumen);

@@ -20,6 +20,7 @@ namespace quelon {
 
 class Asistente;
 class BotonesBusqueda;
+class BtAsignarCoord;
 class BtTornelo;
 class ListasFiltro;
 class ComandosProyecto;
@@ -99,6 +100,7 @@ private:
     PanelCodificar *panel_ = nullptr;
     BotonesBusqueda *busqueda_ = nullptr;
     BtTornelo *btTornelo_ = nullptr;
+    BtAsignarCoord *btAsignarCoord_ = nullptr;
     ListasFiltro *listas_ = nullptr;
     PaginaPosibles *posibles_ = nullptr;
     Asistente *asistente_ = nullptr;

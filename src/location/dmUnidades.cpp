@@ -78,7 +78,11 @@ procesos::DescripcionProceso descripcionUnidades(const ColumnasUnidades &c, cons
     d.salidas = capas.campos;
     d.sentenciaTabla = sentenciaTempUnEst(c, capas);
     d.nombreIndice = QStringLiteral("unest_idx");
-    d.indiceTemporal1 = d.indiceTrabajo = c.direccion();
+    // La vía delante: por lotes el municipio se compara por sus tres
+    // primeras cifras, que no pueden usar el índice; la vía sí.
+    QStringList indice = c.direccion();
+    indice.swapItemsAt(0, 1);
+    d.indiceTemporal1 = d.indiceTrabajo = indice;
     d.mensajeTodas = QStringLiteral("Asignando Unidades Estadísticas");
     d.mensajeFilas = QStringLiteral("Generando unidades estadísticas");
     d.lotesSoloTemporal1 = true;

@@ -141,8 +141,9 @@ public:
                                                  peticion.porLotes ? peticion.lote : 1, peticion.soloEnBlanco));
     }
 
-    // Por lotes el motor solo escribe temporal1.
+    // Por lotes el motor solo escribe temporal1; la rejilla vuelve sin las internas.
     bool rehacerTablaTrasTodas() const override { return true; }
+    bool ocultarInternasTrasTodas() const override { return true; }
 
     QString ordenLote() const override { return QStringLiteral("asignar-coordenadas"); }
     QList<OpcionLote> opcionesLote() const override

@@ -1,7 +1,12 @@
 #include "location/procesoUnidades.h"
 
+#include "base/errorQuelon.h"
+#include "location/dmUnidades.h"
+#include "location/zonas.h"
 #include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
+#include "store/dmQuelon.h"
+#include "store/utilQuelon.h"
 
 namespace quelon {
 
@@ -92,6 +97,98 @@ public:
     }
 
     QString tablaTrabajo() const override { return QStringLiteral("tempUnEst"); }
+    QStringList columnasClave(const ParametrosProceso &p) const override
+    {
+        return columnasUnidades(de(p)).direccion();
+    }
+    // Las columnas SU_ de las capas elegidas que temporal1 ya tiene; las
+    // demás las crea prepararTablaTrabajo.
+    QStringList columnasSalida(const ParametrosProceso &p) const override
+    {
+        MotorBD &motor = TDataQuelon::instancia().motor();
+        if (!motor.abierta() || !existeTabla(QStringLiteral("zonas"), motor))
+            return {};
+        const QStringList existentes = motor.nombresColumnas(QStringLiteral("temporal1"));
+        QStringList campos;
+        for (const QString &c : capasSeleccionadas(motor, de(p).ano).campos)
+            if (existeCampo(existentes, c))
+                campos << c;
+        return campos;
+    }
+    // "Modificar Literal" muestra y corrige el número de portal.
+    QString columnaLiteral(const ParametrosProceso &p) const override { return de(p).ueColNumero; }
+
+    bool disponible() const override { return true; }
+
+    void prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &parametros) const override
+    {
+        const ParametrosUnidades &p = de(parametros);
+        crearTablaZonasSiFalta(datos);
+        construirTempUnEst(datos, columnasUnidades(p), capasSeleccionadas(datos.motor(), p.ano));
+    }
+
+    ResultadoEjecucion ejecutarFilas(TDataQuelon &datos, const ParametrosProceso &parametros,
+                                     const PeticionFilas &peticion) const override
+    {
+        const ParametrosUnidades &p = de(parametros);
+        const CapasSeleccionadas capas = capasSeleccionadas(datos.motor(), p.ano);
+        ResultadoEjecucion r = resultadoDe(asignarUnidadesFilas(datos, columnasUnidades(p), capas, peticion.claves,
+                                                                peticion.n, peticion.literal));
+        if (r.procesados > 0) {
+            // La clave empieza por municipio, vía y número.
+            const QString numero = peticion.literal.isEmpty() ? peticion.claves.value(0).value(2).toString()
+                                                              : peticion.literal;
+            r.primerEnviado = limpiarTexto(numero.trimmed());
+        }
+        return r;
+    }
+
+    ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &parametros,
+                                     const PeticionTodas &peticion) const override
+    {
+        const ParametrosUnidades &p = de(parametros);
+        const CapasSeleccionadas capas = capasSeleccionadas(datos.motor(), p.ano);
+        ResultadoEjecucion r =
+            resultadoDe(asignarUnidadesTodas(datos, columnasUnidades(p), capas, peticion.porLotes ? peticion.lote : 1));
+        if (capas.vacia())
+            r.cifras << QStringLiteral("No hay ninguna capa de zonas elegida: no se ha procesado ningún registro.");
+        return r;
+    }
+
+    // Por lotes el motor solo escribe temporal1; la rejilla vuelve sin las internas.
+    bool rehacerTablaTrasTodas() const override { return true; }
+    bool ocultarInternasTrasTodas() const override { return true; }
+
+    QString ordenLote() const override { return QStringLiteral("asignar-unidades"); }
+    QList<OpcionLote> opcionesLote() const override
+    {
+        return {{QStringLiteral("--municipio"), QStringLiteral("EdUEcodmun_ent"), {}},
+                {QStringLiteral("--via"), QStringLiteral("EdUEcodvia_ent"), {}},
+                {QStringLiteral("--numero"), QStringLiteral("EdUENum_ent"), {}},
+                {QStringLiteral("--tipo-numero"), QStringLiteral("EdUETipo_Num_ent"), {}},
+                {QStringLiteral("--calificador"), QStringLiteral("EdUECalif_ent"), {}}};
+    }
+    QList<OpcionEjecucionLote> opcionesEjecucionLote() const override
+    {
+        return {{QStringLiteral("--ano"), true}, {QStringLiteral("--capas"), true}, {QStringLiteral("--lote"), true}};
+    }
+    void aplicarOpcionesLote(ParametrosProceso &parametros, PeticionTodas &peticion,
+                             const QMap<QString, QString> &valores) const override
+    {
+        aplicarLoteYEnBlanco(peticion, valores);
+        auto &p = dynamic_cast<ParametrosUnidades &>(parametros);
+        p.ano = valores.value(QStringLiteral("--ano"), todosLosAnos());
+        // Lo que el usuario hace en las dos páginas: el catálogo se carga si
+        // falta, se eligen las capas pedidas (sin --capas, la elección
+        // guardada) y, ya sin nada que rechazar, todo queda pendiente.
+        TDataQuelon &datos = TDataQuelon::instancia();
+        prepararZonas(datos);
+        if (valores.contains(QStringLiteral("--capas")))
+            elegirCapas(datos, p.ano, valores.value(QStringLiteral("--capas")));
+        else if (zonasListadas(datos.motor(), p.ano).isEmpty())
+            throw ErrorQuelon(QStringLiteral("No hay capas de zonas del año %1").arg(p.ano));
+        reiniciarEstadoUnidades(datos);
+    }
 };
 
 const RegistroProceso<DescripcionUnidades> registro;

@@ -1,12 +1,15 @@
 #include "location/zonas.h"
 
 #include "base/configQuelon.h"
+#include "base/errorQuelon.h"
 #include "base/interfazUsuario.h"
 #include "services/transporteSoap.h"
 #include "services/uest_web_service.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
+
+#include <algorithm>
 
 namespace quelon {
 
@@ -121,6 +124,31 @@ std::optional<bool> alternarZona(TDataQuelon &datos, qint64 idZona)
     q.finish();
     datos.ejecutarSQL(QStringLiteral("update zonas set generar_zona=? where idZona=?"), {generar ? marcada : sinMarcar, idZona});
     return generar;
+}
+
+void elegirCapas(TDataQuelon &datos, const QString &ano, const QString &columnas)
+{
+    const QList<Zona> listadas = zonasListadas(datos.motor(), ano);
+    if (listadas.isEmpty())
+        throw ErrorQuelon(QStringLiteral("No hay capas de zonas del año %1").arg(ano));
+    const bool todas = columnas.trimmed().compare(QLatin1String("todas"), Qt::CaseInsensitive) == 0;
+    QStringList pedidas;
+    for (const QString &c : columnas.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        pedidas << c.trimmed();
+    auto pedida = [&](const Zona &z) { return todas || pedidas.contains(z.campoCrear, Qt::CaseInsensitive); };
+    for (const QString &c : std::as_const(pedidas)) {
+        const bool listada = std::any_of(listadas.begin(), listadas.end(), [&](const Zona &z) {
+            return z.campoCrear.compare(c, Qt::CaseInsensitive) == 0;
+        });
+        if (!todas && !listada)
+            throw ErrorQuelon(todos(ano) ? QStringLiteral("No existe la capa %1").arg(c)
+                                      : QStringLiteral("No existe la capa %1 del año %2").arg(c, ano));
+    }
+    datos.motor().enUnaTransaccion([&] {
+        for (const Zona &z : listadas)
+            datos.ejecutarSQL(QStringLiteral("update zonas set generar_zona=? where idZona=?"),
+                              {pedida(z) ? marcada : sinMarcar, z.idZona});
+    });
 }
 
 CapasSeleccionadas capasSeleccionadas(MotorBD &motor, const QString &ano)

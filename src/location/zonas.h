@@ -67,6 +67,12 @@ QList<Zona> zonasListadas(MotorBD &motor, const QString &ano);
 // lo guarda. Devuelve el valor nuevo, o nada si la capa no está.
 std::optional<bool> alternarZona(TDataQuelon &datos, qint64 idZona);
 
+// Deja elegidas, entre las capas listadas para ese año, exactamente las de
+// esas columnas de salida (campo_crear, sin distinguir mayúsculas), o todas
+// con "todas". Lanza ErrorQuelon, sin cambiar nada, si el año no tiene capas
+// o si alguna columna no es de una capa listada.
+void elegirCapas(TDataQuelon &datos, const QString &ano, const QString &columnas);
+
 // Las capas elegidas entre las listadas para ese año.
 CapasSeleccionadas capasSeleccionadas(MotorBD &motor, const QString &ano);
 

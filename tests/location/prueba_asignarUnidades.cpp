@@ -3,6 +3,7 @@
 // estados, direcciones incompletas, lotes y capas elegidas por año.
 
 #include "base/configQuelon.h"
+#include "base/registroActividad.h"
 #include "comun/interfazPrueba.h"
 #include "location/dmUnidades.h"
 #include "location/zonas.h"
@@ -146,6 +147,11 @@ class PruebaAsignarUnidades : public QObject {
     prueba::InterfazPrueba ui;
 
     QString proyecto() const { return dir.filePath(QStringLiteral("unest.qln")); }
+    QString log() const
+    {
+        QFile f(dir.filePath(QStringLiteral("quelon.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 
     CapasSeleccionadas preparar(const QList<Direccion> &direcciones, const QString &ano = QStringLiteral("2011"))
     {
@@ -161,6 +167,9 @@ private Q_SLOTS:
     {
         config::fijarRutaIni(dir.filePath("quelon.ini"));
         QVERIFY(config::crearIniPorDefecto());
+        config::ini().escribir("log", "hacer", QStringLiteral("S"));
+        config::ini().escribir("log", "fichero", dir.filePath(QStringLiteral("quelon.log")));
+        reiniciarLog();
         QVERIFY(servicio.escuchar());
         datos = std::make_unique<TDataQuelon>();
     }
@@ -168,6 +177,8 @@ private Q_SLOTS:
     {
         servicio.peticiones.clear();
         ui.mensajes.clear();
+        ui.errores.clear();
+        QFile::remove(dir.filePath(QStringLiteral("quelon.log")));
     }
     void cleanup() { datos->motor().cerrar(); }
 
@@ -234,6 +245,50 @@ private Q_SLOTS:
         QCOMPARE(asignarUnidadesTodas(*datos, columnas, capas, 1, ui).procesados, 0);
         QCOMPARE(asignarUnidadesFilas(*datos, columnas, capas, {{"05301", "77", "1"}}, 1, {}, ui).procesados, 0);
         QVERIFY(servicio.peticiones.isEmpty());
+    }
+
+    // 250 direcciones con lote 100: tres peticiones de 100, 100 y 50,
+    // numeradas 1, 2 y 3 en el registro, con las dos capas en cada una; el
+    // lote fallido suma sus 50 direcciones a las erróneas y no escribe nada.
+    void lotesYLoteFallido()
+    {
+        QList<Direccion> direcciones;
+        // Las 200 primeras dos veces: la frecuencia las pone delante y el
+        // lote fallido (el que lleva el 666) es el tercero.
+        for (int i = 1; i <= 250; ++i)
+            for (int veces = i <= 200 ? 2 : 1; veces > 0; --veces)
+                direcciones.append({"05301", QString::number(1000 + i), i < 250 ? "1" : "666"});
+        const CapasSeleccionadas capas = preparar(direcciones);
+        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, 100, ui);
+        QList<int> tamanos;
+        for (const PeticionAnotada &p : std::as_const(servicio.peticiones)) {
+            QCOMPARE(p.operacion, QStringLiteral("codificarListaCapas"));
+            tamanos << int(p.filtros.size());
+            for (qsizetype i = 0; i < p.filtros.size(); ++i) {
+                QCOMPARE(p.filtros.at(i).claveFich, QString::number(i));
+                QCOMPARE(p.filtros.at(i).capasAcodif, QStringLiteral("2,1"));
+            }
+        }
+        QCOMPARE(tamanos, QList<int>({100, 100, 50}));
+        QCOMPARE(r.procesados, 250);
+        QCOMPARE(r.codificados, 200);
+        QCOMPARE(r.erroneos, 50);
+        const QString texto = log();
+        for (int n : {1, 2, 3})
+            QVERIFY(texto.contains(QStringLiteral("Procesando Lote %1").arg(n)));
+        QVERIFY(texto.contains(QStringLiteral("Capas a codificar: municipio: 053 codvia: 1001 número: 1 tiponum:  calif: ")));
+        QVERIFY(texto.contains(QStringLiteral("[053-1001-1--]")));
+        QVERIFY(texto.contains(QStringLiteral("Grabar datos en temporal 1: Ok")));
+        QVERIFY(texto.contains(QStringLiteral("Excepción WebService: ")));
+        QCOMPARE(ui.errores.size(), 1);
+        // Lo del lote fallido sigue pendiente (2) y sin códigos.
+        MotorBD &m = datos->motor();
+        QCOMPARE(m.valor("select count(*) from temporal1 where __EstadoUnEst = 2 and SU_SECC11 is null").toInt(), 50);
+        QCOMPARE(m.valor("select count(*) from temporal1 where __EstadoUnEst = 1 and SU_DIST11 = '12' "
+                         "and SU_SECC11 = '0034'").toInt(), 400);
+        QVERIFY(ui.mensajes.last().startsWith(
+            QStringLiteral("Fin de la asignación de Unidades estadísticas\r\rRegistros procesados: 250 \r\r"
+                           "Registros codificados: 200 \rRegistros erroneos: 50 \rRegistros sin codificar: 0 ")));
     }
 
     // Un registro con el número corregido: viaja el corregido y se escribe en

@@ -122,6 +122,45 @@ private Q_SLOTS:
         QCOMPARE(capasSeleccionadas(m, "2011").codigos, QString("9,1"));
     }
 
+    // quelon-lote elige capas por su columna de salida: las pedidas del año
+    // quedan en "si" y las demás del año en "no"; otros años no cambian. Lo
+    // que no existe se rechaza sin cambiar nada.
+    void elegirCapasPorColumna_data()
+    {
+        QTest::addColumn<QString>("ano");
+        QTest::addColumn<QString>("columnas");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("elegidas");   // campos elegidos de todos los años
+        QTest::newRow("dos de 2011, sin distinguir mayúsculas")
+            << "2011" << "su_secc11, SU_DIST11" << "" << QStringList{"SU_DIST11", "SU_SECC11", "SU_ZBS21"};
+        QTest::newRow("todas las de 2007") << "2007" << "todas" << ""
+                                           << QStringList{"SU_BARR07", "SU_DIST07", "SU_SECC07", "SU_ZBS07",
+                                                          "SU_ZBS21"};
+        QTest::newRow("ninguna de 2021") << "2021" << "" << "" << QStringList{};
+        QTest::newRow("de otro año") << "2011" << "SU_SECC21" << "No existe la capa SU_SECC21 del año 2011"
+                                     << QStringList{"SU_ZBS21"};
+        QTest::newRow("sin año, cualquiera") << "todos" << "SU_SECC21" << "" << QStringList{"SU_SECC21"};
+        QTest::newRow("año sin capas") << "1999" << "todas" << "No hay capas de zonas del año 1999"
+                                       << QStringList{"SU_ZBS21"};
+    }
+    void elegirCapasPorColumna()
+    {
+        QFETCH(QString, ano);
+        QFETCH(QString, columnas);
+        QFETCH(QString, error);
+        QFETCH(QStringList, elegidas);
+        proyectoNuevo(QStringLiteral("elegir-%1.qln").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(prepararZonas(*datos));
+        alternarZona(*datos, idDe(datos->motor(), "Zonas básicas de salud 2021"));
+        try {
+            elegirCapas(*datos, ano, columnas);
+            QVERIFY(error.isEmpty());
+        } catch (const ErrorQuelon &e) {
+            QCOMPARE(e.mensaje(), error);
+        }
+        QCOMPARE(capasSeleccionadas(datos->motor(), todosLosAnos()).campos, elegidas);
+    }
+
     // Un proyecto que ya tiene capas no llama al servicio, ni siquiera al
     // volver a abrirlo, y conserva la elección.
     void proyectoConCapasNoLlamaAlServicio()

@@ -528,16 +528,19 @@ private Q_SLOTS:
 
     // Los procesos sin motor lo dicen; Buscar y reemplazar abre su diálogo
     // sobre la rejilla de la ventana, sin las columnas "__".
-    void otrosProcesosNoDisponiblesYBuscarReemplazar()
+    // Sin la tabla de trabajo del proceso en la rejilla, las órdenes del
+    // resumen no hacen nada ni dicen nada: no hay filas que mandar.
+    void procesoSinTablaDeTrabajoYBuscarReemplazar()
     {
         auto v = abrirVentana();
         v->asistente().param().codigoProceso = "5";
         v->asistente().mostrarPagina(v->asistente().pagina("pagResumen"));
         CuadroMensaje::olvidarTextos();
+        const QString antes = TDataQuelon::instancia().motor().valor("select group_concat(__estadoUnEst) from temporal1").toString();
         hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
         hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
-        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
-        QVERIFY(CuadroMensaje::textosMostrados().first().contains("todavía no está disponible"));
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList());
+        QCOMPARE(TDataQuelon::instancia().motor().valor("select group_concat(__estadoUnEst) from temporal1").toString(), antes);
         v->asistente().volverAInicio();
         QStringList ofrecidas;
         prueba::responderDialogo<TDlgBuscar>(this, [&](TDlgBuscar *d) {
@@ -547,7 +550,7 @@ private Q_SLOTS:
             hijo<QPushButton>(d, "BtCerrar")->click();
         });
         v->accion("MnBuscarReemplazar")->trigger();
-        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList());
         // Ni estados ni la clave _clavepri: son del programa.
         QStringList sinInternas;
         for (const QString &c : v->rejilla().columnas())

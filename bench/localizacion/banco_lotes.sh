@@ -1,24 +1,32 @@
 #!/bin/sh
-# Banco de la asignación de coordenadas de todos los registros por lotes.
+# Banco de la asignación de coordenadas o de unidades estadísticas de todos
+# los registros por lotes.
 #
 # Genera una muestra (1.000.000 de registros por defecto), la importa con
-# quelon-lote y le pone la vía y el número verdaderos de cada registro
-# (verdad de la región). Compara el tiempo y la memoria de
+# quelon-lote y le pone el municipio, la vía y el número verdaderos de cada
+# registro (verdad de la región). Compara el tiempo y la memoria de
 #   quelon-lote asignar-coordenadas PROYECTO ... --lote 100 --crear-columnas
-# contra el cliente desnudo (banco-localizacion --solo coordenadas) que manda
-# las mismas direcciones distintas por lotes y no escribe nada. Objetivos:
-# proceso/cliente <= 1,3 y menos de 100 MB. Después puntúa el proyecto con
-# puntuar_localizacion.py (99 % a 0,01 m o menos en ETRS89).
+#   quelon-lote asignar-unidades PROYECTO ... --capas todas --lote 100
+# contra el cliente desnudo (banco-localizacion --solo coordenadas|unidades)
+# que manda las mismas direcciones distintas por lotes (las unidades, de las
+# catorce capas) y no escribe nada. Objetivos: proceso/cliente <= 1,3 y
+# menos de 100 MB. Después puntúa el proyecto con puntuar_localizacion.py
+# (coordenadas: 99 % a 0,01 m o menos en ETRS89; unidades: la zona de cada capa).
 #
-#   bench/localizacion/banco_coordenadas.sh [CARPETA_BUILD] [REGISTROS]
+#   bench/localizacion/banco_lotes.sh [CARPETA_BUILD] [REGISTROS] [coordenadas|unidades]
 set -eu
 
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$raiz/build}
 registros=${2:-1000000}
+proceso=${3:-coordenadas}
+case $proceso in
+  coordenadas|unidades) ;;
+  *) echo "Proceso desconocido: $proceso (coordenadas o unidades)" >&2; exit 2 ;;
+esac
 bin=$build/bin
 puntuar="python3 $raiz/bench/localizacion/puntuar_localizacion.py"
-trabajo=${BANCO_TRABAJO:-$(mktemp -d /tmp/banco-coordenadas.XXXXXX)}
+trabajo=${BANCO_TRABAJO:-$(mktemp -d /tmp/banco-lotes.XXXXXX)}
 mkdir -p "$trabajo"
 servidor=""
 terminar() { [ -n "$servidor" ] && kill "$servidor" 2>/dev/null; true; }
@@ -52,11 +60,15 @@ if [ ! -f "$base" ]; then
   python3 - "$base" "$trabajo/entrada.csv" <<'FIN'
 import csv, sqlite3, sys
 c = sqlite3.connect(sys.argv[1])
-for col in ("CODVIA", "TNUM", "NUM2", "CAL2"):
+# Sin índice por ID, cada update recorrería la tabla entera.
+c.execute("create index banco_id on temporal1(ID)")
+for col in ("CMUN", "CODVIA", "TNUM", "NUM2", "CAL2"):
     c.execute(f"alter table temporal1 add column {col} TEXT(10)")
 with open(sys.argv[2]) as f:
-    c.executemany("update temporal1 set CODVIA=?, TNUM=?, NUM2=?, CAL2=? where ID=?",
-                  [(r["CODVIA"], r["TIPONUM"], r["NUMERO"], r["CALIF"], r["ID"]) for r in csv.DictReader(f)])
+    c.executemany("update temporal1 set CMUN=?, CODVIA=?, TNUM=?, NUM2=?, CAL2=? where ID=?",
+                  [(r["CODVIA"][:3], r["CODVIA"], r["TIPONUM"], r["NUMERO"], r["CALIF"], r["ID"])
+                   for r in csv.DictReader(f)])
+c.execute("drop index banco_id")
 c.commit()
 FIN
 fi
@@ -73,6 +85,7 @@ ini=$trabajo/quelon.ini
 cat > "$ini" <<FIN
 [caminowsdl]
 caminowsdl_numero=$url/quelon2/services/CodificadorNumero
+caminowsdl_unest=$url/quelon2/services/AsignarUnidadesTerritoriales
 sistemacoordenadas=etrs89
 [log]
 hacer=N
@@ -81,17 +94,23 @@ FIN
 segundos() { python3 -c "import time; print(time.monotonic())"; }
 
 t0=$(segundos)
-"$bin/banco-localizacion" "$trabajo/distintas.csv" "$url" --lote 100 --solo coordenadas >/dev/null 2>&1
+"$bin/banco-localizacion" "$trabajo/distintas.csv" "$url" --lote 100 --solo "$proceso" >/dev/null 2>&1
 t1=$(segundos)
 cp "$base" "$trabajo/proceso.qln"
-/usr/bin/time -f "%M" -o "$trabajo/memoria" "$bin/quelon-lote" --ini "$ini" asignar-coordenadas "$trabajo/proceso.qln" \
-  --via CODVIA --tipo-numero TNUM --numero NUM2 --calificador CAL2 --lote 100 --crear-columnas >/dev/null 2>&1
+if [ "$proceso" = coordenadas ]; then
+  orden="asignar-coordenadas --via CODVIA --tipo-numero TNUM --numero NUM2 --calificador CAL2 --crear-columnas"
+else
+  orden="asignar-unidades --municipio CMUN --via CODVIA --tipo-numero TNUM --numero NUM2 --calificador CAL2 --capas todas"
+fi
+# shellcheck disable=SC2086
+/usr/bin/time -f "%M" -o "$trabajo/memoria" "$bin/quelon-lote" --ini "$ini" $orden "$trabajo/proceso.qln" \
+  --lote 100 >/dev/null 2>&1
 t2=$(segundos)
-python3 - "$t0" "$t1" "$t2" "$(cat "$trabajo/memoria")" "$(($(wc -l < "$trabajo/distintas.csv") - 1))" <<'FIN'
+python3 - "$t0" "$t1" "$t2" "$(cat "$trabajo/memoria")" "$(($(wc -l < "$trabajo/distintas.csv") - 1))" "$proceso" <<'FIN'
 import sys
 t0, t1, t2, kb, n = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 cliente, proceso = t1 - t0, t2 - t1
-print(f"direcciones distintas={n} cliente={cliente:.2f}s proceso={proceso:.2f}s "
+print(f"{sys.argv[6]}: direcciones distintas={n} cliente={cliente:.2f}s proceso={proceso:.2f}s "
       f"proceso/cliente={proceso / cliente:.2f} (objetivo <= 1,3) memoria={kb / 1024:.0f} MB (objetivo < 100)")
 FIN
 $puntuar puntuar "$datos" "$trabajo/proceso.qln" --via CODVIA --x Coord_X --y Coord_Y
