@@ -381,16 +381,19 @@ private Q_SLOTS:
         // Las columnas las guardó cada "Siguiente >": el proyecto tiene nombre.
         v.reset();
         TDataQuelon::instancia().motor().cerrar();
+        // Una copia: el proyecto de la ventana sigue bloqueado por este programa.
+        const QString copia = dir.filePath("lote.qln");
+        QVERIFY(QFile::copy(proyecto, copia));
         const auto lanzar = [&](const QStringList &opciones) {
             QProcess p;
             p.start(prueba::ejecutable("quelon-lote"),
-                    QStringList{"--ini", dir.filePath("quelon.ini"), "asignar-unidades", proyecto} + opciones);
+                    QStringList{"--ini", dir.filePath("quelon.ini"), "asignar-unidades", copia} + opciones);
             if (!p.waitForFinished(120000))
                 qFatal("quelon-lote no terminó");
             return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
         };
         const auto abrir = [&] {
-            TDataQuelon::instancia().fijarBaseDatos(proyecto);
+            TDataQuelon::instancia().fijarBaseDatos(copia);
             TDataQuelon::instancia().abrir();
         };
 
