@@ -170,7 +170,9 @@ public:
     }
     QList<OpcionEjecucionLote> opcionesEjecucionLote() const override
     {
-        return {{QStringLiteral("--ano"), true}, {QStringLiteral("--capas"), true}, {QStringLiteral("--lote"), true}};
+        return {{QStringLiteral("--ano"), QStringLiteral("AAAA")},
+                {QStringLiteral("--capas"), QStringLiteral("CAMPO,CAMPO|todas")},
+                {QStringLiteral("--lote"), QStringLiteral("N")}};
     }
     void aplicarOpcionesLote(ParametrosProceso &parametros, PeticionTodas &peticion,
                              const QMap<QString, QString> &valores) const override

@@ -81,7 +81,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     for (const OpcionLote &o : d.opcionesLote())
         conValor << o.opcion;
     for (const OpcionEjecucionLote &o : d.opcionesEjecucionLote())
-        (o.conValor ? conValor : banderas) << o.opcion;
+        (o.conValor() ? conValor : banderas) << o.opcion;
     const Opciones op(argumentos, conValor, banderas);
     if (!op.valido() || op.posicionales().size() != 1) {
         escribirError(op.valido() ? QStringLiteral("Indique un proyecto") : op.error());
@@ -121,7 +121,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     QMap<QString, QString> ejecucion;
     for (const OpcionEjecucionLote &o : d.opcionesEjecucionLote())
         if (op.tiene(o.opcion))
-            ejecucion.insert(o.opcion, o.conValor ? op.valor(o.opcion) : QStringLiteral("S"));
+            ejecucion.insert(o.opcion, o.conValor() ? op.valor(o.opcion) : QStringLiteral("S"));
     try {
         d.aplicarOpcionesLote(*p, peticion, ejecucion);
     } catch (const ErrorQuelon &e) {
@@ -161,7 +161,7 @@ QString uso(const DescripcionProceso &d)
     for (const OpcionLote &o : d.opcionesLote())
         texto += QStringLiteral(" [%1 COL]").arg(o.opcion);
     for (const OpcionEjecucionLote &o : d.opcionesEjecucionLote())
-        texto += o.conValor ? QStringLiteral(" [%1 VALOR]").arg(o.opcion) : QStringLiteral(" [%1]").arg(o.opcion);
+        texto += o.conValor() ? QStringLiteral(" [%1 %2]").arg(o.opcion, o.valor) : QStringLiteral(" [%1]").arg(o.opcion);
     return texto + QStringLiteral(" [--crear-columnas]");
 }
 

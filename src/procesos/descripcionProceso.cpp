@@ -86,7 +86,7 @@ ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r)
 
 QList<OpcionEjecucionLote> opcionesLoteYEnBlanco()
 {
-    return {{QStringLiteral("--lote"), true}, {QStringLiteral("--solo-en-blanco"), false}};
+    return {{QStringLiteral("--lote"), QStringLiteral("N")}, {QStringLiteral("--solo-en-blanco"), {}}};
 }
 
 void aplicarLoteYEnBlanco(PeticionTodas &peticion, const QMap<QString, QString> &valores)

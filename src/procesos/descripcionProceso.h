@@ -111,10 +111,11 @@ struct OpcionLote {
 };
 
 // Opción de quelon-lote que no asigna columna sino cómo se ejecuta: con
-// valor, o bandera sin él.
+// valor (lo que muestra el uso, como "N"), o bandera sin él (valor vacío).
 struct OpcionEjecucionLote {
     QString opcion;
-    bool conValor = true;
+    QString valor;
+    bool conValor() const { return !valor.isEmpty(); }
 };
 
 // --lote N y --solo-en-blanco, comunes a los procesos que van por lotes. Sin

@@ -292,7 +292,8 @@ public:
     }
     QList<OpcionEjecucionLote> opcionesEjecucionLote() const override
     {
-        return QList<OpcionEjecucionLote>{{QStringLiteral("--nivel"), true}, {QStringLiteral("--variantero"), true}}
+        return QList<OpcionEjecucionLote>{{QStringLiteral("--nivel"), QStringLiteral("0|1|2|3")},
+                                         {QStringLiteral("--variantero"), QStringLiteral("CODIGO")}}
                + opcionesLoteYEnBlanco();
     }
 
