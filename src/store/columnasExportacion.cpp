@@ -103,9 +103,14 @@ LecturaTabla::~LecturaTabla()
     sqlite3_finalize(st_);
 }
 
-bool LecturaTabla::siguiente()
+void comprobarParadaExportacion()
 {
     comprobarParada("Exportación interrumpida: no se ha escrito nada.");
+}
+
+bool LecturaTabla::siguiente()
+{
+    comprobarParadaExportacion();
     const int r = sqlite3_step(st_);
     if (r == SQLITE_ROW)
         return true;

@@ -51,6 +51,9 @@ bool seExportaColumna(const QString &nombre);
 QList<DefinicionColumna> definicionesExportadas(MotorBD &motor, const QString &tabla);
 QList<ColumnaExportada> columnasExportadas(MotorBD &motor, const QString &tabla);
 
+// Lanza Interrupcion si se ha pedido parar la exportación.
+void comprobarParadaExportacion();
+
 // Recorre "SELECT columnas FROM tabla" con una sentencia nativa.
 class LecturaTabla {
 public:

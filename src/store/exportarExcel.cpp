@@ -484,6 +484,9 @@ void exportarExcel(MotorBD &motor, const QString &archivoPedido, const QString &
             LibroNuevo libro(temporal, hoja);
             volcarTabla(motor, tabla, libro);
             libro.cerrar();
+            // Cerrar un libro grande tarda: una parada pedida entretanto
+            // también deja el destino sin tocar.
+            comprobarParadaExportacion();
         } catch (...) {
             QFile::remove(temporal);
             throw;
