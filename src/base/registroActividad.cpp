@@ -17,6 +17,11 @@ struct Ajustes {
 
 } // namespace
 
+QString horaActual()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
 QString lineaLog(const QString &texto, int h, int m, int s, int ms)
 {
     return QString::asprintf("%2.2d:%2.2d:%2.2d:%3.3d ", h, m, s, ms) + texto;

@@ -12,6 +12,8 @@ void escribirLog(const QString &texto);
 bool logActivo();
 // Vuelve al estado sin leer (al arrancar el programa y en las pruebas).
 void reiniciarLog();
+// La hora de ahora como la llevan dentro algunas líneas ("HH:mm:ss").
+QString horaActual();
 // Texto de la línea tal como se escribe, sin el salto final.
 QString lineaLog(const QString &texto, int h, int m, int s, int ms);
 

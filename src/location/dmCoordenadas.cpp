@@ -9,7 +9,6 @@
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
 
-#include <QTime>
 
 namespace quelon {
 
@@ -137,11 +136,6 @@ TDataModuleCoordenadas::Direccion TDataModuleCoordenadas::direccion(const Clave 
 
 namespace {
 
-QString hora()
-{
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-}
-
 // Escritura de unas coordenadas con su estado.
 Escritura coordenadas(int estado, double x, double y)
 {
@@ -166,7 +160,7 @@ QString calificadorEnviado(const QString &calificador)
 void registrarExcepcion(const soap::ErrorServicio &e)
 {
     if (!e.cancelado())
-        escribirLog(QStringLiteral("Excepción: ") + hora() + QLatin1Char(' ') + e.mensaje());
+        escribirLog(QStringLiteral("Excepción: ") + horaActual() + QLatin1Char(' ') + e.mensaje());
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include "store/utilQuelon.h"
 
 #include <QElapsedTimer>
-#include <QTime>
 
 namespace quelon {
 
@@ -139,11 +138,6 @@ TDataModuleUnEst::Direccion TDataModuleUnEst::direccion(const Clave &clave) cons
 
 namespace {
 
-QString hora()
-{
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-}
-
 bool incompleta(const QString &mun, const QString &via, const QString &numero)
 {
     return mun.trimmed().isEmpty() || via.trimmed().isEmpty() || numero.trimmed().isEmpty();
@@ -239,7 +233,7 @@ QList<std::optional<Desenlace>> TDataModuleUnEst::recogerLote(soap::LlamadaEnCur
         respuestas = cliente_->recogerCodificarListaCapas(llamada);
     } catch (const soap::ErrorServicio &e) {
         if (!e.cancelado())
-            escribirLog(QStringLiteral("Excepción WebService: ") + hora() + QLatin1Char(' ') + e.mensaje());
+            escribirLog(QStringLiteral("Excepción WebService: ") + horaActual() + QLatin1Char(' ') + e.mensaje());
         throw;
     }
     escribirLog(QStringLiteral("WebService Ok"));
