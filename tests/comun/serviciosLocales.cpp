@@ -2,6 +2,8 @@
 
 #include "base/configQuelon.h"
 #include "comun/utilPrueba.h"
+#include "import/nuevoProyecto.h"
+#include "import/origenDatos.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -70,6 +72,15 @@ void ServiciosLocales::configurarIni() const
     FicheroIni ini = config::ini();
     for (const auto &d : config::direccionesServicio())
         ini.escribir(QLatin1String(config::seccionWsdl), QLatin1String(d.clave), servidor() + QLatin1String(d.ruta));
+}
+
+bool ServiciosLocales::importarMuestra(const QString &proyecto) const
+{
+    DescripcionOrigen d;
+    d.tipo = TipoOrigen::DBase;
+    d.archivo = datos() + QStringLiteral("/muestra.dbf");
+    auto origen = abrirOrigen(d);
+    return nuevoProyecto(proyecto, sentenciaCrearTemporal1(origen->campos()), *origen);
 }
 
 } // namespace quelon::prueba

@@ -25,6 +25,8 @@ public:
     int puerto() const { return puerto_; }
     QString servidor() const;                 // http://127.0.0.1:PUERTO
     QString datos() const { return dir_.path(); }
+    // Importa la muestra.dbf generada en un proyecto nuevo (queda abierto).
+    bool importarMuestra(const QString &proyecto) const;
     // Escribe en el INI en uso las seis direcciones apuntando a este servidor.
     void configurarIni() const;
 

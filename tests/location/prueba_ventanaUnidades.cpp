@@ -140,11 +140,7 @@ private Q_SLOTS:
         servicios.configurarIni();
 
         proyecto = dir.filePath("muestra.qln");
-        DescripcionOrigen d;
-        d.tipo = TipoOrigen::DBase;
-        d.archivo = servicios.datos() + "/muestra.dbf";
-        auto origen = abrirOrigen(d);
-        QVERIFY(nuevoProyecto(proyecto, sentenciaCrearTemporal1(origen->campos()), *origen));
+        QVERIFY(servicios.importarMuestra(proyecto));
         TDataQuelon::instancia().motor().cerrar();
 
         v = std::make_unique<TFormPrincipal>();

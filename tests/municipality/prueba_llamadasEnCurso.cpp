@@ -123,11 +123,7 @@ private Q_SLOTS:
         QVERIFY(servicios.arrancar({"--latencia", QString::number(latencia)}, {"--registros", "60"}));
         servicios.configurarIni();
         base = dir.filePath("muestra.qln");
-        DescripcionOrigen d;
-        d.tipo = TipoOrigen::DBase;
-        d.archivo = servicios.datos() + "/muestra.dbf";
-        auto origen = abrirOrigen(d);
-        QVERIFY(nuevoProyecto(base, sentenciaCrearTemporal1(origen->campos()), *origen));
+        QVERIFY(servicios.importarMuestra(base));
         TDataQuelon::instancia().motor().cerrar();
     }
 

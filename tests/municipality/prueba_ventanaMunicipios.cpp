@@ -153,11 +153,7 @@ private Q_SLOTS:
 
         // La muestra de demostración importada una vez; cada prueba trabaja en una copia.
         base = dir.filePath("muestra.qln");
-        DescripcionOrigen d;
-        d.tipo = TipoOrigen::DBase;
-        d.archivo = servicios.datos() + "/muestra.dbf";
-        auto origen = abrirOrigen(d);
-        QVERIFY(nuevoProyecto(base, sentenciaCrearTemporal1(origen->campos()), *origen));
+        QVERIFY(servicios.importarMuestra(base));
         QCOMPARE(filasImportadas(), qint64(300));
         TDataQuelon::instancia().motor().cerrar();
     }

@@ -100,11 +100,7 @@ private Q_SLOTS:
         QVERIFY(servicios.arrancar({}, {"--registros", "300"}));
         servicios.configurarIni();
         base = dir.filePath("muestra.qln");
-        DescripcionOrigen d;
-        d.tipo = TipoOrigen::DBase;
-        d.archivo = servicios.datos() + "/muestra.dbf";
-        auto origen = abrirOrigen(d);
-        QVERIFY(nuevoProyecto(base, sentenciaCrearTemporal1(origen->campos()), *origen));
+        QVERIFY(servicios.importarMuestra(base));
         TDataQuelon::instancia().motor().cerrar();
     }
 

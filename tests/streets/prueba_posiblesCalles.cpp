@@ -150,11 +150,7 @@ private Q_SLOTS:
         verdad = leerVerdad(servicios.datos() + "/verdad.csv");
 
         proyecto = dir.filePath("muestra.qln");
-        DescripcionOrigen d;
-        d.tipo = TipoOrigen::DBase;
-        d.archivo = servicios.datos() + "/muestra.dbf";
-        auto origen = abrirOrigen(d);
-        QVERIFY(nuevoProyecto(proyecto, sentenciaCrearTemporal1(origen->campos()), *origen));
+        QVERIFY(servicios.importarMuestra(proyecto));
         CuadroMensaje::modoGuion(true);
         const ColumnasMunicipio municipios{"MUNICIPIO", "NUVA_CMUN3", {}, {}};
         datos->ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");

@@ -115,11 +115,7 @@ private Q_SLOTS:
         servicios.configurarIni();
 
         proyecto = dir.filePath("muestra.qln");
-        DescripcionOrigen d;
-        d.tipo = TipoOrigen::DBase;
-        d.archivo = servicios.datos() + "/muestra.dbf";
-        auto origen = abrirOrigen(d);
-        QVERIFY(nuevoProyecto(proyecto, sentenciaCrearTemporal1(origen->campos()), *origen));
+        QVERIFY(servicios.importarMuestra(proyecto));
         // Los municipios, con su motor: las calles parten de su código a tres
         // cifras. Su mensaje final va al guion, no a un cuadro modal.
         CuadroMensaje::modoGuion(true);
