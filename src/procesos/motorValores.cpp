@@ -649,9 +649,11 @@ void MotorValores::Ejecucion::escribir(const QString &tabla, const Clave &clave,
     }
     Actualizacion &a = actualizacion(forma, tabla, e, soloSinRespuesta, enLote);
     // Cada combinación de la unión lleva sus propios "?" de la clave.
-    const QVariantList valoresClave = valores_.mid(primerValorClave);
-    for (int i = 1; i < a.repeticionesClave; ++i)
-        valores_ += valoresClave;
+    if (a.repeticionesClave > 1) {
+        const QVariantList valoresClave = valores_.mid(primerValorClave);
+        for (int i = 1; i < a.repeticionesClave; ++i)
+            valores_ += valoresClave;
+    }
     try {
         if (!a.sentencia)
             a.sentencia = std::make_unique<SentenciaNativa>(datos_.motor(), a.texto);
