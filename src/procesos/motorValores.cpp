@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace quelon::procesos {
 
@@ -78,24 +79,56 @@ std::optional<QVariant> valorCondicion(Casar regla, const QVariant &valor)
     return valor;
 }
 
-QString parteCondicion(const QString &columna, Casar regla, bool conValor)
+// Lo que se compara con el valor enlazado: la columna o una expresión sobre
+// ella. Los índices de la tabla llevan esa misma expresión para que la
+// búsqueda use el índice entero.
+QString expresionComparada(const QString &columna, Casar regla)
 {
     switch (regla) {
     case Casar::Exacta:
-        return columna + (conValor ? QStringLiteral(" = ?") : QStringLiteral(" is null"));
     case Casar::VacioEsNulo:
-        return conValor ? columna + QStringLiteral(" = ?") : vacioONulo(columna, false);
+        return columna;
     case Casar::Recortada:
     case Casar::TresPrimeros:
         // Las funciones pierden la intercalación de la columna: NOCASE la
         // recupera, como comparaba Jet.
-        if (!conValor)
-            return vacioONulo(columna, true);
         return (regla == Casar::TresPrimeros ? QStringLiteral("substr(%1, 1, 3)") : QStringLiteral("trim(%1)"))
                    .arg(columna) +
-               QStringLiteral(" collate nocase = ?");
+               QStringLiteral(" collate nocase");
+    }
+    return columna;
+}
+
+QString parteCondicion(const QString &columna, Casar regla, bool conValor)
+{
+    if (conValor)
+        return expresionComparada(columna, regla) + QStringLiteral(" = ?");
+    switch (regla) {
+    case Casar::Exacta:
+        return columna + QStringLiteral(" is null");
+    case Casar::VacioEsNulo:
+        return vacioONulo(columna, false);
+    case Casar::Recortada:
+    case Casar::TresPrimeros:
+        return vacioONulo(columna, true);
     }
     return {};
+}
+
+// Los términos del índice por esas columnas: las de la clave, con la
+// expresión de su regla; por lotes, si tiene una propia, la de los lotes,
+// que es donde se escriben muchas claves seguidas.
+QStringList terminosIndice(const DescripcionProceso &d, const QStringList &columnas)
+{
+    QStringList terminos;
+    for (const QString &columna : columnas) {
+        Casar regla = Casar::Exacta;
+        for (const ColumnaClave &c : d.clave)
+            if (c.nombre.compare(columna, Qt::CaseInsensitive) == 0)
+                regla = c.casarEnLote.value_or(c.casar);
+        terminos << expresionComparada(sql::id(columna), regla);
+    }
+    return terminos;
 }
 
 // Las formas en que casa una columna de la clave. Un vacío que casa con ''
@@ -246,8 +279,9 @@ void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &d)
         EsperaVisible espera(QStringLiteral("Generando tabla ..."));
         datos.ejecutarSQL(sql::crearTablaDesdeSelect(d.tablaTrabajo, d.sentenciaTabla));
     }
-    datos.crearIndice(QStringLiteral("temporal1"), d.nombreIndice, false, d.indiceTemporal1);
-    datos.crearIndice(d.tablaTrabajo, d.nombreIndice, false, d.indiceTrabajo);
+    datos.crearIndice(QStringLiteral("temporal1"), d.nombreIndice, d.indiceTemporal1,
+                      terminosIndice(d, d.indiceTemporal1));
+    datos.crearIndice(d.tablaTrabajo, d.nombreIndice, d.indiceTrabajo, terminosIndice(d, d.indiceTrabajo));
 }
 
 // ---- Una ejecución ----
@@ -305,9 +339,36 @@ private:
         QString texto, condicion;
         int repeticionesClave = 1;   // veces que la condición lleva los valores de la clave
         std::unique_ptr<SentenciaNativa> sentencia;   // se prepara al usarla
+        // Escritura aplazada: las filas de la clave y la de una fila.
+        QString seleccion, porFila;
+        std::unique_ptr<SentenciaNativa> sentenciaSeleccion, sentenciaPorFila;
     };
     Actualizacion &actualizacion(const std::string &forma, const QString &tabla, const Escritura &e,
                                  bool soloSinRespuesta, bool enLote);
+
+    // Las filas de temporal1 de una clave están repartidas por toda la
+    // tabla. Sus escrituras esperan a la confirmación siguiente y entonces
+    // se hacen fila a fila en el orden de la tabla: cada página se lee y se
+    // escribe una vez por grupo, y basta una caché pequeña. Las filas de
+    // la clave se buscan al momento (solo en el índice), y con ellas los
+    // errores de la clave.
+    void aplazar(Actualizacion &a, qsizetype primerValorClave);
+    void volcarPendientes();
+    void confirmarSiToca(EscrituraAgrupada &escritura);
+    struct VolcadoAlSalir {
+        Ejecucion &e;
+        ~VolcadoAlSalir() { e.volcarPendientes(); }
+    };
+    struct EscrituraPendiente {
+        Actualizacion *actualizacion;
+        QVariantList valores;   // los del "set", en su orden
+    };
+    struct FilaPendiente {
+        qint64 fila;
+        qsizetype escritura;   // en pendientes_
+    };
+    // Tope de filas aplazadas: la memoria no crece con los registros.
+    static constexpr std::size_t maximoFilasPendientes = 200000;
 
     TDataQuelon &datos_;
     Proceso &p_;
@@ -317,6 +378,8 @@ private:
     QElapsedTimer reloj_;
     std::unordered_map<std::string, Actualizacion> actualizaciones_;
     QVariantList valores_;   // los de la escritura en curso, sin pedir memoria cada vez
+    QList<EscrituraPendiente> pendientes_;
+    std::vector<FilaPendiente> filasPendientes_;
     std::shared_ptr<soap::TransporteSoap> transporte_;
     // Por lotes, una petición enviada se recoge y se escribe aunque se
     // cancele: la cancelación solo deja de juntar claves.
@@ -332,16 +395,15 @@ MotorValores::Ejecucion::Ejecucion(TDataQuelon &datos, Proceso &proceso, Interfa
     transporte_ = soap::transporteConvenio();
     transporte_->fijarCancelacion([this] { return cortarLlamadas_ && ui_.contador().cancelado(); });
     p_.crearCliente(transporte_, ui_);
-    // Las filas de una clave están repartidas por toda temporal1 y cada
-    // segundo se confirma lo escrito. Con la caché corta de SQLite y el
-    // volcado del diario cada 1000 páginas, casi todo el tiempo se iría en
-    // releer y reescribir las mismas páginas. Durante la ejecución: caché
-    // amplia (solo se ocupa lo que se usa) y volcado cada 100.000 páginas;
-    // al terminar se vuelca el diario y se devuelven los valores de antes.
+    // Las escrituras de temporal1 van en el orden de la tabla (ver aplazar),
+    // pero las búsquedas de las claves recorren el índice entero: una caché
+    // de 16 MB guarda sus páginas sin que la memoria crezca con los
+    // registros. El diario se vuelca cada 100.000 páginas y no cada 1000;
+    // al terminar se vuelca y se devuelven los valores de antes.
     MotorBD &motor = datos_.motor();
     cacheAnterior_ = motor.valor(QStringLiteral("PRAGMA cache_size")).toLongLong();
     volcadoAnterior_ = motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint")).toLongLong();
-    motor.valor(QStringLiteral("PRAGMA cache_size=-262144"));
+    motor.valor(QStringLiteral("PRAGMA cache_size=-16384"));
     motor.valor(QStringLiteral("PRAGMA wal_autocheckpoint=100000"));
 }
 
@@ -442,6 +504,7 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
     // Las respuestas se confirman en grupos de un segundo: una caída pierde
     // como mucho ese segundo y el fichero queda sano.
     EscrituraAgrupada escritura(datos_.motor());
+    const VolcadoAlSalir volcado(*this);
     cortarLlamadas_ = true;
     std::optional<Clave> clave = claves.siguiente();
     Envio actual = clave ? enviar(*clave, literalEditado) : Envio{};
@@ -465,7 +528,7 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
         std::optional<Clave> siguiente = seguir ? claves.siguiente() : std::nullopt;
         Envio escrita = std::exchange(actual, siguiente ? enviar(*siguiente, literalEditado) : Envio{});
         aplicar(escrita.clave, *desenlace, false);
-        escritura.puntoDeConfirmacion();
+        confirmarSiToca(escritura);
         clave = std::move(siguiente);
     }
 }
@@ -531,6 +594,7 @@ QList<Desenlace> MotorValores::Ejecucion::recogerLote(Lote &lote)
 void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
 {
     EscrituraAgrupada escritura(datos_.motor());
+    const VolcadoAlSalir volcado(*this);
     cortarLlamadas_ = false;
     int numero = 0;
     Lote actual = juntarLote(claves, tamano, numero);
@@ -540,7 +604,7 @@ void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
         Lote siguiente = seguir && !r_.cancelado ? juntarLote(claves, tamano, numero) : Lote{};
         for (qsizetype j = 0; j < actual.claves.size(); ++j)
             aplicar(actual.claves.at(j), desenlaces.at(j), true);
-        escritura.puntoDeConfirmacion();
+        confirmarSiToca(escritura);
         actual = std::move(siguiente);
     }
 }
@@ -655,6 +719,10 @@ void MotorValores::Ejecucion::escribir(const QString &tabla, const Clave &clave,
             valores_ += valoresClave;
     }
     try {
+        if (tabla != d_.tablaTrabajo) {
+            aplazar(a, primerValorClave);
+            return;
+        }
         if (!a.sentencia)
             a.sentencia = std::make_unique<SentenciaNativa>(datos_.motor(), a.texto);
         for (qsizetype i = 0; i < valores_.size(); ++i)
@@ -704,20 +772,72 @@ MotorValores::Ejecucion::Actualizacion &MotorValores::Ejecucion::actualizacion(c
     const QStringList todas = combinaciones(formas);
     Actualizacion a;
     a.repeticionesClave = int(todas.size());
-    if (todas.size() == 1) {
-        a.condicion = todas.first();
-    } else {
-        // La unión de las filas de cada combinación: así cada una usa el índice entero.
-        QStringList selects;
-        for (const QString &una : todas)
-            selects << QStringLiteral("select rowid from %1 where %2").arg(sql::id(tabla), una);
-        a.condicion = QStringLiteral("rowid in (%1)").arg(selects.join(QStringLiteral(" union all ")));
-    }
-    a.texto = QStringLiteral("Update %1 set %2 where %3").arg(tabla, set, a.condicion);
+    // La unión de las filas de cada combinación: así cada una usa el índice entero.
+    QStringList selects;
+    for (const QString &una : todas)
+        selects << QStringLiteral("select rowid from %1 where %2").arg(sql::id(tabla), una);
+    a.seleccion = selects.join(QStringLiteral(" union all "));
+    a.condicion = todas.size() == 1 ? todas.first() : QStringLiteral("rowid in (%1)").arg(a.seleccion);
     // Un fallo solo alcanza a lo que aún no tiene respuesta.
-    if (soloSinRespuesta)
-        a.texto += QStringLiteral(" and (%1 is null or %1 = %2)").arg(estado).arg(estadoFallo);
+    const QString sinRespuesta =
+        soloSinRespuesta ? QStringLiteral(" and (%1 is null or %1 = %2)").arg(estado).arg(estadoFallo) : QString();
+    a.texto = QStringLiteral("Update %1 set %2 where %3").arg(tabla, set, a.condicion) + sinRespuesta;
+    a.porFila = QStringLiteral("Update %1 set %2 where rowid = ?").arg(tabla, set) + sinRespuesta;
     return actualizaciones_.emplace(forma, std::move(a)).first->second;
+}
+
+void MotorValores::Ejecucion::aplazar(Actualizacion &a, qsizetype primerValorClave)
+{
+    if (!a.sentenciaSeleccion)
+        a.sentenciaSeleccion = std::make_unique<SentenciaNativa>(datos_.motor(), a.seleccion);
+    SentenciaNativa &s = *a.sentenciaSeleccion;
+    for (qsizetype i = primerValorClave; i < valores_.size(); ++i)
+        s.enlazar(int(i - primerValorClave) + 1, valores_.at(i));
+    const qsizetype escritura = pendientes_.size();
+    const std::size_t antes = filasPendientes_.size();
+    while (s.siguiente())
+        filasPendientes_.push_back({s.entero(0), escritura});
+    s.reiniciar();
+    // Sin filas no hay nada que escribir: es el error de siempre. Con filas
+    // ya respondidas que un fallo no toca, no lo es.
+    if (filasPendientes_.size() == antes)
+        throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
+    pendientes_.append({&a, valores_.first(primerValorClave)});
+    if (filasPendientes_.size() >= maximoFilasPendientes)
+        volcarPendientes();
+}
+
+void MotorValores::Ejecucion::volcarPendientes()
+{
+    // Estable: una fila de dos claves recibe sus escrituras en el orden de
+    // las claves, como si se hubieran hecho al momento.
+    std::stable_sort(filasPendientes_.begin(), filasPendientes_.end(),
+                     [](const FilaPendiente &x, const FilaPendiente &y) { return x.fila < y.fila; });
+    for (const FilaPendiente &f : filasPendientes_) {
+        const EscrituraPendiente &p = pendientes_.at(f.escritura);
+        Actualizacion &a = *p.actualizacion;
+        try {
+            if (!a.sentenciaPorFila)
+                a.sentenciaPorFila = std::make_unique<SentenciaNativa>(datos_.motor(), a.porFila);
+            a.sentenciaPorFila->enlazarTodos(p.valores);
+            a.sentenciaPorFila->enlazar(int(p.valores.size()) + 1, f.fila);
+            a.sentenciaPorFila->ejecutar();
+        } catch (const ErrorQuelon &error) {
+            const QString conValores = sql::textoConParametros(a.porFila, p.valores + QVariantList{f.fila});
+            escribirLog(QStringLiteral("SQLERROR: ") + conValores);
+            anotarError(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
+        }
+    }
+    filasPendientes_.clear();
+    pendientes_.clear();
+}
+
+void MotorValores::Ejecucion::confirmarSiToca(EscrituraAgrupada &escritura)
+{
+    if (!escritura.plazoCumplido())
+        return;
+    volcarPendientes();
+    escritura.confirmarYa();
 }
 
 // ---- Fachada ----

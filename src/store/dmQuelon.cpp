@@ -195,13 +195,24 @@ void TDataQuelon::crearClavePrimaria()
 
 void TDataQuelon::crearIndice(const QString &tabla, const QString &indice, bool unico, const QStringList &columnas)
 {
+    crearIndiceSql(tabla, indice, unico, columnas, sql::ids(columnas));
+}
+
+void TDataQuelon::crearIndice(const QString &tabla, const QString &indice, const QStringList &columnas,
+                              const QStringList &terminos)
+{
+    crearIndiceSql(tabla, indice, false, columnas, terminos.join(QLatin1String(", ")));
+}
+
+void TDataQuelon::crearIndiceSql(const QString &tabla, const QString &indice, bool unico,
+                                 const QStringList &columnas, const QString &terminos)
+{
     const QString nombre = sql::nombreIndice(tabla, indice);
     const EsperaVisible espera(QStringLiteral("Creando indice por ") + columnas.join(QLatin1String(", ")) +
                                QStringLiteral(" en la tabla ") + tabla);
     ejecutarSQL(QStringLiteral("DROP INDEX IF EXISTS ") + sql::id(nombre));
     ejecutarSQL(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                    .arg(unico ? QStringLiteral("UNIQUE ") : QString(), sql::id(nombre), sql::id(tabla),
-                         sql::ids(columnas)));
+                    .arg(unico ? QStringLiteral("UNIQUE ") : QString(), sql::id(nombre), sql::id(tabla), terminos));
 }
 
 } // namespace quelon

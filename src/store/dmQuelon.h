@@ -78,8 +78,15 @@ public:
     // Muestra la ventana de espera mientras crea el índice. El nombre físico
     // lleva la tabla delante (ver sql::nombreIndice).
     void crearIndice(const QString &tabla, const QString &indice, bool unico, const QStringList &columnas);
+    // Igual, con un término SQL por columna (una columna o una expresión
+    // sobre ella, como "trim([c]) collate nocase"); el mensaje da las columnas.
+    void crearIndice(const QString &tabla, const QString &indice, const QStringList &columnas,
+                     const QStringList &terminos);
 
 private:
+    void crearIndiceSql(const QString &tabla, const QString &indice, bool unico, const QStringList &columnas,
+                        const QString &terminos);
+
     // Antes que el motor: al destruirse, la conexión se cierra antes de soltar el bloqueo.
     BloqueoProyecto bloqueo_;
     MotorBD motor_;

@@ -328,8 +328,13 @@ EscrituraAgrupada::~EscrituraAgrupada()
 
 void EscrituraAgrupada::puntoDeConfirmacion()
 {
-    if (propia_ && reloj_.elapsed() >= plazo_)
+    if (plazoCumplido())
         confirmarYa();
+}
+
+bool EscrituraAgrupada::plazoCumplido() const
+{
+    return propia_ && reloj_.elapsed() >= plazo_;
 }
 
 void EscrituraAgrupada::confirmarYa()

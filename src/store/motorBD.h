@@ -108,6 +108,8 @@ public:
     ~EscrituraAgrupada();
     // Llamar tras cada escritura: confirma si ha pasado el plazo.
     void puntoDeConfirmacion();
+    // Ha pasado el plazo y la transacción es suya: toca confirmar.
+    bool plazoCumplido() const;
     void confirmarYa();
 
 private:
