@@ -347,12 +347,17 @@ private:
                                  bool soloSinRespuesta, bool enLote);
 
     // Las filas de temporal1 de una clave están repartidas por toda la
-    // tabla. Sus escrituras esperan a la confirmación siguiente y entonces
-    // se hacen fila a fila en el orden de la tabla: cada página se lee y se
-    // escribe una vez por grupo, y basta una caché pequeña. Las filas de
-    // la clave se buscan al momento (solo en el índice), y con ellas los
-    // errores de la clave.
+    // tabla. Se buscan al momento (solo en el índice, y con ellas los errores
+    // de la clave), pero se escriben por grupos en el orden de la tabla: cada
+    // página se lee y se escribe una vez por grupo, y basta una caché
+    // pequeña. El grupo juntado en un plazo de confirmación se escribe a
+    // tramos en el plazo siguiente, mientras el servicio contesta, y se
+    // confirma al acabar este: una caída pierde como mucho dos plazos.
     void aplazar(Actualizacion &a, qsizetype primerValorClave);
+    // Escribe hasta n filas del grupo que se está escribiendo.
+    void escribirFilas(std::size_t n);
+    // Termina el grupo que se está escribiendo y empieza con el juntado.
+    void pasarGrupo();
     void volcarPendientes();
     void confirmarSiToca(EscrituraAgrupada &escritura);
     struct VolcadoAlSalir {
@@ -365,10 +370,18 @@ private:
     };
     struct FilaPendiente {
         qint64 fila;
-        qsizetype escritura;   // en pendientes_
+        qsizetype escritura;   // en GrupoFilas::escrituras
     };
-    // Tope de filas aplazadas: la memoria no crece con los registros.
+    struct GrupoFilas {
+        QList<EscrituraPendiente> escrituras;
+        std::vector<FilaPendiente> filas;
+        std::size_t hechas = 0;
+    };
+    // Tope de filas de un grupo: la memoria no crece con los registros.
     static constexpr std::size_t maximoFilasPendientes = 200000;
+    // Filas escritas tras cada llamada, por clave enviada: poco más de lo
+    // que tarda el servicio en contestar la siguiente.
+    static constexpr std::size_t filasPorClave = 512;
 
     TDataQuelon &datos_;
     Proceso &p_;
@@ -378,8 +391,7 @@ private:
     QElapsedTimer reloj_;
     std::unordered_map<std::string, Actualizacion> actualizaciones_;
     QVariantList valores_;   // los de la escritura en curso, sin pedir memoria cada vez
-    QList<EscrituraPendiente> pendientes_;
-    std::vector<FilaPendiente> filasPendientes_;
+    GrupoFilas juntando_, escribiendo_;
     std::shared_ptr<soap::TransporteSoap> transporte_;
     // Por lotes, una petición enviada se recoge y se escribe aunque se
     // cancele: la cancelación solo deja de juntar claves.
@@ -529,6 +541,7 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
         Envio escrita = std::exchange(actual, siguiente ? enviar(*siguiente, literalEditado) : Envio{});
         aplicar(escrita.clave, *desenlace, false);
         confirmarSiToca(escritura);
+        escribirFilas(filasPorClave);
         clave = std::move(siguiente);
     }
 }
@@ -605,6 +618,7 @@ void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
         for (qsizetype j = 0; j < actual.claves.size(); ++j)
             aplicar(actual.claves.at(j), desenlaces.at(j), true);
         confirmarSiToca(escritura);
+        escribirFilas(filasPorClave * std::size_t(actual.claves.size()));
         actual = std::move(siguiente);
     }
 }
@@ -793,28 +807,27 @@ void MotorValores::Ejecucion::aplazar(Actualizacion &a, qsizetype primerValorCla
     SentenciaNativa &s = *a.sentenciaSeleccion;
     for (qsizetype i = primerValorClave; i < valores_.size(); ++i)
         s.enlazar(int(i - primerValorClave) + 1, valores_.at(i));
-    const qsizetype escritura = pendientes_.size();
-    const std::size_t antes = filasPendientes_.size();
+    const qsizetype escritura = juntando_.escrituras.size();
+    const std::size_t antes = juntando_.filas.size();
     while (s.siguiente())
-        filasPendientes_.push_back({s.entero(0), escritura});
+        juntando_.filas.push_back({s.entero(0), escritura});
     s.reiniciar();
     // Sin filas no hay nada que escribir: es el error de siempre. Con filas
     // ya respondidas que un fallo no toca, no lo es.
-    if (filasPendientes_.size() == antes)
+    if (juntando_.filas.size() == antes)
         throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
-    pendientes_.append({&a, valores_.first(primerValorClave)});
-    if (filasPendientes_.size() >= maximoFilasPendientes)
-        volcarPendientes();
+    juntando_.escrituras.append({&a, valores_.first(primerValorClave)});
+    if (juntando_.filas.size() >= maximoFilasPendientes)
+        pasarGrupo();
 }
 
-void MotorValores::Ejecucion::volcarPendientes()
+void MotorValores::Ejecucion::escribirFilas(std::size_t n)
 {
-    // Estable: una fila de dos claves recibe sus escrituras en el orden de
-    // las claves, como si se hubieran hecho al momento.
-    std::stable_sort(filasPendientes_.begin(), filasPendientes_.end(),
-                     [](const FilaPendiente &x, const FilaPendiente &y) { return x.fila < y.fila; });
-    for (const FilaPendiente &f : filasPendientes_) {
-        const EscrituraPendiente &p = pendientes_.at(f.escritura);
+    GrupoFilas &g = escribiendo_;
+    const std::size_t hasta = std::min(g.filas.size(), g.hechas + std::min(n, g.filas.size()));
+    for (; g.hechas < hasta; ++g.hechas) {
+        const FilaPendiente &f = g.filas.at(g.hechas);
+        const EscrituraPendiente &p = g.escrituras.at(f.escritura);
         Actualizacion &a = *p.actualizacion;
         try {
             if (!a.sentenciaPorFila)
@@ -828,16 +841,31 @@ void MotorValores::Ejecucion::volcarPendientes()
             anotarError(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
         }
     }
-    filasPendientes_.clear();
-    pendientes_.clear();
+}
+
+void MotorValores::Ejecucion::pasarGrupo()
+{
+    escribirFilas(escribiendo_.filas.size());
+    escribiendo_ = std::exchange(juntando_, {});
+    // Estable: una fila de dos claves recibe sus escrituras en el orden de
+    // las claves, como si se hubieran hecho al momento.
+    std::stable_sort(escribiendo_.filas.begin(), escribiendo_.filas.end(),
+                     [](const FilaPendiente &x, const FilaPendiente &y) { return x.fila < y.fila; });
+}
+
+void MotorValores::Ejecucion::volcarPendientes()
+{
+    pasarGrupo();
+    escribirFilas(escribiendo_.filas.size());
 }
 
 void MotorValores::Ejecucion::confirmarSiToca(EscrituraAgrupada &escritura)
 {
     if (!escritura.plazoCumplido())
         return;
-    volcarPendientes();
+    escribirFilas(escribiendo_.filas.size());
     escritura.confirmarYa();
+    pasarGrupo();
 }
 
 // ---- Fachada ----
