@@ -1,5 +1,5 @@
 // Una ejecución de quelon-lote matada a mitad deja un proyecto sano con las
-// respuestas de hasta el último segundo, y al repetirla se completa.
+// respuestas confirmadas antes de la caída, y al repetirla se completa.
 
 #include "base/configQuelon.h"
 #include "comun/serviciosLocales.h"
