@@ -5,11 +5,9 @@
 #include "base/configQuelon.h"
 #include "base/registroActividad.h"
 #include "comun/interfazPrueba.h"
+#include "comun/servicioGuion.h"
 #include "location/dmCoordenadas.h"
 #include "services/beans.h"
-#include "services/codecSoap.h"
-#include "services/contratos.h"
-#include "servidor/servidorHttp.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
@@ -69,19 +67,8 @@ double yDe(const NumeroBean &n) { return 4000000.0 + n.numero.toInt() + 0.5; }
 
 class ServicioNumeros {
 public:
-    ServicioNumeros()
-        : servidor_([this](const servidor::PeticionHttp &p) { return contestar(p); })
-    {
-    }
-    bool escuchar()
-    {
-        if (!servidor_.listen(QHostAddress::LocalHost))
-            return false;
-        config::ini().escribir("caminowsdl", "caminowsdl_numero",
-                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorNumero")
-                                   .arg(servidor_.serverPort()));
-        return true;
-    }
+    ServicioNumeros() : servicio_([this](const soap::Peticion &p) { return contestar(p); }) {}
+    bool escuchar() { return servicio_.escuchar({{"caminowsdl_numero", "CodificadorNumero"}}); }
     QList<PeticionAnotada> peticiones;
 
 private:
@@ -96,12 +83,10 @@ private:
         return r;
     }
 
-    servidor::RespuestaHttp contestar(const servidor::PeticionHttp &p)
+    prueba::RespuestaGuion contestar(const soap::Peticion &peticion)
     {
-        const auto *servicio = soap::servicio(QStringLiteral("CodificadorNumero"));
-        const auto peticion = soap::decodificarPeticion(*servicio, p.cuerpo);
         PeticionAnotada anotada{peticion.operacion->nombre, {}};
-        soap::Valor resultado;
+        prueba::RespuestaGuion r;
         if (anotada.operacion == QLatin1String("codificarNumero")) {
             const auto &a = peticion.argumentos;
             NumeroBean n;
@@ -111,28 +96,23 @@ private:
             n.tipoNumero = a.at(3).texto();
             n.proyeccion = a.size() > 4 ? a.at(4).texto() : QString();
             anotada.numeros << n;
-            resultado = aValor(respuesta(n));
+            r.resultado = aValor(respuesta(n));
         } else {
             Lista<ResCodificarNumero> lista;
             for (const auto &n : desdeValor<ListaNumerosBean>(peticion.argumentos.at(0)).listaNumeros) {
                 anotada.numeros << *n;
                 lista << respuesta(*n);
             }
-            resultado = aValor(lista);
+            r.resultado = aValor(lista);
         }
         peticiones << anotada;
-        servidor::RespuestaHttp r;
         for (const NumeroBean &n : std::as_const(anotada.numeros))
-            if (n.numero == QLatin1String("666")) {
-                r.estado = 500;
-                r.cuerpo = "fallo";
-                return r;
-            }
-        r.cuerpo = soap::codificarRespuesta(*peticion.operacion, resultado);
+            if (n.numero == QLatin1String("666"))
+                return prueba::RespuestaGuion::error(500, "fallo");
         return r;
     }
 
-    servidor::ServidorHttp servidor_;
+    prueba::ServicioGuion servicio_;
 };
 
 const ColumnasCoordenadas conTodas{QStringLiteral("VIA"), QStringLiteral("TIPO"), QStringLiteral("NUM"),

@@ -5,12 +5,10 @@
 #include "base/configQuelon.h"
 #include "base/registroActividad.h"
 #include "comun/interfazPrueba.h"
+#include "comun/servicioGuion.h"
 #include "location/dmUnidades.h"
 #include "location/zonas.h"
 #include "services/beans.h"
-#include "services/codecSoap.h"
-#include "services/contratos.h"
-#include "servidor/servidorHttp.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
@@ -68,28 +66,15 @@ QString resultadoDe(const QString &numero)
 
 class ServicioUnidades {
 public:
-    ServicioUnidades()
-        : servidor_([this](const servidor::PeticionHttp &p) { return contestar(p); })
-    {
-    }
-    bool escuchar()
-    {
-        if (!servidor_.listen(QHostAddress::LocalHost))
-            return false;
-        config::ini().escribir("caminowsdl", "caminowsdl_unest",
-                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/AsignarUnidadesTerritoriales")
-                                   .arg(servidor_.serverPort()));
-        return true;
-    }
+    ServicioUnidades() : servicio_([this](const soap::Peticion &p) { return contestar(p); }) {}
+    bool escuchar() { return servicio_.escuchar({{"caminowsdl_unest", "AsignarUnidadesTerritoriales"}}); }
     QList<PeticionAnotada> peticiones;
 
 private:
-    servidor::RespuestaHttp contestar(const servidor::PeticionHttp &p)
+    prueba::RespuestaGuion contestar(const soap::Peticion &peticion)
     {
-        const auto *servicio = soap::servicio(QStringLiteral("AsignarUnidadesTerritoriales"));
-        const auto peticion = soap::decodificarPeticion(*servicio, p.cuerpo);
         PeticionAnotada anotada{peticion.operacion->nombre, {}};
-        soap::Valor resultado;
+        prueba::RespuestaGuion r;
         if (anotada.operacion == QLatin1String("codificarCapas")) {
             const auto &a = peticion.argumentos;
             FiltroCapasBean f;
@@ -100,28 +85,23 @@ private:
             f.calif = a.at(4).texto();
             f.capasAcodif = a.at(5).texto();
             anotada.filtros << f;
-            resultado = aValor(ResCodificarCapa{{}, resultadoDe(f.numero)});
+            r.resultado = aValor(ResCodificarCapa{{}, resultadoDe(f.numero)});
         } else {
             Lista<ResCodificarCapa> lista;
             for (const auto &f : desdeValor<ListaFiltroCapasBean>(peticion.argumentos.at(0)).listaFiltroCapas) {
                 anotada.filtros << *f;
                 lista << ResCodificarCapa{f->claveFich, resultadoDe(f->numero)};
             }
-            resultado = aValor(lista);
+            r.resultado = aValor(lista);
         }
         peticiones << anotada;
-        servidor::RespuestaHttp r;
         for (const FiltroCapasBean &f : std::as_const(anotada.filtros))
-            if (f.numero == QLatin1String("666")) {
-                r.estado = 500;
-                r.cuerpo = "fallo";
-                return r;
-            }
-        r.cuerpo = soap::codificarRespuesta(*peticion.operacion, resultado);
+            if (f.numero == QLatin1String("666"))
+                return prueba::RespuestaGuion::error(500, "fallo");
         return r;
     }
 
-    servidor::ServidorHttp servidor_;
+    prueba::ServicioGuion servicio_;
 };
 
 const ColumnasUnidades columnas{QStringLiteral("MUN"), QStringLiteral("VIA"), QStringLiteral("NUM"), {}, {}};

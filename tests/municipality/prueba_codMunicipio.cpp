@@ -3,14 +3,12 @@
 
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
+#include "comun/servicioGuion.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "municipality/dmCodMunicipio.h"
 #include "services/beans.h"
-#include "services/codecSoap.h"
-#include "services/contratos.h"
 #include "services/munic_web_service.h"
-#include "servidor/servidorHttp.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
@@ -62,28 +60,15 @@ QList<Resultado> resultados(TDataQuelon &datos)
 class ServicioFalso {
 public:
     explicit ServicioFalso(std::function<ResCodificarMunicipio(const QString &)> contestar)
-        : servidor_([contestar](const servidor::PeticionHttp &p) {
-              const auto *servicio = soap::servicio(QStringLiteral("CodificadorMunicipio"));
-              const auto peticion = soap::decodificarPeticion(*servicio, p.cuerpo);
-              servidor::RespuestaHttp respuesta;
-              respuesta.cuerpo = soap::codificarRespuesta(*peticion.operacion,
-                                                          aValor(contestar(peticion.argumentos.at(0).texto())));
-              return respuesta;
+        : servicio_([contestar](const soap::Peticion &p) {
+              return prueba::RespuestaGuion(aValor(contestar(p.argumentos.at(0).texto())));
           })
     {
     }
-    bool escuchar()
-    {
-        if (!servidor_.listen(QHostAddress::LocalHost))
-            return false;
-        config::ini().escribir("caminowsdl", "caminowsdl_munic",
-                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio")
-                                   .arg(servidor_.serverPort()));
-        return true;
-    }
+    bool escuchar() { return servicio_.escuchar({{"caminowsdl_munic", "CodificadorMunicipio"}}); }
 
 private:
-    servidor::ServidorHttp servidor_;
+    prueba::ServicioGuion servicio_;
 };
 
 } // namespace

@@ -4,13 +4,11 @@
 
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
+#include "comun/servicioGuion.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "municipality/dmNormalizacion.h"
 #include "municipality/procesoNormalizacion.h"
-#include "services/codecSoap.h"
-#include "services/contratos.h"
-#include "servidor/servidorHttp.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
@@ -27,29 +25,18 @@ namespace {
 class QlonFalso {
 public:
     explicit QlonFalso(std::function<ResNormalizacion(const QString &)> contestar)
-        : servidor_([this, contestar](const servidor::PeticionHttp &p) {
-              const auto *servicio = soap::servicio(QStringLiteral("QlonApp"));
-              const auto peticion = soap::decodificarPeticion(*servicio, p.cuerpo);
-              const QString texto = peticion.argumentos.at(0).texto();
+        : servicio_([this, contestar](const soap::Peticion &p) {
+              const QString texto = p.argumentos.at(0).texto();
               recibidos << texto;
-              servidor::RespuestaHttp respuesta;
-              respuesta.cuerpo = soap::codificarRespuesta(*peticion.operacion, aValor(contestar(texto)));
-              return respuesta;
+              return prueba::RespuestaGuion(aValor(contestar(texto)));
           })
     {
     }
-    bool escuchar()
-    {
-        if (!servidor_.listen(QHostAddress::LocalHost))
-            return false;
-        config::ini().escribir("caminowsdl", "caminowsdl_qlon",
-                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/QlonApp").arg(servidor_.serverPort()));
-        return true;
-    }
+    bool escuchar() { return servicio_.escuchar({{"caminowsdl_qlon", "QlonApp"}}); }
     QStringList recibidos;
 
 private:
-    servidor::ServidorHttp servidor_;
+    prueba::ServicioGuion servicio_;
 };
 
 ResNormalizacion respuesta(const char *tipoVia, const QString &literal, const char *tipoNumero, const char *numero,

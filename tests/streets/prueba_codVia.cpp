@@ -8,11 +8,9 @@
 #include "base/configQuelon.h"
 #include "base/registroActividad.h"
 #include "comun/interfazPrueba.h"
+#include "comun/servicioGuion.h"
 #include "comun/utilPrueba.h"
 #include "services/beans.h"
-#include "services/codecSoap.h"
-#include "services/contratos.h"
-#include "servidor/servidorHttp.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/motorBD.h"
@@ -59,51 +57,35 @@ ResCodificarVia contestar(const ViaBean &v)
 class ServicioVias {
 public:
     ServicioVias()
-        : servidor_([this](const servidor::PeticionHttp &p) {
-              const auto *servicio = soap::servicio(QStringLiteral("CodificadorVia"));
-              const auto peticion = soap::decodificarPeticion(*servicio, p.cuerpo);
-              servidor::RespuestaHttp respuesta;
-              if (peticion.operacion->nombre == QLatin1String("codificarViaV2")) {
+        : servicio_([this](const soap::Peticion &p) {
+              if (p.operacion->nombre == QLatin1String("codificarViaV2")) {
                   ViaBean v;
-                  v.cmun = peticion.argumentos.at(0).texto();
-                  v.tipoVia = peticion.argumentos.at(1).texto();
-                  v.literalVia = peticion.argumentos.at(2).texto();
-                  v.tipoCodif = peticion.argumentos.at(3).texto();
-                  v.diccionario = peticion.argumentos.at(4).texto();
+                  v.cmun = p.argumentos.at(0).texto();
+                  v.tipoVia = p.argumentos.at(1).texto();
+                  v.literalVia = p.argumentos.at(2).texto();
+                  v.tipoCodif = p.argumentos.at(3).texto();
+                  v.diccionario = p.argumentos.at(4).texto();
                   peticiones.append({v});
-                  variantero = peticion.argumentos.at(5).texto();
-                  respuesta.cuerpo = soap::codificarRespuesta(*peticion.operacion, aValor(contestar(v)));
-                  return respuesta;
+                  variantero = p.argumentos.at(5).texto();
+                  return prueba::RespuestaGuion(aValor(contestar(v)));
               }
               QList<ViaBean> lote;
               Lista<ResCodificarVia> resultados;
-              for (const auto &v : desdeValor<ListaViasBean>(peticion.argumentos.at(0)).listaVias) {
+              for (const auto &v : desdeValor<ListaViasBean>(p.argumentos.at(0)).listaVias) {
                   lote.append(*v);
                   resultados.append(contestar(*v));
               }
               peticiones.append(lote);
-              variantero = peticion.argumentos.at(1).texto();
-              if (fallar) {
-                  respuesta.estado = 500;
-                  respuesta.cuerpo = "Error interno";
-                  return respuesta;
-              }
+              variantero = p.argumentos.at(1).texto();
+              if (fallar)
+                  return prueba::RespuestaGuion::error(500, "Error interno");
               if (acortar)
                   resultados.removeLast();
-              respuesta.cuerpo = soap::codificarRespuesta(*peticion.operacion, aValor(resultados));
-              return respuesta;
+              return prueba::RespuestaGuion(aValor(resultados));
           })
     {
     }
-    bool escuchar()
-    {
-        if (!servidor_.listen(QHostAddress::LocalHost))
-            return false;
-        config::ini().escribir("caminowsdl", "caminowsdl_via",
-                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorVia")
-                                   .arg(servidor_.serverPort()));
-        return true;
-    }
+    bool escuchar() { return servicio_.escuchar({{"caminowsdl_via", "CodificadorVia"}}); }
     QStringList literales() const
     {
         QStringList l;
@@ -119,7 +101,7 @@ public:
     bool fallar = false;    // los lotes contestan HTTP 500
 
 private:
-    servidor::ServidorHttp servidor_;
+    prueba::ServicioGuion servicio_;
 };
 
 struct Fila {

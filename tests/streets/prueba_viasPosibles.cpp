@@ -9,13 +9,12 @@
 #include "app/cuadroMensaje.h"
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
+#include "comun/servicioGuion.h"
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "services/beans.h"
 #include "services/codecSoap.h"
-#include "services/contratos.h"
 #include "services/via_web_service.h"
-#include "servidor/servidorHttp.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
@@ -83,35 +82,23 @@ const QVariantList asignada{2, "05400007", "PZ", "MAYOR VIEJA", "M"};
 class ServiciosGuion {
 public:
     ServiciosGuion()
-        : servidor_([this](const servidor::PeticionHttp &p) {
-              const QString nombre = QString::fromLatin1(p.ruta.mid(p.ruta.lastIndexOf('/') + 1));
-              const auto *servicio = soap::servicio(nombre);
-              const auto peticion = soap::decodificarPeticion(*servicio, p.cuerpo);
+        : servicio_([this](const soap::Peticion &p) {
               QStringList args;
-              for (const auto &a : peticion.argumentos)
+              for (const auto &a : p.argumentos)
                   args << a.texto();
-              llamadas.append(QStringList{peticion.operacion->nombre} + args);
-              servidor::RespuestaHttp r;
-              if (fallar) {
-                  r.estado = 500;
-                  r.cuerpo = soap::codificarFallo(QStringLiteral("soapenv:Server"), QStringLiteral("base caída"));
-              } else if (peticion.operacion->nombre == QLatin1String("viasPosibles")) {
-                  r.cuerpo = soap::codificarRespuesta(*peticion.operacion, aValor(posibles));
-              } else {
-                  r.cuerpo = soap::codificarRespuesta(*peticion.operacion, aValor(alta));
-              }
-              return r;
+              llamadas.append(QStringList{p.operacion->nombre} + args);
+              if (fallar)
+                  return prueba::RespuestaGuion::error(
+                      500, soap::codificarFallo(QStringLiteral("soapenv:Server"), QStringLiteral("base caída")));
+              if (p.operacion->nombre == QLatin1String("viasPosibles"))
+                  return prueba::RespuestaGuion(aValor(posibles));
+              return prueba::RespuestaGuion(aValor(alta));
           })
     {
     }
     bool escuchar()
     {
-        if (!servidor_.listen(QHostAddress::LocalHost))
-            return false;
-        const QString base = QStringLiteral("http://127.0.0.1:%1/quelon2/services/").arg(servidor_.serverPort());
-        config::ini().escribir("caminowsdl", "caminowsdl_via", base + "CodificadorVia");
-        config::ini().escribir("caminowsdl", "caminowsdl_varian", base + "Variantero");
-        return true;
+        return servicio_.escuchar({{"caminowsdl_via", "CodificadorVia"}, {"caminowsdl_varian", "Variantero"}});
     }
 
     QList<QStringList> llamadas;
@@ -120,7 +107,7 @@ public:
     bool fallar = false;
 
 private:
-    servidor::ServidorHttp servidor_;
+    prueba::ServicioGuion servicio_;
 };
 
 } // namespace
