@@ -7,4 +7,4 @@ set -euo pipefail
 segundos="${1:-3}"
 conexiones="${2:-4}"
 source "$(dirname "$0")/servicios-locales.sh"
-"$bin/banco-servicios" --url "http://127.0.0.1:$puerto" --segundos "$segundos" --conexiones "$conexiones" --pid "$pid"
+"$bin/banco-servicios" --url "$url" --segundos "$segundos" --conexiones "$conexiones" --pid "$servidor"

@@ -4,4 +4,4 @@
 #   bench/soap.sh [llamadas de cada lado]
 set -euo pipefail
 source "$(dirname "$0")/servicios-locales.sh"
-"$bin/banco-soap" --url "http://127.0.0.1:$puerto" --llamadas "${1:-2000}"
+"$bin/banco-soap" --url "$url" --llamadas "${1:-2000}"

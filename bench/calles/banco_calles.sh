@@ -21,20 +21,11 @@ mkdir -p "$trabajo"
 
 cmake --build "$build" -j2 --target quelon-lote quelon-servicios banco-calles >/dev/null
 
-puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-servidor=""
-terminar() { [ -n "$servidor" ] && kill "$servidor" 2>/dev/null; true; }
-trap terminar EXIT INT TERM
+. "$raiz/bench/arrancar-servicios.sh"
 
 d=$trabajo/d$registros
 [ -f "$d/muestra.dbf" ] || "$bin/quelon-servicios" --generar "$d" --registros "$registros" >/dev/null
-"$bin/quelon-servicios" --datos "$d" --puerto "$puerto" >/dev/null 2>&1 &
-servidor=$!
-for i in $(seq 100); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1',$puerto),0.2)" 2>/dev/null && break
-  sleep 0.1
-done
-url=http://127.0.0.1:$puerto
+arrancar_servicios "$d"
 ini=$trabajo/quelon.ini
 cat > "$ini" <<FIN
 [caminowsdl]

@@ -18,21 +18,13 @@ registros=${2:-5000}
 bin=$build/bin
 puntuar="python3 $raiz/bench/localizacion/puntuar_localizacion.py"
 trabajo=$(mktemp -d /tmp/banco-localizacion.XXXXXX)
-servidor=""
-terminar() { [ -n "$servidor" ] && kill "$servidor" 2>/dev/null; rm -rf "$trabajo"; true; }
-trap terminar EXIT INT TERM
+. "$raiz/bench/arrancar-servicios.sh"
+trap 'parar_servicios; rm -rf "$trabajo"' EXIT INT TERM
 
 cmake --build "$build" -j2 --target quelon-servicios banco-localizacion >/dev/null
 "$bin/quelon-servicios" --generar "$trabajo/datos" --registros "$registros" >/dev/null
 
-puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$bin/quelon-servicios" --datos "$trabajo/datos" --puerto "$puerto" >/dev/null 2>&1 &
-servidor=$!
-for _ in $(seq 100); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1',$puerto),0.2)" 2>/dev/null && break
-  sleep 0.1
-done
-url=http://127.0.0.1:$puerto
+arrancar_servicios "$trabajo/datos"
 
 $puntuar entrada "$trabajo/datos" > "$trabajo/entrada.csv"
 echo "Muestra de $registros registros; $(($(wc -l < "$trabajo/entrada.csv") - 1)) de la región."

@@ -28,9 +28,7 @@ bin=$build/bin
 puntuar="python3 $raiz/bench/localizacion/puntuar_localizacion.py"
 trabajo=${BANCO_TRABAJO:-$(mktemp -d /tmp/banco-lotes.XXXXXX)}
 mkdir -p "$trabajo"
-servidor=""
-terminar() { [ -n "$servidor" ] && kill "$servidor" 2>/dev/null; true; }
-trap terminar EXIT INT TERM
+. "$raiz/bench/arrancar-servicios.sh"
 
 cmake --build "$build" -j2 --target quelon-lote quelon-servicios banco-localizacion >/dev/null
 datos=$trabajo/d$registros
@@ -73,14 +71,7 @@ c.commit()
 FIN
 fi
 
-puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$bin/quelon-servicios" --datos "$datos" --puerto "$puerto" >/dev/null 2>&1 &
-servidor=$!
-for _ in $(seq 100); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1',$puerto),0.2)" 2>/dev/null && break
-  sleep 0.1
-done
-url=http://127.0.0.1:$puerto
+arrancar_servicios "$datos"
 ini=$trabajo/quelon.ini
 cat > "$ini" <<FIN
 [caminowsdl]

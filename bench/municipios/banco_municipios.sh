@@ -22,10 +22,7 @@ mkdir -p "$trabajo"
 
 cmake --build "$build" -j2 --target quelon-lote quelon-servicios banco-municipios >/dev/null
 
-puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-servidor=""
-terminar() { [ -n "$servidor" ] && kill "$servidor" 2>/dev/null; true; }
-trap terminar EXIT INT TERM
+. "$raiz/bench/arrancar-servicios.sh"
 
 # Región y muestras: la misma semilla y los mismos municipios dan la misma región.
 for n in 100000 1000000; do
@@ -38,13 +35,7 @@ for n in 100000 1000000; do
   fi
 done
 
-"$bin/quelon-servicios" --datos "$trabajo/d1000000-m$municipios-e$erratas" --puerto "$puerto" >/dev/null 2>&1 &
-servidor=$!
-for i in $(seq 100); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1',$puerto),0.2)" 2>/dev/null && break
-  sleep 0.1
-done
-url=http://127.0.0.1:$puerto
+arrancar_servicios "$trabajo/d1000000-m$municipios-e$erratas"
 ini=$trabajo/quelon.ini
 cat > "$ini" <<FIN
 [caminowsdl]

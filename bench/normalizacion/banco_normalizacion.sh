@@ -22,10 +22,7 @@ mkdir -p "$trabajo"
 
 cmake --build "$build" -j2 --target quelon-lote quelon-servicios banco-normalizacion >/dev/null
 
-puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-servidor=""
-terminar() { [ -n "$servidor" ] && kill "$servidor" 2>/dev/null; true; }
-trap terminar EXIT INT TERM
+. "$raiz/bench/arrancar-servicios.sh"
 
 for n in $tamanos; do
   d=$trabajo/d$n
@@ -34,13 +31,8 @@ for n in $tamanos; do
   mayor=$n
 done
 
-"$bin/quelon-servicios" --datos "$trabajo/d$mayor" --puerto "$puerto" >/dev/null 2>&1 &
-servidor=$!
-for i in $(seq 100); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1',$puerto),0.2)" 2>/dev/null && break
-  sleep 0.1
-done
-url=http://127.0.0.1:$puerto/quelon2/services/QlonApp
+arrancar_servicios "$trabajo/d$mayor"
+url=$url/quelon2/services/QlonApp
 ini=$trabajo/quelon.ini
 printf '[caminowsdl]\ncaminowsdl_qlon=%s\n[log]\nhacer=N\n' "$url" > "$ini"
 
