@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTime>
 
+#include <mutex>
+
 namespace quelon {
 
 namespace {
@@ -14,6 +16,8 @@ struct Ajustes {
     bool activo = false;
     QString ruta;
 } ajustes;
+// El motor escribe desde su hilo de escritura: las líneas no se mezclan.
+std::recursive_mutex cerrojo;
 
 } // namespace
 
@@ -29,11 +33,13 @@ QString lineaLog(const QString &texto, int h, int m, int s, int ms)
 
 void reiniciarLog()
 {
+    const std::lock_guard l(cerrojo);
     ajustes = Ajustes{};
 }
 
 bool logActivo()
 {
+    const std::lock_guard l(cerrojo);
     if (!ajustes.leido) {
         const FicheroIni f = config::ini();
         ajustes.activo = f.leer(QStringLiteral("log"), QStringLiteral("hacer")) == QLatin1String("S");
@@ -45,6 +51,7 @@ bool logActivo()
 
 void escribirLog(const QString &texto)
 {
+    const std::lock_guard l(cerrojo);
     if (!logActivo())
         return;
     const QTime t = QTime::currentTime();

@@ -169,6 +169,9 @@ protected:
     DescripcionProceso d_;
 };
 
+// Estado de lo que no tiene respuesta del servicio.
+inline constexpr int estadoFallo = 999;
+
 // Llamadas fallidas seguidas tras las que se pregunta si seguir: pocas para
 // no esperar horas a un servicio caído, bastantes para que un corte suelto
 // no interrumpa.

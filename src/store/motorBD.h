@@ -75,6 +75,9 @@ public:
     void confirmar();
     void deshacer();
     bool enTransaccion() const { return enTransaccion_; }
+    // Hay una transacción abierta en la conexión: la propia, o la de lectura
+    // de una consulta que aún no ha llegado al final.
+    bool transaccionAbierta() const;
     // Todo o nada: el trabajo en una transacción propia (o en la ya abierta),
     // deshecha si lanza.
     void enUnaTransaccion(const std::function<void()> &trabajo);
@@ -110,6 +113,8 @@ public:
     void puntoDeConfirmacion();
     // Ha pasado el plazo y la transacción es suya: toca confirmar.
     bool plazoCumplido() const;
+    // Milisegundos que faltan para que se cumpla (0 si ya se cumplió).
+    int restoPlazo() const;
     void confirmarYa();
 
 private:

@@ -227,9 +227,9 @@ class PruebaMotorValores : public QObject {
     QList<QStringList> recibidas;
     QHash<QString, int> peticionDe;   // literal -> petición (desde 1)
 
-    void crearProyecto(const Caso &caso)
+    void crearProyecto(const Caso &caso, const QString &nombre)
     {
-        const QString ruta = dir.filePath(QString::fromUtf8(caso.nombre).replace(' ', '_') + ".qln");
+        const QString ruta = dir.filePath(QString(nombre).replace(' ', '_') + ".qln");
         QFile::remove(ruta);
         QCOMPARE(crearBaseDatos(ruta), QString());
         datos->fijarBaseDatos(ruta);
@@ -371,13 +371,19 @@ private Q_SLOTS:
     void tablaDeCasos_data()
     {
         QTest::addColumn<int>("indice");
+        // Con una transacción abierta en la conexión del proyecto el motor
+        // escribe en ella y no en su hilo: la misma tabla, por los dos caminos.
+        QTest::addColumn<bool>("conTransaccion");
         const QList<Caso> c = casos();
-        for (int i = 0; i < c.size(); ++i)
-            QTest::newRow(c.at(i).nombre) << i;
+        for (int i = 0; i < c.size(); ++i) {
+            QTest::newRow(c.at(i).nombre) << i << false;
+            QTest::addRow("%s, con una transacción abierta", c.at(i).nombre) << i << true;
+        }
     }
     void tablaDeCasos()
     {
         QFETCH(int, indice);
+        QFETCH(bool, conTransaccion);
         const Caso caso = casos().at(indice);
         recibidas.clear();
         peticionDe.clear();
@@ -386,7 +392,7 @@ private Q_SLOTS:
         ui.contador_.cancelarTras = -1;
 
         ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
-        crearProyecto(caso);
+        crearProyecto(caso, QString::fromUtf8(QTest::currentDataTag()));
         ProcesoPrueba proceso(descripcion(caso), srv.url());
         proceso.ui = &ui;
         proceso.cancelarAlVer = caso.cancelarAlVer;
@@ -397,7 +403,11 @@ private Q_SLOTS:
         const QList<Fila> previasTemporal1 = leerFilas(caso, "temporal1");
         const QList<Fila> previasTrabajo = leerFilas(caso, "tempPrueba");
 
+        if (conTransaccion)
+            datos->motor().empezarTransaccion();
         const ResumenProceso r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
+        if (conTransaccion)
+            datos->motor().confirmar();
         ui.contador_.cancelarTras = -1;
 
         // Cada clave viaja una vez, de una en una o en lotes del tamaño pedido.

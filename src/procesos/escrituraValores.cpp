@@ -1,0 +1,375 @@
+#include "procesos/escrituraValores.h"
+
+#include "base/errorQuelon.h"
+#include "base/registroActividad.h"
+#include "store/dialectoSQL.h"
+#include "store/motorBD.h"
+#include "store/sentenciaNativa.h"
+
+#include <algorithm>
+
+namespace quelon::procesos {
+
+namespace {
+
+// Vacío o nulo casa con las dos formas: Jet y los ficheros de origen
+// guardan indistintamente un texto vacío o un nulo.
+QString vacioONulo(const QString &columna, bool recortada)
+{
+    return QStringLiteral("(%1 = '' or %2 is null)").arg(recortada ? QStringLiteral("trim(%1)").arg(columna) : columna,
+                                                         columna);
+}
+
+// El valor que se enlaza por una columna de la clave según su regla; sin
+// valor, la parte casa con el nulo (o con el vacío) y no lleva "?".
+std::optional<QVariant> valorCondicion(Casar regla, const QVariant &valor)
+{
+    switch (regla) {
+    case Casar::Exacta:
+        if (valor.isNull())
+            return std::nullopt;
+        return valor;
+    case Casar::VacioEsNulo:
+        if (valor.isNull() || valor.toString().isEmpty())
+            return std::nullopt;
+        return valor;
+    case Casar::Recortada:
+    case Casar::TresPrimeros: {
+        const QString recortado = valor.toString().trimmed();
+        if (recortado.isEmpty())
+            return std::nullopt;
+        return regla == Casar::TresPrimeros ? recortado.left(3) : recortado;
+    }
+    }
+    return valor;
+}
+
+// Lo que se compara con el valor enlazado: la columna o una expresión sobre
+// ella. Los índices de la tabla llevan esa misma expresión para que la
+// búsqueda use el índice entero.
+QString expresionComparada(const QString &columna, Casar regla)
+{
+    switch (regla) {
+    case Casar::Exacta:
+    case Casar::VacioEsNulo:
+        return columna;
+    case Casar::Recortada:
+    case Casar::TresPrimeros:
+        // Las funciones pierden la intercalación de la columna: NOCASE la
+        // recupera, como comparaba Jet.
+        return (regla == Casar::TresPrimeros ? QStringLiteral("substr(%1, 1, 3)") : QStringLiteral("trim(%1)"))
+                   .arg(columna) +
+               QStringLiteral(" collate nocase");
+    }
+    return columna;
+}
+
+QString parteCondicion(const QString &columna, Casar regla, bool conValor)
+{
+    if (conValor)
+        return expresionComparada(columna, regla) + QStringLiteral(" = ?");
+    switch (regla) {
+    case Casar::Exacta:
+        return columna + QStringLiteral(" is null");
+    case Casar::VacioEsNulo:
+        return vacioONulo(columna, false);
+    case Casar::Recortada:
+    case Casar::TresPrimeros:
+        return vacioONulo(columna, true);
+    }
+    return {};
+}
+
+// Las formas en que casa una columna de la clave. Un vacío que casa con ''
+// y con nulo da dos, y no un "or" dentro de la condición: con el "or" SQLite
+// solo usa el índice hasta esa columna y recorre, por ejemplo, todas las
+// calles del municipio.
+QStringList formasColumna(const QString &columna, Casar regla, bool conValor)
+{
+    if (regla == Casar::VacioEsNulo && !conValor)
+        return {columna + QStringLiteral(" = ''"), columna + QStringLiteral(" is null")};
+    return {parteCondicion(columna, regla, conValor)};
+}
+
+// Las combinaciones de las formas de cada columna, cada una unida con "and".
+QStringList combinaciones(const QList<QStringList> &columnas)
+{
+    QStringList r{QString()};
+    for (const QStringList &formas : columnas) {
+        QStringList siguiente;
+        for (const QString &parcial : std::as_const(r))
+            for (const QString &f : formas)
+                siguiente << (parcial.isEmpty() ? f : parcial + QStringLiteral(" and ") + f);
+        r = siguiente;
+    }
+    return r;
+}
+
+Casar reglaDe(const ColumnaClave &c, bool enLote)
+{
+    return enLote && c.casarEnLote ? *c.casarEnLote : c.casar;
+}
+
+} // namespace
+
+QStringList terminosIndice(const DescripcionProceso &d, const QStringList &columnas)
+{
+    QStringList terminos;
+    for (const QString &columna : columnas) {
+        Casar regla = Casar::Exacta;
+        for (const ColumnaClave &c : d.clave)
+            if (c.nombre.compare(columna, Qt::CaseInsensitive) == 0)
+                regla = c.casarEnLote.value_or(c.casar);
+        terminos << expresionComparada(sql::id(columna), regla);
+    }
+    return terminos;
+}
+
+// Sentencia preparada para una forma de actualización, con el texto de su
+// condición para contar las filas de la clave.
+struct EscrituraValores::Actualizacion {
+    QString texto, condicion;
+    int repeticionesClave = 1;   // veces que la condición lleva los valores de la clave
+    std::unique_ptr<SentenciaNativa> sentencia;   // se prepara al usarla
+    // Escritura aplazada: las filas de la clave y la de una fila.
+    QString seleccion, porFila;
+    std::unique_ptr<SentenciaNativa> sentenciaSeleccion, sentenciaPorFila;
+};
+
+EscrituraValores::EscrituraValores(MotorBD &motor, const DescripcionProceso &d) : motor_(motor), d_(d)
+{
+    // Las búsquedas de las claves recorren el índice entero de temporal1:
+    // una caché de 16 MB guarda sus páginas sin que la memoria crezca con
+    // los registros. El diario se vuelca cada 100.000 páginas y no cada 1000;
+    // al terminar se devuelven los valores de antes.
+    cacheAnterior_ = motor_.valor(QStringLiteral("PRAGMA cache_size")).toLongLong();
+    volcadoAnterior_ = motor_.valor(QStringLiteral("PRAGMA wal_autocheckpoint")).toLongLong();
+    motor_.valor(QStringLiteral("PRAGMA cache_size=-16384"));
+    motor_.valor(QStringLiteral("PRAGMA wal_autocheckpoint=100000"));
+    agrupada_ = std::make_unique<EscrituraAgrupada>(motor_);
+}
+
+EscrituraValores::~EscrituraValores()
+{
+    // Sin terminar (una excepción): lo juntado se escribe igual, son
+    // respuestas ya recibidas.
+    try {
+        escribirGrupo();
+    } catch (const ErrorQuelon &) {
+    }
+    agrupada_.reset();
+    actualizaciones_.clear();
+    // Nada de esto afecta a los datos ya confirmados: un fallo se ignora.
+    try {
+        motor_.valor(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(volcadoAnterior_));
+        motor_.valor(QStringLiteral("PRAGMA cache_size=%1").arg(cacheAnterior_));
+    } catch (const ErrorQuelon &) {
+    }
+}
+
+void EscrituraValores::aplicar(Clave clave, Desenlace desenlace, bool enLote)
+{
+    try {
+        if (desenlace.escritura) {
+            const Escritura &e = *desenlace.escritura;
+            if (!(enLote && d_.lotesSoloTemporal1))
+                escribir(d_.tablaTrabajo, clave, e, desenlace.soloSinRespuesta, enLote);
+            escribir(QStringLiteral("temporal1"), clave, e, desenlace.soloSinRespuesta, enLote);
+        }
+        // Se cuenta tras escribir: si la escritura falla, la clave ya cuenta
+        // como errónea una sola vez, por ese fallo.
+        contar(desenlace);
+    } catch (const ErrorQuelon &e) {
+        anotarError(e.mensaje());
+    }
+}
+
+void EscrituraValores::anotarError(QString mensaje, qint64 claves)
+{
+    cuenta_.erroneos += claves;
+    cuenta_.errores << QStringLiteral("Error %1: %2").arg(cuenta_.erroneos).arg(mensaje);
+}
+
+void EscrituraValores::contar(const Desenlace &d)
+{
+    switch (d.cuenta) {
+    case Cuenta::Ninguna:
+        break;
+    case Cuenta::Codificado:
+        ++cuenta_.codificados;
+        break;
+    case Cuenta::SinCodificar:
+        ++cuenta_.sinCodificar;
+        break;
+    case Cuenta::EnBlanco:
+        ++cuenta_.enBlanco;
+        break;
+    case Cuenta::Erroneo:
+        ++cuenta_.erroneos;
+        break;
+    }
+    if (!d.contador.isEmpty())
+        ++cuenta_.contadores[d.contador];
+}
+
+CuentaEscritura EscrituraValores::terminar()
+{
+    escribirGrupo();
+    agrupada_.reset();   // confirma
+    return cuenta_;
+}
+
+void EscrituraValores::confirmarSiToca()
+{
+    if (!agrupada_->plazoCumplido())
+        return;
+    escribirGrupo();
+    agrupada_->confirmarYa();
+}
+
+int EscrituraValores::restoPlazo() const
+{
+    return agrupada_->restoPlazo();
+}
+
+void EscrituraValores::escribir(const QString &tabla, const Clave &clave, const Escritura &e, bool soloSinRespuesta,
+                                bool enLote)
+{
+    // La forma de la sentencia (tabla, salidas que se escriben, partes de la
+    // clave con valor) elige la preparada; los valores se enlazan aparte.
+    // Así cada clave no rehace ni vuelve a preparar el texto.
+    std::string forma;
+    forma += tabla == d_.tablaTrabajo ? 'w' : 't';
+    forma += soloSinRespuesta ? 's' : '-';
+    forma += enLote ? 'l' : '-';
+    valores_.clear();
+    valores_ << e.estado;
+    const qsizetype salidas = std::min(e.salidas.size(), d_.salidas.size());
+    for (qsizetype j = 0; j < salidas; ++j) {
+        forma += e.salidas.at(j) ? '1' : '0';
+        if (e.salidas.at(j))
+            valores_ << *e.salidas.at(j);
+    }
+    forma += '|';
+    const qsizetype primerValorClave = valores_.size();
+    for (qsizetype i = 0; i < d_.clave.size(); ++i) {
+        const std::optional<QVariant> v = valorCondicion(reglaDe(d_.clave.at(i), enLote), clave.value(i));
+        forma += v ? '1' : '0';
+        if (v)
+            valores_ << *v;
+    }
+    Actualizacion &a = actualizacion(forma, tabla, e, soloSinRespuesta, enLote);
+    // Cada combinación de la unión lleva sus propios "?" de la clave.
+    if (a.repeticionesClave > 1) {
+        const QVariantList valoresClave = valores_.mid(primerValorClave);
+        for (int i = 1; i < a.repeticionesClave; ++i)
+            valores_ += valoresClave;
+    }
+    try {
+        if (tabla != d_.tablaTrabajo) {
+            aplazar(a, primerValorClave);
+            return;
+        }
+        if (!a.sentencia)
+            a.sentencia = std::make_unique<SentenciaNativa>(motor_, a.texto);
+        for (qsizetype i = 0; i < valores_.size(); ++i)
+            a.sentencia->enlazar(int(i) + 1, valores_.at(i));
+        if (a.sentencia->ejecutar() > 0)
+            return;
+        // Sin filas cambiadas por estar todas ya respondidas no es un error;
+        // sí lo es que la clave no tenga ninguna fila.
+        if (soloSinRespuesta &&
+            motor_.valor(QStringLiteral("select count(*) from %1 where %2").arg(sql::id(tabla), a.condicion),
+                         valores_.mid(primerValorClave))
+                    .toLongLong() > 0)
+            return;
+        throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
+    } catch (const ErrorQuelon &error) {
+        const QString conValores = sql::textoConParametros(a.texto, valores_);
+        escribirLog(QStringLiteral("SQLERROR: ") + conValores);
+        throw ErrorQuelon(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
+    }
+}
+
+EscrituraValores::Actualizacion &EscrituraValores::actualizacion(const std::string &forma, const QString &tabla,
+                                                                 const Escritura &e, bool soloSinRespuesta,
+                                                                 bool enLote)
+{
+    auto it = actualizaciones_.find(forma);
+    if (it != actualizaciones_.end())
+        return *it->second;
+    const QString estado = sql::id(d_.columnaEstado);
+    QString set = estado + QStringLiteral("=?");
+    for (qsizetype j = 0; j < e.salidas.size() && j < d_.salidas.size(); ++j)
+        if (e.salidas.at(j))
+            set += QStringLiteral(", %1=?").arg(sql::id(d_.salidas.at(j)));
+    // Tras el '|' de la forma, una marca por columna de la clave: con valor o no.
+    const std::string::size_type marcas = forma.find('|') + 1;
+    QList<QStringList> formas;
+    for (qsizetype i = 0; i < d_.clave.size(); ++i)
+        formas << formasColumna(sql::id(d_.clave.at(i).nombre), reglaDe(d_.clave.at(i), enLote),
+                                forma.at(marcas + std::string::size_type(i)) == '1');
+    const QStringList todas = combinaciones(formas);
+    auto a = std::make_unique<Actualizacion>();
+    a->repeticionesClave = int(todas.size());
+    // La unión de las filas de cada combinación: así cada una usa el índice entero.
+    QStringList selects;
+    for (const QString &una : todas)
+        selects << QStringLiteral("select rowid from %1 where %2").arg(sql::id(tabla), una);
+    a->seleccion = selects.join(QStringLiteral(" union all "));
+    a->condicion = todas.size() == 1 ? todas.first() : QStringLiteral("rowid in (%1)").arg(a->seleccion);
+    // Un fallo solo alcanza a lo que aún no tiene respuesta.
+    const QString sinRespuesta =
+        soloSinRespuesta ? QStringLiteral(" and (%1 is null or %1 = %2)").arg(estado).arg(estadoFallo) : QString();
+    a->texto = QStringLiteral("Update %1 set %2 where %3").arg(tabla, set, a->condicion) + sinRespuesta;
+    a->porFila = QStringLiteral("Update %1 set %2 where rowid = ?").arg(tabla, set) + sinRespuesta;
+    return *actualizaciones_.emplace(forma, std::move(a)).first->second;
+}
+
+void EscrituraValores::aplazar(Actualizacion &a, qsizetype primerValorClave)
+{
+    if (!a.sentenciaSeleccion)
+        a.sentenciaSeleccion = std::make_unique<SentenciaNativa>(motor_, a.seleccion);
+    SentenciaNativa &s = *a.sentenciaSeleccion;
+    for (qsizetype i = primerValorClave; i < valores_.size(); ++i)
+        s.enlazar(int(i - primerValorClave) + 1, valores_.at(i));
+    const qsizetype escritura = escrituras_.size();
+    const std::size_t antes = filas_.size();
+    while (s.siguiente())
+        filas_.push_back({s.entero(0), escritura});
+    s.reiniciar();
+    // Sin filas no hay nada que escribir: es el error de siempre. Con filas
+    // ya respondidas que un fallo no toca, no lo es.
+    if (filas_.size() == antes)
+        throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
+    escrituras_.append({&a, valores_.first(primerValorClave)});
+    if (filas_.size() >= maximoFilasPendientes)
+        escribirGrupo();
+}
+
+void EscrituraValores::escribirGrupo()
+{
+    // Estable: una fila de dos claves recibe sus escrituras en el orden de
+    // las claves, como si se hubieran hecho al momento.
+    std::stable_sort(filas_.begin(), filas_.end(),
+                     [](const FilaPendiente &x, const FilaPendiente &y) { return x.fila < y.fila; });
+    for (const FilaPendiente &f : filas_) {
+        const EscrituraPendiente &p = escrituras_.at(f.escritura);
+        Actualizacion &a = *p.actualizacion;
+        try {
+            if (!a.sentenciaPorFila)
+                a.sentenciaPorFila = std::make_unique<SentenciaNativa>(motor_, a.porFila);
+            a.sentenciaPorFila->enlazarTodos(p.valores);
+            a.sentenciaPorFila->enlazar(int(p.valores.size()) + 1, f.fila);
+            a.sentenciaPorFila->ejecutar();
+        } catch (const ErrorQuelon &error) {
+            const QString conValores = sql::textoConParametros(a.porFila, p.valores + QVariantList{f.fila});
+            escribirLog(QStringLiteral("SQLERROR: ") + conValores);
+            anotarError(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
+        }
+    }
+    filas_.clear();
+    escrituras_.clear();
+}
+
+} // namespace quelon::procesos

@@ -1,0 +1,116 @@
+#pragma once
+
+// Escritura de las respuestas de una ejecución del motor de valores: la
+// tabla de trabajo al momento y las filas de temporal1 por grupos, con
+// confirmaciones al menos una vez por segundo y lo que se cuenta al
+// escribir (codificados, erróneos, la lista de errores...).
+//
+// Dos formas con la misma lógica: en la conexión del proyecto, al paso de
+// las llamadas (una fila suelta, o cuando no cabe otra conexión), o en un
+// hilo con su propia conexión, que escribe mientras el hilo principal
+// habla con el servicio.
+
+#include "procesos/motorValores.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quelon {
+
+class EscrituraAgrupada;
+class MotorBD;
+class SentenciaNativa;
+class TDataQuelon;
+
+namespace procesos {
+
+// Lo que se cuenta al escribir; el resto del resumen lo lleva la ejecución.
+struct CuentaEscritura {
+    qint64 codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
+    QMap<QString, qint64> contadores;
+    QStringList errores;
+};
+
+class Escritor {
+public:
+    virtual ~Escritor() = default;
+    // Escribe el desenlace de la clave (si lo tiene) y lo cuenta.
+    virtual void aplicar(Clave clave, Desenlace desenlace, bool enLote) = 0;
+    // Claves erróneas sin escritura: cuentan y van a la lista de errores.
+    virtual void anotarError(QString mensaje, qint64 claves = 1) = 0;
+    // Escribe lo pendiente, confirma y devuelve lo contado. Lanza ErrorQuelon
+    // si no se pudo escribir (disco lleno...).
+    virtual CuentaEscritura terminar() = 0;
+};
+
+// La escritura sobre una conexión. Sus llamadas no lanzan por una clave que
+// no se puede escribir (cuenta como errónea); sí si falla una confirmación.
+class EscrituraValores : public Escritor {
+public:
+    EscrituraValores(MotorBD &motor, const DescripcionProceso &d);
+    ~EscrituraValores() override;
+
+    void aplicar(Clave clave, Desenlace desenlace, bool enLote) override;
+    void anotarError(QString mensaje, qint64 claves = 1) override;
+    CuentaEscritura terminar() override;
+    // Si ha pasado el plazo, escribe el grupo de filas y confirma.
+    void confirmarSiToca();
+    // Milisegundos hasta la próxima confirmación.
+    int restoPlazo() const;
+
+private:
+    struct Actualizacion;
+    // Una actualización de la clave en esa tabla; lanza si falla o no cambia
+    // ninguna fila.
+    void escribir(const QString &tabla, const Clave &clave, const Escritura &e, bool soloSinRespuesta, bool enLote);
+    Actualizacion &actualizacion(const std::string &forma, const QString &tabla, const Escritura &e,
+                                 bool soloSinRespuesta, bool enLote);
+    void contar(const Desenlace &d);
+
+    // Las filas de temporal1 de una clave están repartidas por toda la
+    // tabla. Se buscan al momento (solo en el índice, y con ellas los errores
+    // de la clave), pero se escriben por grupos en el orden de la tabla justo
+    // antes de confirmar: cada página se lee y se escribe una vez por grupo,
+    // y basta una caché pequeña.
+    void aplazar(Actualizacion &a, qsizetype primerValorClave);
+    void escribirGrupo();
+
+    struct EscrituraPendiente {
+        Actualizacion *actualizacion;
+        QVariantList valores;   // los del "set", en su orden
+    };
+    struct FilaPendiente {
+        qint64 fila;
+        qsizetype escritura;   // en escrituras_
+    };
+    // Tope de filas de un grupo: la memoria no crece con los registros.
+    static constexpr std::size_t maximoFilasPendientes = 200000;
+
+    MotorBD &motor_;
+    const DescripcionProceso &d_;
+    std::unique_ptr<EscrituraAgrupada> agrupada_;
+    CuentaEscritura cuenta_;
+    std::unordered_map<std::string, std::unique_ptr<Actualizacion>> actualizaciones_;
+    QVariantList valores_;   // los de la escritura en curso, sin pedir memoria cada vez
+    QList<EscrituraPendiente> escrituras_;
+    std::vector<FilaPendiente> filas_;
+    qint64 cacheAnterior_ = 0, volcadoAnterior_ = 1000;
+};
+
+// Los términos del índice por esas columnas: las de la clave, con la
+// expresión de su regla (por lotes, si tiene una propia, la de los lotes,
+// que es donde se escriben muchas claves seguidas), para que las búsquedas
+// de las escrituras usen el índice entero.
+QStringList terminosIndice(const DescripcionProceso &d, const QStringList &columnas);
+
+// El escritor de una ejecución: en un hilo con su propia conexión si el
+// proyecto lo permite (un fichero en WAL sin transacción abierta); si no, en
+// la conexión del proyecto.
+std::unique_ptr<Escritor> crearEscritor(TDataQuelon &datos, const DescripcionProceso &d);
+
+} // namespace procesos
+} // namespace quelon

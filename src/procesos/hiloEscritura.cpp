@@ -1,0 +1,171 @@
+// El escritor en un hilo: el hilo principal solo habla con el servicio y
+// entrega cada desenlace a una cola; este hilo, con su propia conexión al
+// fichero del proyecto, los escribe y confirma al menos una vez por segundo.
+// Con dos núcleos, las escrituras y las confirmaciones dejan de alargar la
+// cadena de llamadas. SQLite en WAL admite un escritor y lectores a la vez:
+// durante la ejecución, la conexión del proyecto solo lee.
+
+#include "procesos/escrituraValores.h"
+
+#include "base/errorQuelon.h"
+#include "store/dmQuelon.h"
+#include "store/motorBD.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+namespace quelon::procesos {
+
+namespace {
+
+struct Aplicacion {
+    Clave clave;
+    Desenlace desenlace;
+    bool enLote;
+};
+struct ErrorAnotado {
+    QString mensaje;
+    qint64 claves;
+};
+using Entrega = std::variant<Aplicacion, ErrorAnotado>;
+
+class HiloEscritura : public Escritor {
+public:
+    HiloEscritura(const QString &ruta, const DescripcionProceso &d)
+        : d_(d), hilo_([this, ruta] { trabajar(ruta); })
+    {
+        std::unique_lock l(m_);
+        cambio_.wait(l, [this] { return abierta_ || fallo_; });
+    }
+    ~HiloEscritura() override
+    {
+        acabar();
+        if (hilo_.joinable())
+            hilo_.join();
+    }
+    // La conexión propia no se pudo abrir: hay que escribir en la del proyecto.
+    bool sinConexion()
+    {
+        std::lock_guard l(m_);
+        return !abierta_;
+    }
+
+    void aplicar(Clave clave, Desenlace desenlace, bool enLote) override
+    {
+        entregar(Aplicacion{std::move(clave), std::move(desenlace), enLote});
+    }
+    void anotarError(QString mensaje, qint64 claves) override { entregar(ErrorAnotado{std::move(mensaje), claves}); }
+    CuentaEscritura terminar() override
+    {
+        acabar();
+        hilo_.join();
+        if (fallo_)
+            std::rethrow_exception(fallo_);
+        return cuenta_;
+    }
+
+private:
+    // Entregas que esperan como mucho: si el disco va más lento que el
+    // servicio, las llamadas esperan en vez de crecer la memoria.
+    static constexpr std::size_t maximoEnCola = 20000;
+
+    void entregar(Entrega e)
+    {
+        std::unique_lock l(m_);
+        cambio_.wait(l, [this] { return cola_.size() < maximoEnCola || fallo_; });
+        if (fallo_)
+            std::rethrow_exception(fallo_);
+        cola_.push_back(std::move(e));
+        if (cola_.size() == 1)
+            cambio_.notify_all();
+    }
+    void acabar()
+    {
+        std::lock_guard l(m_);
+        fin_ = true;
+        cambio_.notify_all();
+    }
+
+    void trabajar(const QString &ruta)
+    {
+        try {
+            MotorBD motor(QStringLiteral("escritura-%1").arg(quintptr(this), 0, 16));
+            motor.abrir(ruta);
+            EscrituraValores escritura(motor, d_);
+            {
+                std::lock_guard l(m_);
+                abierta_ = true;
+                cambio_.notify_all();
+            }
+            for (bool ultima = false; !ultima;) {
+                std::deque<Entrega> tomadas;
+                {
+                    std::unique_lock l(m_);
+                    cambio_.wait_for(l, std::chrono::milliseconds(escritura.restoPlazo()),
+                                     [this] { return !cola_.empty() || fin_; });
+                    tomadas.swap(cola_);
+                    // Tras fin_ nadie entrega más: lo tomado es lo último.
+                    ultima = fin_;
+                    cambio_.notify_all();
+                }
+                for (Entrega &e : tomadas) {
+                    if (auto *a = std::get_if<Aplicacion>(&e))
+                        escritura.aplicar(std::move(a->clave), std::move(a->desenlace), a->enLote);
+                    else
+                        escritura.anotarError(std::get<ErrorAnotado>(e).mensaje, std::get<ErrorAnotado>(e).claves);
+                }
+                escritura.confirmarSiToca();
+            }
+            cuenta_ = escritura.terminar();
+        } catch (...) {
+            std::lock_guard l(m_);
+            fallo_ = std::current_exception();
+            cambio_.notify_all();
+        }
+    }
+
+    const DescripcionProceso &d_;
+    std::mutex m_;
+    std::condition_variable cambio_;
+    std::deque<Entrega> cola_;
+    bool abierta_ = false, fin_ = false;
+    std::exception_ptr fallo_;
+    CuentaEscritura cuenta_;
+    std::thread hilo_;   // el último: arranca con todo lo demás ya construido
+};
+
+// La escritura en la conexión del proyecto, confirmando al paso.
+class EscrituraAlPaso : public EscrituraValores {
+public:
+    using EscrituraValores::EscrituraValores;
+    void aplicar(Clave clave, Desenlace desenlace, bool enLote) override
+    {
+        EscrituraValores::aplicar(std::move(clave), std::move(desenlace), enLote);
+        confirmarSiToca();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Escritor> crearEscritor(TDataQuelon &datos, const DescripcionProceso &d)
+{
+    MotorBD &motor = datos.motor();
+    // Con una transacción abierta en la conexión del proyecto (también la de
+    // una consulta a medias), la otra esperaría por ella o la del proyecto
+    // seguiría viendo los datos de antes al acabar.
+    const bool cabeOtra = !motor.transaccionAbierta() && !motor.soloLectura() &&
+                          motor.valor(QStringLiteral("PRAGMA journal_mode")).toString() == QLatin1String("wal");
+    if (cabeOtra) {
+        auto hilo = std::make_unique<HiloEscritura>(motor.ruta(), d);
+        if (!hilo->sinConexion())
+            return hilo;
+    }
+    return std::make_unique<EscrituraAlPaso>(motor, d);
+}
+
+} // namespace quelon::procesos
