@@ -11,6 +11,7 @@
 #include "store/dmQuelon.h"
 #include "store/motorBD.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,6 +19,12 @@
 #include <mutex>
 #include <thread>
 #include <variant>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace quelon::procesos {
 
@@ -33,6 +40,16 @@ struct ErrorAnotado {
     qint64 claves;
 };
 using Entrega = std::variant<Aplicacion, ErrorAnotado>;
+
+// El hilo de escritura cede el paso a los de la cadena de llamadas (este
+// programa y el servicio, si es local): escribe con lo que les sobra y no
+// retrasa ninguna respuesta.
+void cederPrioridad()
+{
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
 
 class HiloEscritura : public Escritor {
 public:
@@ -73,6 +90,9 @@ private:
     // Entregas que esperan como mucho: si el disco va más lento que el
     // servicio, las llamadas esperan en vez de crecer la memoria.
     static constexpr std::size_t maximoEnCola = 20000;
+    static constexpr std::size_t entregasPorAviso = 256;
+    // Sin aviso, el hilo mira la cola cada tanto.
+    static constexpr int esperaMaxima = 50;
 
     void entregar(Entrega e)
     {
@@ -81,7 +101,9 @@ private:
         if (fallo_)
             std::rethrow_exception(fallo_);
         cola_.push_back(std::move(e));
-        if (cola_.size() == 1)
+        // Se despierta al hilo por tandas y no por cada clave: cada aviso es
+        // una llamada al sistema en la cadena de llamadas al servicio.
+        if (cola_.size() == entregasPorAviso)
             cambio_.notify_all();
     }
     void acabar()
@@ -93,6 +115,7 @@ private:
 
     void trabajar(const QString &ruta)
     {
+        cederPrioridad();
         try {
             MotorBD motor(QStringLiteral("escritura-%1").arg(quintptr(this), 0, 16));
             motor.abrir(ruta);
@@ -106,7 +129,7 @@ private:
                 std::deque<Entrega> tomadas;
                 {
                     std::unique_lock l(m_);
-                    cambio_.wait_for(l, std::chrono::milliseconds(escritura.restoPlazo()),
+                    cambio_.wait_for(l, std::chrono::milliseconds(std::min(escritura.restoPlazo(), esperaMaxima)),
                                      [this] { return !cola_.empty() || fin_; });
                     tomadas.swap(cola_);
                     // Tras fin_ nadie entrega más: lo tomado es lo último.
