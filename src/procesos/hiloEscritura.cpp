@@ -89,7 +89,7 @@ public:
 private:
     // Entregas que esperan como mucho: si el disco va más lento que el
     // servicio, las llamadas esperan en vez de crecer la memoria.
-    static constexpr std::size_t maximoEnCola = 20000;
+    static constexpr std::size_t maximoEnCola = 2048;
     static constexpr std::size_t entregasPorAviso = 256;
     // Sin aviso, el hilo mira la cola cada tanto.
     static constexpr int esperaMaxima = 50;
