@@ -84,10 +84,12 @@ FIN
 
 segundos() { python3 -c "import time; print(time.monotonic())"; }
 
-t0=$(segundos)
-"$bin/banco-localizacion" "$trabajo/distintas.csv" "$url" --lote 100 --solo "$proceso" >/dev/null 2>&1
-t1=$(segundos)
+# El cliente desnudo lee las direcciones distintas del proyecto dentro de su
+# tiempo, como el proceso; la copia del proyecto queda fuera de los dos.
 cp "$base" "$trabajo/proceso.qln"
+t0=$(segundos)
+"$bin/banco-localizacion" "$base" "$url" --lote 100 --solo "$proceso" >/dev/null 2>&1
+t1=$(segundos)
 if [ "$proceso" = coordenadas ]; then
   orden="asignar-coordenadas --via CODVIA --tipo-numero TNUM --numero NUM2 --calificador CAL2 --crear-columnas"
 else

@@ -3,12 +3,16 @@
 // (codificarListaCapas) de cada dirección de la entrada, por lotes, con los
 // clientes SOAP del programa, y escribe lo que contestan como una tabla CSV
 // igual que la exportación de un proyecto codificado.
-//   banco-localizacion ENTRADA.csv SERVIDOR [--ed50] [--lote N] [--solo coordenadas|unidades]
-// ENTRADA.csv: ID,CODVIA,TIPONUM,NUMERO,CALIF (sin comillas).
+//   banco-localizacion ENTRADA SERVIDOR [--ed50] [--lote N] [--solo coordenadas|unidades]
+// ENTRADA.csv: ID,CODVIA,TIPONUM,NUMERO,CALIF (sin comillas). ENTRADA.qln:
+// un proyecto con las columnas ID, CODVIA, TNUM, NUM2 y CAL2 del banco de
+// lotes; sus direcciones distintas se leen dentro del tiempo medido, como
+// las lee el proceso.
 // Salida: ID,CODVIA,Coord_X,Coord_Y,SU_<campo><aa>... por la salida estándar;
 // "direcciones=N lotes=M segundos=S" por la de errores.
 
 #include "base/errorQuelon.h"
+#include "store/motorBD.h"
 #include "services/num_web_service.h"
 #include "services/transporteSoap.h"
 #include "services/uest_web_service.h"
@@ -26,8 +30,23 @@ struct Direccion {
     QString id, via, tipo, numero, calificador;
 };
 
+QList<Direccion> leerProyecto(const QString &ruta)
+{
+    MotorBD motor(QStringLiteral("banco"));
+    motor.abrir(ruta, MotorBD::Modo::Lectura);
+    QSqlQuery q = motor.consultar(QStringLiteral("select min(ID), CODVIA, TNUM, NUM2, CAL2 from temporal1 "
+                                                 "group by CODVIA, TNUM, NUM2, CAL2"));
+    QList<Direccion> l;
+    while (q.next())
+        l.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                  q.value(4).toString()});
+    return l;
+}
+
 QList<Direccion> leerEntrada(const QString &ruta)
 {
+    if (ruta.endsWith(QLatin1String(".qln")))
+        return leerProyecto(ruta);
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         throw ErrorQuelon(QStringLiteral("No se puede leer %1").arg(ruta));
@@ -61,19 +80,19 @@ int main(int argc, char *argv[])
     }
     const bool conNumeros = solo != QLatin1String("unidades"), conCapas = solo != QLatin1String("coordenadas");
     if (a.size() != 3) {
-        QTextStream(stderr) << "Uso: banco-localizacion ENTRADA.csv SERVIDOR [--ed50] [--lote N] [--solo coordenadas|unidades]\n";
+        QTextStream(stderr) << "Uso: banco-localizacion ENTRADA.csv|ENTRADA.qln SERVIDOR [--ed50] [--lote N] [--solo coordenadas|unidades]\n";
         return 2;
     }
     QTextStream out(stdout);
     try {
+        QElapsedTimer reloj;
+        reloj.start();
         const QList<Direccion> direcciones = leerEntrada(a.at(1));
         const QString servidor = a.at(2);
         auto numeros = crearProxyCodificadorNumero(false, servidor + QStringLiteral("/quelon2/services/CodificadorNumero"),
                                                    soap::transporteConvenio());
         auto unidades = crearProxyAsignarUnidadesTerritoriales(
             false, servidor + QStringLiteral("/quelon2/services/AsignarUnidadesTerritoriales"), soap::transporteConvenio());
-        QElapsedTimer reloj;
-        reloj.start();
         QStringList codigos, campos;
         for (const auto &capa : unidades->listaCapas(QString()).listaCapas)
             if (capa) {
