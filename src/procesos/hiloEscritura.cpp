@@ -87,19 +87,32 @@ public:
     }
 
 private:
-    // Entregas que esperan como mucho: si el disco va más lento que el
-    // servicio, las llamadas esperan en vez de crecer la memoria.
-    static constexpr std::size_t maximoEnCola = 2048;
+    // Valores (de claves y salidas) que esperan como mucho en la cola, unos
+    // 6 MB: si el disco va más lento que el servicio, las llamadas esperan
+    // en vez de crecer la memoria. Por valores y no por entregas: las claves
+    // frecuentes, con muchas filas, se escriben despacio y conviene que las
+    // llamadas sigan adelantándose.
+    static constexpr std::size_t maximoValoresEnCola = 60000;
     static constexpr std::size_t entregasPorAviso = 256;
     // Sin aviso, el hilo mira la cola cada tanto.
     static constexpr int esperaMaxima = 50;
 
+    static std::size_t valores(const Entrega &e)
+    {
+        const auto *a = std::get_if<Aplicacion>(&e);
+        if (!a)
+            return 1;
+        return 1 + std::size_t(a->clave.size()) +
+               (a->desenlace.escritura ? std::size_t(a->desenlace.escritura->salidas.size()) : 0);
+    }
+
     void entregar(Entrega e)
     {
         std::unique_lock l(m_);
-        cambio_.wait(l, [this] { return cola_.size() < maximoEnCola || fallo_; });
+        cambio_.wait(l, [this] { return valoresEnCola_ < maximoValoresEnCola || fallo_; });
         if (fallo_)
             std::rethrow_exception(fallo_);
+        valoresEnCola_ += valores(e);
         cola_.push_back(std::move(e));
         // Se despierta al hilo por tandas y no por cada clave: cada aviso es
         // una llamada al sistema en la cadena de llamadas al servicio.
@@ -132,6 +145,7 @@ private:
                     cambio_.wait_for(l, std::chrono::milliseconds(std::min(escritura.restoPlazo(), esperaMaxima)),
                                      [this] { return !cola_.empty() || fin_; });
                     tomadas.swap(cola_);
+                    valoresEnCola_ = 0;
                     // Tras fin_ nadie entrega más: lo tomado es lo último.
                     ultima = fin_;
                     cambio_.notify_all();
@@ -156,6 +170,7 @@ private:
     std::mutex m_;
     std::condition_variable cambio_;
     std::deque<Entrega> cola_;
+    std::size_t valoresEnCola_ = 0;
     bool abierta_ = false, fin_ = false;
     std::exception_ptr fallo_;
     CuentaEscritura cuenta_;
