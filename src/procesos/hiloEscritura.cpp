@@ -108,7 +108,9 @@ private:
 
     void entregar(Entrega e)
     {
+        std::deque<Entrega> escritas;   // se liberan aquí, fuera del cerrojo
         std::unique_lock l(m_);
+        escritas.swap(escritas_);
         cambio_.wait(l, [this] { return valoresEnCola_ < maximoValoresEnCola || fallo_; });
         if (fallo_)
             std::rethrow_exception(fallo_);
@@ -152,10 +154,11 @@ private:
                 }
                 for (Entrega &e : tomadas) {
                     if (auto *a = std::get_if<Aplicacion>(&e))
-                        escritura.aplicar(std::move(a->clave), std::move(a->desenlace), a->enLote);
+                        escritura.aplicar(a->clave, a->desenlace, a->enLote);
                     else
                         escritura.anotarError(std::get<ErrorAnotado>(e).mensaje, std::get<ErrorAnotado>(e).claves);
                 }
+                devolver(std::move(tomadas));
                 escritura.confirmarSiToca();
             }
             cuenta_ = escritura.terminar();
@@ -166,11 +169,22 @@ private:
         }
     }
 
+    // Lo escrito vuelve al hilo principal para liberarlo allí: liberar en
+    // este hilo la memoria que pidió el otro obliga a los dos a turnarse en
+    // el mismo cerrojo de malloc en cada clave.
+    void devolver(std::deque<Entrega> escritas)
+    {
+        std::lock_guard l(m_);
+        if (escritas_.empty())
+            escritas_.swap(escritas);
+    }
+
     const DescripcionProceso &d_;
     std::mutex m_;
     std::condition_variable cambio_;
     std::deque<Entrega> cola_;
     std::size_t valoresEnCola_ = 0;
+    std::deque<Entrega> escritas_;
     bool abierta_ = false, fin_ = false;
     std::exception_ptr fallo_;
     CuentaEscritura cuenta_;
