@@ -3,6 +3,7 @@
 #include "app/controlesAsistente.h"
 #include "app/graficoEstados.h"
 #include "base/errorQuelon.h"
+#include "review/delegadoValores.h"
 #include "review/rejillaResultados.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
@@ -167,6 +168,7 @@ PaginaRelacionados::PaginaRelacionados(QWidget *padre) : QWidget(padre)
     rejilla_->setSelectionBehavior(QAbstractItemView::SelectRows);
     rejilla_->setSelectionMode(QAbstractItemView::SingleSelection);
     rejilla_->verticalHeader()->setDefaultSectionSize(20);
+    rejilla_->setItemDelegate(new DelegadoValores(rejilla_));
     modelo_ = new QSqlQueryModel(this);
     rejilla_->setModel(modelo_);
     caja->addWidget(rejilla_);

@@ -1,6 +1,7 @@
 #include "review/rejillaResultados.h"
 
 #include "base/errorQuelon.h"
+#include "review/delegadoValores.h"
 #include "review/modeloRejilla.h"
 #include "review/tablaPaginada.h"
 #include "store/utilQuelon.h"
@@ -48,6 +49,7 @@ RejillaResultados::RejillaResultados(QWidget *padre) : QWidget(padre)
     vista_->setObjectName(QStringLiteral("dbGridDatos"));
     vista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vista_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    vista_->setItemDelegate(new DelegadoValores(vista_));
     modelo_ = new ModeloRejilla(this);
     vista_->setModel(modelo_);
     caja->addWidget(vista_);
@@ -170,10 +172,14 @@ void RejillaResultados::ajustarColumnas(Internas internas)
     const int maximo = medida.averageCharWidth() * anchoMaximo + margen;
     const QFontMetrics medidaCabecera = vista_->horizontalHeader()->fontMetrics();
     const int filas = std::min(modelo_->rowCount(), filasMedidas);
+    // Se mide el texto tal como se ve, no el valor guardado.
+    const auto *delegado = static_cast<const QStyledItemDelegate *>(vista_->itemDelegate());
     for (int i = 0; i < modelo_->columnCount(); ++i) {
         int ancho = medidaCabecera.horizontalAdvance(modelo_->headerData(i, Qt::Horizontal).toString()) + 2 * margen;
         for (int fila = 0; fila < filas; ++fila)
-            ancho = std::max(ancho, medida.horizontalAdvance(modelo_->index(fila, i).data().toString()) + margen);
+            ancho = std::max(ancho, medida.horizontalAdvance(delegado->displayText(modelo_->index(fila, i).data(),
+                                                                                   vista_->locale())) +
+                                        margen);
         vista_->setColumnWidth(i, std::clamp(ancho, minimo, maximo));
         if (internas != Internas::ComoEstan)
             vista_->setColumnHidden(i, internas == Internas::Ocultas && esColumnaInterna(columnas_.value(i)));

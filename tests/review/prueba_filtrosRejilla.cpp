@@ -23,6 +23,8 @@
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QtTest>
 
 using namespace quelon;
@@ -376,6 +378,27 @@ private Q_SLOTS:
         ventana->show();
         prueba::capturar(ventana.get(), QStringLiteral("rejillaColores_") +
                                             QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "_"));
+    }
+
+    // Los reales se ven enteros (las coordenadas, con sus decimales), con la
+    // coma del idioma y sin miles, y la columna es tan ancha como lo que se ve.
+    void numerosReales()
+    {
+        datos->motor().ejecutar("create table reales (ID integer, Coord_Y real, Nota text)");
+        datos->motor().ejecutar("insert into reales values (1, 4478123.123456, 'a'), (2, 451234.56, null), "
+                                "(3, 0.5, '4478123.5'), (4, null, 'b')");
+        rejilla->abrir(QStringLiteral("reales"));
+        QTableView *vista = rejilla->tablaVista();
+        const auto *delegado = static_cast<const QStyledItemDelegate *>(vista->itemDelegate());
+        const QLocale espanol(QLocale::Spanish, QLocale::Spain);
+        QStringList vistos;
+        for (int fila = 0; fila < 4; ++fila)
+            for (int c = 0; c < 3; ++c)
+                vistos << delegado->displayText(rejilla->modelo()->index(fila, c).data(), espanol);
+        QCOMPARE(vistos, (QStringList{"1", "4478123,123456", "a", "2", "451234,56", "", "3", "0,5", "4478123.5", "4",
+                                      "", "b"}));
+        const QString ancho = delegado->displayText(rejilla->modelo()->index(0, 1).data(), vista->locale());
+        QVERIFY(vista->columnWidth(1) > vista->fontMetrics().horizontalAdvance(ancho));
     }
 
     // Resumen de estados tras una ejecución: registros de temporal1 por
