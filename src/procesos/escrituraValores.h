@@ -12,8 +12,6 @@
 
 #include "procesos/motorValores.h"
 
-#include <QElapsedTimer>
-
 #include <memory>
 #include <string>
 #include <unordered_map>

@@ -345,7 +345,7 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
         }
         ++r_.procesados;
         contador.avanzar(1);
-        const std::optional<Desenlace> desenlace = recoger(actual);
+        std::optional<Desenlace> desenlace = recoger(actual);
         if (!desenlace) {
             --r_.procesados;   // la clave queda como si no se hubiera llegado a ella
             r_.cancelado = true;
@@ -356,7 +356,7 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
         const bool seguir = seguirTrasFallos();
         std::optional<Clave> siguiente = seguir ? claves.siguiente() : std::nullopt;
         Envio escrita = std::exchange(actual, siguiente ? enviar(*siguiente, literalEditado) : Envio{});
-        escritor_->aplicar(std::move(escrita.clave), *desenlace, false);
+        escritor_->aplicar(std::move(escrita.clave), std::move(*desenlace), false);
         clave = std::move(siguiente);
     }
 }

@@ -49,7 +49,8 @@ RejillaResultados::RejillaResultados(QWidget *padre) : QWidget(padre)
     vista_->setObjectName(QStringLiteral("dbGridDatos"));
     vista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vista_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    vista_->setItemDelegate(new DelegadoValores(vista_));
+    delegado_ = new DelegadoValores(vista_);
+    vista_->setItemDelegate(delegado_);
     modelo_ = new ModeloRejilla(this);
     vista_->setModel(modelo_);
     caja->addWidget(vista_);
@@ -173,11 +174,10 @@ void RejillaResultados::ajustarColumnas(Internas internas)
     const QFontMetrics medidaCabecera = vista_->horizontalHeader()->fontMetrics();
     const int filas = std::min(modelo_->rowCount(), filasMedidas);
     // Se mide el texto tal como se ve, no el valor guardado.
-    const auto *delegado = static_cast<const QStyledItemDelegate *>(vista_->itemDelegate());
     for (int i = 0; i < modelo_->columnCount(); ++i) {
         int ancho = medidaCabecera.horizontalAdvance(modelo_->headerData(i, Qt::Horizontal).toString()) + 2 * margen;
         for (int fila = 0; fila < filas; ++fila)
-            ancho = std::max(ancho, medida.horizontalAdvance(delegado->displayText(modelo_->index(fila, i).data(),
+            ancho = std::max(ancho, medida.horizontalAdvance(delegado_->displayText(modelo_->index(fila, i).data(),
                                                                                    vista_->locale())) +
                                         margen);
         vista_->setColumnWidth(i, std::clamp(ancho, minimo, maximo));

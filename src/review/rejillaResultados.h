@@ -18,6 +18,7 @@ class QTableView;
 
 namespace quelon {
 
+class DelegadoValores;
 
 class RejillaResultados : public QWidget, public RejillaRevision {
     Q_OBJECT
@@ -89,6 +90,7 @@ private:
     QWidget *crearNavegador();
 
     QTableView *vista_;
+    DelegadoValores *delegado_;   // el texto que se ve, también para medir las columnas
     ModeloRejilla *modelo_;
     QString tabla_;
     Filtro filtro_;

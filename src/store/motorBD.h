@@ -113,7 +113,8 @@ public:
     void puntoDeConfirmacion();
     // Ha pasado el plazo y la transacción es suya: toca confirmar.
     bool plazoCumplido() const;
-    // Milisegundos que faltan para que se cumpla (0 si ya se cumplió).
+    // Milisegundos que faltan para que se cumpla (0 si ya se cumplió; el
+    // plazo entero si la transacción no es suya y nunca se confirma).
     int restoPlazo() const;
     void confirmarYa();
 
