@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <utility>
 
@@ -361,7 +362,7 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
     }
 }
 
-// ---- Por lotes: el lote siguiente sale antes de escribir el actual ----
+// ---- Por lotes: hasta dos lotes en vuelo, escritos en su orden ----
 
 MotorValores::Ejecucion::Lote MotorValores::Ejecucion::juntarLote(FuenteClaves &claves, int tamano, int &numero)
 {
@@ -422,14 +423,34 @@ void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
 {
     cortarLlamadas_ = false;
     int numero = 0;
-    Lote actual = juntarLote(claves, tamano, numero);
-    while (actual.llamada) {
+    std::deque<Lote> enVuelo;
+    bool juntar = true;
+    const auto enviarOtro = [&] {
+        if (!juntar || r_.cancelado)
+            return;
+        Lote lote = juntarLote(claves, tamano, numero);
+        if (lote.llamada)
+            enVuelo.push_back(std::move(lote));
+        else
+            juntar = false;
+    };
+    enviarOtro();
+    while (!enVuelo.empty()) {
+        // Si la última llamada fue bien, el lote siguiente sale antes de
+        // recoger este: el servicio prepara uno mientras aquí se lee el
+        // otro. Tras un fallo va uno cada vez, y la pregunta de seguir se
+        // hace sin ninguna petición en vuelo.
+        if (fallosSeguidos_ == 0 && enVuelo.size() == 1)
+            enviarOtro();
+        Lote actual = std::move(enVuelo.front());
+        enVuelo.pop_front();
         const QList<Desenlace> desenlaces = recogerLote(actual);
-        const bool seguir = seguirTrasFallos();
-        Lote siguiente = seguir && !r_.cancelado ? juntarLote(claves, tamano, numero) : Lote{};
+        if (!seguirTrasFallos())
+            juntar = false;
+        if (enVuelo.empty())
+            enviarOtro();
         for (qsizetype j = 0; j < actual.claves.size(); ++j)
             escritor_->aplicar(actual.claves.at(j), desenlaces.at(j), true);
-        actual = std::move(siguiente);
     }
 }
 

@@ -453,6 +453,32 @@ private Q_SLOTS:
         QVERIFY(ui.preguntas.isEmpty());
         QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
     }
+
+    // Por lotes va uno adelantado solo tras una llamada buena: tras cinco
+    // fallidas seguidas se pregunta si seguir sin ninguna petición en vuelo,
+    // y al responder No no sale ninguna más.
+    void lotesFallidosPreguntanSinPeticionEnVuelo()
+    {
+        Caso caso{.nombre = "", .columnas = 2, .filas = filasNumeradas(60), .lote = 4};
+        for (int i = 2; i <= 15; ++i)
+            caso.lotesQueFallan << i;
+        recibidas.clear();
+        peticionDe.clear();
+        ui.preguntas.clear();
+        ui.respuestas.clear();
+        ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
+        crearProyecto(caso, "lotes fallidos");
+        ProcesoPrueba proceso(descripcion(caso), srv.url());
+        proceso.ui = &ui;
+        construirTablaTrabajo(*datos, proceso.descripcion());
+
+        const ResumenProceso r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
+        QCOMPARE(ui.preguntas.size(), 1);
+        QVERIFY(r.servicioSinRespuesta);
+        QCOMPARE(recibidas.size(), 6);   // la buena y las cinco fallidas
+        QCOMPARE(r.procesados, 6 * caso.lote);
+        QCOMPARE(r.llamadasFallidas, 5);
+    }
 };
 
 QTEST_GUILESS_MAIN(PruebaMotorValores)
