@@ -72,4 +72,7 @@ printf '%s registros  proceso %.2f s  cliente desnudo %.2f s  proceso/cliente %.
   "$registros" "$mejor_proceso" "$mejor_cliente" "$(python3 -c "print($mejor_proceso/$mejor_cliente)")"
 printf 'memoria máxima del proceso %.1f MB (objetivo < 100)  registros codificados %s\n' \
   "$(python3 -c "print($memoria/1024)")" "$codificadas"
+set -- $(python3 "$raiz/bench/suelo_sqlite.py" "$base" "$p")
+printf 'suelo, SQLite solo: índice de temporal1 %.2f s + escritura de %s columnas en todas las filas %.2f s; (cliente+suelo)/cliente %.2f\n' \
+  "$1" "$3" "$2" "$(python3 -c "print(($mejor_cliente + $1 + $2) / $mejor_cliente)")"
 echo "Datos en $trabajo"

@@ -99,11 +99,16 @@ fi
 /usr/bin/time -f "%M" -o "$trabajo/memoria" "$bin/quelon-lote" --ini "$ini" $orden "$trabajo/proceso.qln" \
   --lote 100 >/dev/null 2>&1
 t2=$(segundos)
-python3 - "$t0" "$t1" "$t2" "$(cat "$trabajo/memoria")" "$(($(wc -l < "$trabajo/distintas.csv") - 1))" "$proceso" <<'FIN'
+suelo=$(python3 "$raiz/bench/suelo_sqlite.py" "$base" "$trabajo/proceso.qln")
+python3 - "$t0" "$t1" "$t2" "$(cat "$trabajo/memoria")" "$(($(wc -l < "$trabajo/distintas.csv") - 1))" "$proceso" \
+  $suelo <<'FIN'
 import sys
 t0, t1, t2, kb, n = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+indice, escritura, columnas = float(sys.argv[7]), float(sys.argv[8]), sys.argv[9]
 cliente, proceso = t1 - t0, t2 - t1
 print(f"{sys.argv[6]}: direcciones distintas={n} cliente={cliente:.2f}s proceso={proceso:.2f}s "
       f"proceso/cliente={proceso / cliente:.2f} (objetivo <= 1,3) memoria={kb / 1024:.0f} MB (objetivo < 100)")
+print(f"suelo, SQLite solo: índice de temporal1 {indice:.2f}s + escritura de {columnas} columnas en todas las "
+      f"filas {escritura:.2f}s; (cliente+suelo)/cliente={(cliente + indice + escritura) / cliente:.2f}")
 FIN
 $puntuar puntuar "$datos" "$trabajo/proceso.qln" --via CODVIA --x Coord_X --y Coord_Y
