@@ -342,7 +342,7 @@ void EscrituraValores::aplazar(Actualizacion &a, qsizetype primerValorClave)
     // ya respondidas que un fallo no toca, no lo es.
     if (filas_.size() == antes)
         throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
-    escrituras_.append({&a, valores_.first(primerValorClave)});
+    escrituras_.append({&a, ValoresPreparados(valores_.first(primerValorClave))});
     if (filas_.size() >= maximoFilasPendientes)
         escribirGrupo();
 }
@@ -363,11 +363,15 @@ void EscrituraValores::escribirGrupo()
             a.sentenciaPorFila->enlazar(int(p.valores.size()) + 1, f.fila);
             a.sentenciaPorFila->ejecutar();
         } catch (const ErrorQuelon &error) {
-            const QString conValores = sql::textoConParametros(a.porFila, p.valores + QVariantList{f.fila});
+            const QString conValores = sql::textoConParametros(a.porFila, p.valores.variantes() << f.fila);
             escribirLog(QStringLiteral("SQLERROR: ") + conValores);
             anotarError(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
         }
     }
+    // Las sentencias dejan de apuntar a los valores que se van a liberar.
+    for (const auto &[forma, a] : actualizaciones_)
+        if (a->sentenciaPorFila)
+            a->sentenciaPorFila->limpiarEnlaces();
     filas_.clear();
     escrituras_.clear();
 }

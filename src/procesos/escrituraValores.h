@@ -11,6 +11,7 @@
 // habla con el servicio.
 
 #include "procesos/motorValores.h"
+#include "store/sentenciaNativa.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +22,6 @@ namespace quelon {
 
 class EscrituraAgrupada;
 class MotorBD;
-class SentenciaNativa;
 class TDataQuelon;
 
 namespace procesos {
@@ -79,7 +79,7 @@ private:
 
     struct EscrituraPendiente {
         Actualizacion *actualizacion;
-        QVariantList valores;   // los del "set", en su orden
+        ValoresPreparados valores;   // los del "set", en su orden
     };
     struct FilaPendiente {
         qint64 fila;

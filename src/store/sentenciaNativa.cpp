@@ -71,6 +71,99 @@ void SentenciaNativa::enlazarTodos(const QVariantList &valores)
         enlazar(i + 1, valores.at(i));
 }
 
+ValoresPreparados::ValoresPreparados(const QVariantList &valores)
+{
+    valores_.reserve(std::size_t(valores.size()));
+    const auto guardar = [this](Tipo tipo, QByteArrayView bytes) {
+        Valor p;
+        p.tipo = tipo;
+        p.inicio = bloque_.size();
+        p.largo = int(bytes.size());
+        bloque_.append(bytes);
+        valores_.push_back(p);
+    };
+    for (const QVariant &v : valores) {
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType: valores_.push_back({}); break;
+        case QMetaType::QString: {
+            const auto &texto = *static_cast<const QString *>(v.constData());
+            if (texto.isNull())
+                valores_.push_back({});
+            else
+                guardar(Tipo::Texto, texto.toUtf8());
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const auto &bytes = *static_cast<const QByteArray *>(v.constData());
+            if (bytes.isNull())
+                valores_.push_back({});
+            else
+                guardar(Tipo::Bytes, bytes);
+            break;
+        }
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: {
+            Valor p;
+            p.tipo = Tipo::Entero;
+            p.entero = v.toLongLong();
+            valores_.push_back(p);
+            break;
+        }
+        case QMetaType::Double: {
+            Valor p;
+            p.tipo = Tipo::Real;
+            p.real = v.toDouble();
+            valores_.push_back(p);
+            break;
+        }
+        default: guardar(Tipo::Texto, v.toString().toUtf8()); break;
+        }
+    }
+    bloque_.squeeze();
+}
+
+QVariantList ValoresPreparados::variantes() const
+{
+    QVariantList r;
+    for (const Valor &v : valores_) {
+        switch (v.tipo) {
+        case Tipo::Nulo: r << QVariant(); break;
+        case Tipo::Entero: r << QVariant(v.entero); break;
+        case Tipo::Real: r << QVariant(v.real); break;
+        case Tipo::Texto: r << QVariant(QString::fromUtf8(datos(v), v.largo)); break;
+        case Tipo::Bytes: r << QVariant(QByteArray(datos(v), v.largo)); break;
+        }
+    }
+    return r;
+}
+
+void SentenciaNativa::enlazarTodos(const ValoresPreparados &valores)
+{
+    int i = 1;
+    for (const ValoresPreparados::Valor &v : valores.valores_) {
+        switch (v.tipo) {
+        case ValoresPreparados::Tipo::Nulo: sqlite3_bind_null(st_, i); break;
+        case ValoresPreparados::Tipo::Entero: sqlite3_bind_int64(st_, i, v.entero); break;
+        case ValoresPreparados::Tipo::Real: sqlite3_bind_double(st_, i, v.real); break;
+        case ValoresPreparados::Tipo::Texto:
+            sqlite3_bind_text(st_, i, valores.datos(v), v.largo, SQLITE_STATIC);
+            break;
+        case ValoresPreparados::Tipo::Bytes:
+            sqlite3_bind_blob(st_, i, valores.datos(v), v.largo, SQLITE_STATIC);
+            break;
+        }
+        ++i;
+    }
+}
+
+void SentenciaNativa::limpiarEnlaces()
+{
+    sqlite3_clear_bindings(st_);
+}
+
 bool SentenciaNativa::siguiente()
 {
     const int r = sqlite3_step(st_);

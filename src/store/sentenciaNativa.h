@@ -5,14 +5,48 @@
 // claves de la rejilla), donde la capa de Qt costaría más que el trabajo de
 // SQLite.
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+
+#include <vector>
 
 struct sqlite3_stmt;
 
 namespace quelon {
 
 class MotorBD;
+
+// Valores ya convertidos a lo que guarda SQLite (el texto, en UTF-8), con
+// las reglas de SentenciaNativa::enlazar(QVariant): los que se enlazan en
+// muchas filas se convierten una sola vez.
+class ValoresPreparados {
+public:
+    ValoresPreparados() = default;
+    explicit ValoresPreparados(const QVariantList &valores);
+    qsizetype size() const { return qsizetype(valores_.size()); }
+    // Los mismos valores otra vez como variantes (para los mensajes).
+    QVariantList variantes() const;
+
+private:
+    friend class SentenciaNativa;
+    enum class Tipo : char { Nulo, Entero, Real, Texto, Bytes };
+    // Los textos y bytes, seguidos en un solo bloque: una reserva de
+    // memoria por escritura y no una por valor.
+    struct Valor {
+        union {
+            qint64 entero = 0;
+            double real;
+            qsizetype inicio;   // en bloque_
+        };
+        int largo = 0;
+        Tipo tipo = Tipo::Nulo;
+    };
+    // Nunca nulo: un texto vacío se enlaza como '' y no como NULL.
+    const char *datos(const Valor &v) const { return bloque_.constData() + v.inicio; }
+    std::vector<Valor> valores_;
+    QByteArray bloque_;
+};
 
 class SentenciaNativa {
 public:
@@ -30,6 +64,10 @@ public:
     void enlazarNulo(int i);
     // Enlaza los valores a los "?" desde el primero.
     void enlazarTodos(const QVariantList &valores);
+    // Sin copiarlos: deben seguir vivos mientras la sentencia los tenga
+    // enlazados (hasta otro enlace o limpiarEnlaces()).
+    void enlazarTodos(const ValoresPreparados &valores);
+    void limpiarEnlaces();
 
     // Siguiente fila; false al final. Lanza ErrorQuelon.
     bool siguiente();
