@@ -8,6 +8,47 @@
 
 namespace quelon {
 
+namespace {
+
+struct Nulo {};
+struct Bytes {
+    const QByteArray &bytes;
+};
+template <class... F>
+struct Sobrecargas : F... {
+    using F::operator()...;
+};
+
+// Lo que SQLite guarda de una variante, como el controlador SQLite de Qt:
+// un valor vacío, o un texto o unos bytes nulos, son NULL; los bytes, un
+// blob; los enteros y los reales, números; lo demás, su texto.
+template <class Hacer>
+void segunTipo(const QVariant &v, Hacer &&hacer)
+{
+    switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+    case QMetaType::UnknownType: hacer(Nulo{}); break;
+    case QMetaType::QString: {
+        const auto &texto = *static_cast<const QString *>(v.constData());
+        texto.isNull() ? hacer(Nulo{}) : hacer(texto);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const auto &bytes = *static_cast<const QByteArray *>(v.constData());
+        bytes.isNull() ? hacer(Nulo{}) : hacer(Bytes{bytes});
+        break;
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: hacer(v.toLongLong()); break;
+    case QMetaType::Double: hacer(v.toDouble()); break;
+    default: hacer(v.toString()); break;
+    }
+}
+
+} // namespace
+
 SentenciaNativa::SentenciaNativa(MotorBD &motor, const QString &texto)
 {
     sqlite3 *h = motor.manejador();
@@ -37,32 +78,15 @@ void SentenciaNativa::enlazarNulo(int i)
 
 void SentenciaNativa::enlazar(int i, const QVariant &v)
 {
-    switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
-    case QMetaType::UnknownType: enlazarNulo(i); break;
-    case QMetaType::QString: {
-        const auto &texto = *static_cast<const QString *>(v.constData());
-        if (texto.isNull())
-            enlazarNulo(i);
-        else
-            enlazar(i, texto);
-        break;
-    }
-    case QMetaType::QByteArray: {
-        const auto &bytes = *static_cast<const QByteArray *>(v.constData());
-        if (bytes.isNull())
-            enlazarNulo(i);
-        else
-            sqlite3_bind_blob(st_, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: enlazar(i, v.toLongLong()); break;
-    case QMetaType::Double: sqlite3_bind_double(st_, i, v.toDouble()); break;
-    default: enlazar(i, v.toString()); break;
-    }
+    segunTipo(v, Sobrecargas{
+                     [&](Nulo) { enlazarNulo(i); },
+                     [&](const QString &texto) { enlazar(i, texto); },
+                     [&](Bytes b) {
+                         sqlite3_bind_blob(st_, i, b.bytes.constData(), int(b.bytes.size()), SQLITE_TRANSIENT);
+                     },
+                     [&](qint64 entero) { enlazar(i, entero); },
+                     [&](double real) { sqlite3_bind_double(st_, i, real); },
+                 });
 }
 
 void SentenciaNativa::enlazarTodos(const QVariantList &valores)
@@ -83,44 +107,23 @@ ValoresPreparados::ValoresPreparados(const QVariantList &valores)
         valores_.push_back(p);
     };
     for (const QVariant &v : valores) {
-        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
-        case QMetaType::UnknownType: valores_.push_back({}); break;
-        case QMetaType::QString: {
-            const auto &texto = *static_cast<const QString *>(v.constData());
-            if (texto.isNull())
-                valores_.push_back({});
-            else
-                guardar(Tipo::Texto, texto.toUtf8());
-            break;
-        }
-        case QMetaType::QByteArray: {
-            const auto &bytes = *static_cast<const QByteArray *>(v.constData());
-            if (bytes.isNull())
-                valores_.push_back({});
-            else
-                guardar(Tipo::Bytes, bytes);
-            break;
-        }
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong: {
-            Valor p;
-            p.tipo = Tipo::Entero;
-            p.entero = v.toLongLong();
-            valores_.push_back(p);
-            break;
-        }
-        case QMetaType::Double: {
-            Valor p;
-            p.tipo = Tipo::Real;
-            p.real = v.toDouble();
-            valores_.push_back(p);
-            break;
-        }
-        default: guardar(Tipo::Texto, v.toString().toUtf8()); break;
-        }
+        segunTipo(v, Sobrecargas{
+                         [&](Nulo) { valores_.push_back({}); },
+                         [&](const QString &texto) { guardar(Tipo::Texto, texto.toUtf8()); },
+                         [&](Bytes b) { guardar(Tipo::Bytes, b.bytes); },
+                         [&](qint64 entero) {
+                             Valor p;
+                             p.tipo = Tipo::Entero;
+                             p.entero = entero;
+                             valores_.push_back(p);
+                         },
+                         [&](double real) {
+                             Valor p;
+                             p.tipo = Tipo::Real;
+                             p.real = real;
+                             valores_.push_back(p);
+                         },
+                     });
     }
     bloque_.squeeze();
 }
