@@ -4,6 +4,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QValueAxis>
@@ -55,6 +58,9 @@ QChart *grafico(const QString &titulo, const QList<CuentaGrupo> &grupos, const Q
     chart->setMargins(QMargins(4, 0, 12, 0));
     auto *ejeCategorias = new QBarCategoryAxis;
     ejeCategorias->append(categorias);
+    // El eje recorta por su cuenta y con cinco o seis barras deja todas las
+    // etiquetas en "...": se recortan en ajustarEtiquetas, según el ancho.
+    ejeCategorias->setTruncateLabels(false);
     chart->addAxis(ejeCategorias, Qt::AlignLeft);
     serie->attachAxis(ejeCategorias);
     auto *ejeValores = new QValueAxis;
@@ -65,6 +71,27 @@ QChart *grafico(const QString &titulo, const QList<CuentaGrupo> &grupos, const Q
     chart->addAxis(ejeValores, Qt::AlignBottom);
     serie->attachAxis(ejeValores);
     return chart;
+}
+
+// Las etiquetas de los grupos recortadas a lo que el gráfico deja al eje
+// (un 40 % de su ancho), o enteras si al recortarlas dos quedaran iguales:
+// el eje no admite etiquetas repetidas.
+void ajustarEtiquetas(QChartView *vista, const QList<CuentaGrupo> &grupos)
+{
+    const QList<QAbstractAxis *> ejes = vista->chart() ? vista->chart()->axes(Qt::Vertical) : QList<QAbstractAxis *>{};
+    auto *eje = ejes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis *>(ejes.first());
+    if (!eje)
+        return;
+    const QMargins margen = vista->chart()->margins();
+    const int ancho = std::max(0, int(0.4 * (vista->width() - margen.left() - margen.right())) - 12);
+    const QFontMetrics medida(eje->labelsFont());
+    QStringList enteras, recortadas;
+    for (auto g = grupos.crbegin(); g != grupos.crend(); ++g) {
+        enteras << g->etiqueta;
+        recortadas << medida.elidedText(g->etiqueta, Qt::ElideRight, ancho);
+    }
+    const QSet<QString> distintas(recortadas.cbegin(), recortadas.cend());
+    eje->setCategories(distintas.size() == recortadas.size() ? recortadas : enteras);
 }
 
 } // namespace
@@ -78,6 +105,8 @@ GraficoEstados::GraficoEstados(QWidget *padre) : QWidget(padre)
     metodos_ = nuevaVista(this, "GraficoPorMetodo");
     caja->addWidget(estados_, 1);
     caja->addWidget(metodos_, 1);
+    estados_->installEventFilter(this);
+    metodos_->installEventFilter(this);
     hide();
 }
 
@@ -97,6 +126,19 @@ void GraficoEstados::mostrar(const ResumenEstados &resumen)
         metodos_->setChart(grafico(QStringLiteral("Registros por método"), resumen.porMetodo, QColor(60, 160, 90)));
         delete anterior;
     }
+    ajustarEtiquetas(estados_, resumen.porEstado);
+    ajustarEtiquetas(metodos_, resumen.porMetodo);
+}
+
+bool GraficoEstados::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (evento->type() == QEvent::Resize && !resumen_.vacio()) {
+        if (objeto == estados_)
+            ajustarEtiquetas(estados_, resumen_.porEstado);
+        else if (objeto == metodos_)
+            ajustarEtiquetas(metodos_, resumen_.porMetodo);
+    }
+    return QWidget::eventFilter(objeto, evento);
 }
 
 } // namespace quelon

@@ -21,6 +21,10 @@ public:
     void mostrar(const ResumenEstados &resumen);
     const ResumenEstados &resumen() const { return resumen_; }
 
+protected:
+    // Al cambiar de ancho un gráfico, sus etiquetas se recortan de nuevo.
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
 private:
     ResumenEstados resumen_;
     QChartView *estados_;

@@ -19,7 +19,11 @@
 #include "review/rejillaResultados.h"
 #include "store/dmQuelon.h"
 
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -218,6 +222,19 @@ private Q_SLOTS:
         QVERIFY(entero("select count(*) from tempCalles where __EstadoCalle = 1") > 0);
         QCOMPARE(entero("select count(*) from temporal1 where NOMBREVIA <> '' and __EstadoCalle is null"), 0);
 
+        // Cinco métodos en un gráfico estrecho: cada etiqueta cabe en lo que
+        // el gráfico deja al eje y conserva el principio del nombre (antes, el
+        // eje las dejaba todas en "...").
+        QCoreApplication::processEvents();
+        auto *porMetodo = hijo<QChartView>(v.get(), "GraficoPorMetodo");
+        QVERIFY(porMetodo->isVisible());
+        auto *eje = qobject_cast<QBarCategoryAxis *>(porMetodo->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(eje && eje->count() >= 4 && !eje->truncateLabels());
+        const QFontMetrics medida(eje->labelsFont());
+        for (const QString &etiqueta : eje->categories()) {
+            QVERIFY2(medida.horizontalAdvance(etiqueta) <= 0.4 * porMetodo->width(), qPrintable(etiqueta));
+            QVERIFY2(QString(etiqueta).remove(QChar(0x2026)).size() >= 3, qPrintable(etiqueta));
+        }
         prueba::capturar(v.get(), "calles-tras-lotes");
 
         // Los registros relacionados de la calle más repetida: tantos como su _freq.
