@@ -436,11 +436,12 @@ void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
     };
     enviarOtro();
     while (!enVuelo.empty()) {
-        // Si la última llamada fue bien, el lote siguiente sale antes de
+        // Mientras ninguna llamada falle, el lote siguiente sale antes de
         // recoger este: el servicio prepara uno mientras aquí se lee el
-        // otro. Tras un fallo va uno cada vez, y la pregunta de seguir se
-        // hace sin ninguna petición en vuelo.
-        if (fallosSeguidos_ == 0 && enVuelo.size() == 1)
+        // otro. Tras un fallo va uno cada vez hasta el final (un servicio
+        // que no admitiera dos conexiones fallaría un lote, no uno de cada
+        // dos), y la pregunta de seguir se hace sin ninguna petición en vuelo.
+        if (r_.llamadasFallidas == 0 && enVuelo.size() == 1)
             enviarOtro();
         Lote actual = std::move(enVuelo.front());
         enVuelo.pop_front();
