@@ -299,7 +299,7 @@ ResumenProceso MotorValores::Ejecucion::filas(const QList<Clave> &claves, qint64
     return terminar();
 }
 
-// ---- De una en una: la petición siguiente sale antes de escribir la actual ----
+// ---- De una en una: hasta dos peticiones en vuelo, escritas en su orden ----
 
 MotorValores::Ejecucion::Envio MotorValores::Ejecucion::enviar(const Clave &clave, const QString &literalEditado)
 {
@@ -336,9 +336,22 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
 {
     Contador &contador = ui_.contador();
     cortarLlamadas_ = true;
-    std::optional<Clave> clave = claves.siguiente();
-    Envio actual = clave ? enviar(*clave, literalEditado) : Envio{};
-    while (clave) {
+    std::deque<Envio> enVuelo;
+    bool leer = true;
+    const auto enviarOtra = [&] {
+        if (!leer)
+            return;
+        if (std::optional<Clave> clave = claves.siguiente())
+            enVuelo.push_back(enviar(*clave, literalEditado));
+        else
+            leer = false;
+    };
+    enviarOtra();
+    while (!enVuelo.empty()) {
+        // Como por lotes: mientras ninguna llamada falle, la petición
+        // siguiente sale antes de recoger esta.
+        if (r_.llamadasFallidas == 0 && enVuelo.size() == 1)
+            enviarOtra();
         // Una petición ya enviada que no se recoge se corta al destruirla.
         if (contador.cancelado()) {
             r_.cancelado = true;
@@ -346,19 +359,21 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
         }
         ++r_.procesados;
         contador.avanzar(1);
+        Envio actual = std::move(enVuelo.front());
+        enVuelo.pop_front();
         std::optional<Desenlace> desenlace = recoger(actual);
         if (!desenlace) {
             --r_.procesados;   // la clave queda como si no se hubiera llegado a ella
             r_.cancelado = true;
             break;
         }
-        // Se pregunta sin ninguna petición en vuelo: mientras el usuario
+        // Tras un fallo no hay ninguna petición en vuelo: mientras el usuario
         // piensa, ninguna agota su tiempo de espera.
-        const bool seguir = seguirTrasFallos();
-        std::optional<Clave> siguiente = seguir ? claves.siguiente() : std::nullopt;
-        Envio escrita = std::exchange(actual, siguiente ? enviar(*siguiente, literalEditado) : Envio{});
-        escritor_->aplicar(std::move(escrita.clave), std::move(*desenlace), false);
-        clave = std::move(siguiente);
+        if (!seguirTrasFallos())
+            leer = false;
+        if (enVuelo.empty())
+            enviarOtra();
+        escritor_->aplicar(std::move(actual.clave), std::move(*desenlace), false);
     }
 }
 

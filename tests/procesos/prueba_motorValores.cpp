@@ -454,12 +454,19 @@ private Q_SLOTS:
         QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
     }
 
-    // Por lotes va uno adelantado solo tras una llamada buena: tras cinco
+    void fallosPreguntanSinPeticionEnVuelo_data()
+    {
+        QTest::addColumn<int>("lote");
+        QTest::newRow("de una en una") << 1;
+        QTest::newRow("por lotes") << 4;
+    }
+    // Va una petición adelantada mientras ninguna llamada falle: tras cinco
     // fallidas seguidas se pregunta si seguir sin ninguna petición en vuelo,
     // y al responder No no sale ninguna más.
-    void lotesFallidosPreguntanSinPeticionEnVuelo()
+    void fallosPreguntanSinPeticionEnVuelo()
     {
-        Caso caso{.nombre = "", .columnas = 2, .filas = filasNumeradas(60), .lote = 4};
+        QFETCH(int, lote);
+        Caso caso{.nombre = "", .columnas = 2, .filas = filasNumeradas(60), .lote = lote};
         for (int i = 2; i <= 15; ++i)
             caso.lotesQueFallan << i;
         recibidas.clear();
@@ -467,7 +474,7 @@ private Q_SLOTS:
         ui.preguntas.clear();
         ui.respuestas.clear();
         ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
-        crearProyecto(caso, "lotes fallidos");
+        crearProyecto(caso, QStringLiteral("fallidos %1").arg(lote));
         ProcesoPrueba proceso(descripcion(caso), srv.url());
         proceso.ui = &ui;
         construirTablaTrabajo(*datos, proceso.descripcion());
@@ -476,7 +483,7 @@ private Q_SLOTS:
         QCOMPARE(ui.preguntas.size(), 1);
         QVERIFY(r.servicioSinRespuesta);
         QCOMPARE(recibidas.size(), 6);   // la buena y las cinco fallidas
-        QCOMPARE(r.procesados, 6 * caso.lote);
+        QCOMPARE(r.procesados, 6 * lote);
         QCOMPARE(r.llamadasFallidas, 5);
     }
 };
