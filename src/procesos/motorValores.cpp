@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -172,6 +173,58 @@ void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &d)
 }
 
 // ---- Una ejecución ----
+
+namespace {
+
+// Hasta dos peticiones en vuelo: mientras ninguna llamada falle, la
+// siguiente sale antes de recoger la actual, así el servicio prepara una
+// mientras aquí se lee la otra (y con un servicio lejano se solapan las
+// esperas de la red). Tras un fallo va una cada vez hasta el final: la
+// pregunta de seguir se hace sin ninguna petición en vuelo, y un servicio
+// que no admitiera dos conexiones fallaría una petición, no una de cada dos.
+template <class Peticion>
+class EnVuelo {
+public:
+    // enviar da la petición siguiente ya enviada, o nada al acabar.
+    explicit EnVuelo(std::function<std::optional<Peticion>()> enviar) : enviar_(std::move(enviar)) { otra(); }
+
+    // La petición que toca recoger; vacío al acabar.
+    std::optional<Peticion> siguiente(bool adelantar)
+    {
+        if (adelantar && cola_.size() == 1)
+            otra();
+        if (cola_.empty())
+            return std::nullopt;
+        Peticion p = std::move(cola_.front());
+        cola_.pop_front();
+        return p;
+    }
+    // Tras recoger una: si no queda ninguna en vuelo, sale la siguiente.
+    void reponer()
+    {
+        if (cola_.empty())
+            otra();
+    }
+    // No sale ninguna más; las que están en vuelo se recogen igual.
+    void parar() { abierto_ = false; }
+
+private:
+    void otra()
+    {
+        if (!abierto_)
+            return;
+        if (std::optional<Peticion> p = enviar_())
+            cola_.push_back(std::move(*p));
+        else
+            abierto_ = false;
+    }
+
+    std::function<std::optional<Peticion>()> enviar_;
+    std::deque<Peticion> cola_;
+    bool abierto_ = true;
+};
+
+} // namespace
 
 class MotorValores::Ejecucion {
 public:
@@ -336,22 +389,12 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
 {
     Contador &contador = ui_.contador();
     cortarLlamadas_ = true;
-    std::deque<Envio> enVuelo;
-    bool leer = true;
-    const auto enviarOtra = [&] {
-        if (!leer)
-            return;
+    EnVuelo<Envio> peticiones([&]() -> std::optional<Envio> {
         if (std::optional<Clave> clave = claves.siguiente())
-            enVuelo.push_back(enviar(*clave, literalEditado));
-        else
-            leer = false;
-    };
-    enviarOtra();
-    while (!enVuelo.empty()) {
-        // Como por lotes: mientras ninguna llamada falle, la petición
-        // siguiente sale antes de recoger esta.
-        if (r_.llamadasFallidas == 0 && enVuelo.size() == 1)
-            enviarOtra();
+            return enviar(*clave, literalEditado);
+        return std::nullopt;
+    });
+    while (std::optional<Envio> actual = peticiones.siguiente(r_.llamadasFallidas == 0)) {
         // Una petición ya enviada que no se recoge se corta al destruirla.
         if (contador.cancelado()) {
             r_.cancelado = true;
@@ -359,21 +402,16 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
         }
         ++r_.procesados;
         contador.avanzar(1);
-        Envio actual = std::move(enVuelo.front());
-        enVuelo.pop_front();
-        std::optional<Desenlace> desenlace = recoger(actual);
+        std::optional<Desenlace> desenlace = recoger(*actual);
         if (!desenlace) {
             --r_.procesados;   // la clave queda como si no se hubiera llegado a ella
             r_.cancelado = true;
             break;
         }
-        // Tras un fallo no hay ninguna petición en vuelo: mientras el usuario
-        // piensa, ninguna agota su tiempo de espera.
         if (!seguirTrasFallos())
-            leer = false;
-        if (enVuelo.empty())
-            enviarOtra();
-        escritor_->aplicar(std::move(actual.clave), std::move(*desenlace), false);
+            peticiones.parar();
+        peticiones.reponer();
+        escritor_->aplicar(std::move(actual->clave), std::move(*desenlace), false);
     }
 }
 
@@ -438,35 +476,21 @@ void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
 {
     cortarLlamadas_ = false;
     int numero = 0;
-    std::deque<Lote> enVuelo;
-    bool juntar = true;
-    const auto enviarOtro = [&] {
-        if (!juntar || r_.cancelado)
-            return;
+    EnVuelo<Lote> lotes([&]() -> std::optional<Lote> {
+        if (r_.cancelado)
+            return std::nullopt;
         Lote lote = juntarLote(claves, tamano, numero);
-        if (lote.llamada)
-            enVuelo.push_back(std::move(lote));
-        else
-            juntar = false;
-    };
-    enviarOtro();
-    while (!enVuelo.empty()) {
-        // Mientras ninguna llamada falle, el lote siguiente sale antes de
-        // recoger este: el servicio prepara uno mientras aquí se lee el
-        // otro. Tras un fallo va uno cada vez hasta el final (un servicio
-        // que no admitiera dos conexiones fallaría un lote, no uno de cada
-        // dos), y la pregunta de seguir se hace sin ninguna petición en vuelo.
-        if (r_.llamadasFallidas == 0 && enVuelo.size() == 1)
-            enviarOtro();
-        Lote actual = std::move(enVuelo.front());
-        enVuelo.pop_front();
-        const QList<Desenlace> desenlaces = recogerLote(actual);
+        if (!lote.llamada)
+            return std::nullopt;
+        return lote;
+    });
+    while (std::optional<Lote> actual = lotes.siguiente(r_.llamadasFallidas == 0)) {
+        const QList<Desenlace> desenlaces = recogerLote(*actual);
         if (!seguirTrasFallos())
-            juntar = false;
-        if (enVuelo.empty())
-            enviarOtro();
-        for (qsizetype j = 0; j < actual.claves.size(); ++j)
-            escritor_->aplicar(actual.claves.at(j), desenlaces.at(j), true);
+            lotes.parar();
+        lotes.reponer();
+        for (qsizetype j = 0; j < actual->claves.size(); ++j)
+            escritor_->aplicar(actual->claves.at(j), desenlaces.at(j), true);
     }
 }
 
