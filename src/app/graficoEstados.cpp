@@ -80,7 +80,8 @@ void ajustarEtiquetas(QChartView *vista, const QList<CuentaGrupo> &grupos)
 {
     const QList<QAbstractAxis *> ejes = vista->chart() ? vista->chart()->axes(Qt::Vertical) : QList<QAbstractAxis *>{};
     auto *eje = ejes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis *>(ejes.first());
-    if (!eje)
+    // Sin grupos la vista está oculta y aún guarda el gráfico anterior.
+    if (!eje || grupos.isEmpty())
         return;
     const QMargins margen = vista->chart()->margins();
     const int ancho = std::max(0, int(0.4 * (vista->width() - margen.left() - margen.right())) - 12);
