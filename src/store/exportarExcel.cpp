@@ -9,6 +9,7 @@
 #include "store/dialectoSQL.h"
 #include "base/errorQuelon.h"
 #include "store/exportar.h"
+#include "store/ficheroDestino.h"
 #include "store/utilQuelon.h"
 
 #include <QDateTime>
@@ -222,7 +223,8 @@ QString referencia(int fila, int col)
 
 class ZipLibro {
 public:
-    explicit ZipLibro(const QString &archivo) : archivo_(archivo)
+    // `nombre`: el que ve el usuario en los mensajes (se trabaja en una copia).
+    explicit ZipLibro(const QString &archivo, const QString &nombre = {}) : archivo_(nombre.isEmpty() ? archivo : nombre)
     {
         int error = 0;
         zip_ = zip_open(QFile::encodeName(archivo).constData(), 0, &error);
@@ -374,9 +376,11 @@ int mayorNumero(const QString &texto, const QString &patron)
     return mayor;
 }
 
-void anadirHoja(MotorBD &motor, const QString &archivo, const QString &hoja, const QString &tabla)
+void anadirHoja(MotorBD &motor, FicheroDestino &destino, const QString &hoja, const QString &tabla)
 {
-    ZipLibro zip(archivo);
+    const QString &archivo = destino.destino();
+    destino.copiarExistente();
+    ZipLibro zip(destino.temporal(), archivo);
     QString workbook = QString::fromUtf8(zip.leer(rutaWorkbook));
     if (hojasDeWorkbook(workbook).contains(hoja, Qt::CaseInsensitive))
         throw ErrorQuelon(QStringLiteral("El libro %1 ya tiene una hoja llamada %2: no se ha escrito nada.").arg(archivo, hoja));
@@ -457,7 +461,7 @@ bool existeHojaEnLibro(const QString &archivo, const QString &hoja)
 void exportarExcel(MotorBD &motor, const QString &archivoPedido, const QString &hojaPedida, const QString &tabla)
 {
     const QString archivo = rutaConExtension(archivoPedido, QStringLiteral("xlsx"));
-    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
+    comprobarDestinoExportacion(motor, archivo);
     const QString sufijo = QFileInfo(archivo).suffix().toLower();
     if (sufijo == QLatin1String("xls"))
         throw ErrorQuelon(QStringLiteral("No se puede escribir el formato .xls de Excel 97-2003: ningún componente libre lo "
@@ -474,28 +478,19 @@ void exportarExcel(MotorBD &motor, const QString &archivoPedido, const QString &
                               .arg(filasMaximasExcel));
 
     EsperaVisible espera(QStringLiteral("Exportando registros a Excel"));
-    if (QFileInfo::exists(archivo)) {
-        anadirHoja(motor, archivo, hoja, tabla);
+    // Se escribe aparte (un libro existente, en una copia) y se pone en su sitio al terminar bien.
+    FicheroDestino destino(archivo);
+    if (QFileInfo::exists(destino.destino())) {
+        anadirHoja(motor, destino, hoja, tabla);
     } else {
-        // Se escribe aparte y se pone en su sitio al terminar bien.
-        const QString temporal = archivo + QStringLiteral(".exportando.xlsx");
-        QFile::remove(temporal);
-        try {
-            LibroNuevo libro(temporal, hoja);
-            volcarTabla(motor, tabla, libro);
-            libro.cerrar();
-            // Cerrar un libro grande tarda: una parada pedida entretanto
-            // también deja el destino sin tocar.
-            comprobarParadaExportacion();
-        } catch (...) {
-            QFile::remove(temporal);
-            throw;
-        }
-        if (!QFile::rename(temporal, archivo)) {
-            QFile::remove(temporal);
-            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
-        }
+        LibroNuevo libro(destino.temporal(), hoja);
+        volcarTabla(motor, tabla, libro);
+        libro.cerrar();
     }
+    // Cerrar un libro grande tarda: una parada pedida entretanto también deja
+    // el destino sin tocar.
+    comprobarParadaExportacion();
+    destino.colocar();
     espera.cerrar();
     interfaz().mostrarMensaje(textoExportacionFinalizada());
 }
