@@ -64,15 +64,32 @@ constexpr off_t byteCandado = off_t(0x7FFFFFFF) << 32;
 // Un descriptor por fichero de proyecto, abierto hasta que el programa
 // termina: cerrar cualquier descriptor de un fichero suelta los bloqueos
 // POSIX que SQLite tiene sobre él en este proceso.
+QHash<QString, int> &abiertos()
+{
+    static QHash<QString, int> descriptores;
+    return descriptores;
+}
+
 int descriptor(const QString &ruta, const QString &id)
 {
-    static QHash<QString, int> abiertos;
-    if (const auto it = abiertos.constFind(id); it != abiertos.cend())
+    if (const auto it = abiertos().constFind(id); it != abiertos().cend())
         return *it;
     const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDWR | O_CLOEXEC);
     if (fd >= 0)
-        abiertos.insert(id, fd);
+        abiertos().insert(id, fd);
     return fd;
+}
+
+// El de un fichero ya borrado (un proyecto sustituido al compactarlo o al
+// importar encima) sí se cierra: si no, su espacio no se liberaría.
+void cerrarSiBorrado(const QString &id)
+{
+    const auto it = abiertos().find(id);
+    struct stat st {};
+    if (it != abiertos().end() && ::fstat(*it, &st) == 0 && st.st_nlink == 0) {
+        ::close(*it);
+        abiertos().erase(it);
+    }
 }
 
 struct flock candado(short tipo)
@@ -88,9 +105,18 @@ struct flock candado(short tipo)
 // Otro programa tiene el candado del fichero.
 bool candadoAjeno(const QString &ruta, const QString &id)
 {
-    const int fd = id.isEmpty() ? -1 : descriptor(ruta, id);
+    if (id.isEmpty())
+        return false;
     struct flock l = candado(F_WRLCK);
-    return fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+    if (const auto it = abiertos().constFind(id); it != abiertos().cend())
+        return ::fcntl(*it, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+    // Un fichero que este programa no tiene abierto como proyecto: el
+    // descriptor de la consulta se puede cerrar.
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_CLOEXEC);
+    const bool ajeno = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+    if (fd >= 0)
+        ::close(fd);
+    return ajeno;
 }
 
 bool tomarCandado(const QString &ruta, const QString &id)
@@ -101,12 +127,14 @@ bool tomarCandado(const QString &ruta, const QString &id)
     return fd < 0 || ::fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 
-void soltarCandado(const QString &ruta, const QString &id)
+void soltarCandado(const QString &id)
 {
-    const int fd = id.isEmpty() ? -1 : descriptor(ruta, id);
+    const auto it = abiertos().constFind(id);
+    if (it == abiertos().cend())
+        return;
     struct flock l = candado(F_UNLCK);
-    if (fd >= 0)
-        ::fcntl(fd, F_OFD_SETLK, &l);
+    ::fcntl(*it, F_OFD_SETLK, &l);
+    cerrarSiBorrado(id);
 }
 
 } // namespace
@@ -171,7 +199,7 @@ void BloqueoProyecto::renovar()
     if (id == identidad_ || id.isEmpty() || !tomarCandado(ruta_, id))
         return;
     if (!identidad_.isEmpty()) {
-        soltarCandado(ruta_, identidad_);
+        soltarCandado(identidad_);
         bloqueadosAqui().remove(identidad_);
     }
     identidad_ = id;
@@ -183,7 +211,7 @@ void BloqueoProyecto::soltar()
     if (!fichero_)
         return;
     if (!identidad_.isEmpty()) {
-        soltarCandado(ruta_, identidad_);
+        soltarCandado(identidad_);
         bloqueadosAqui().remove(identidad_);
     }
     fichero_->unlock();
