@@ -94,6 +94,13 @@ void crearProyectoMunicipios(const QString &ruta, int filas)
     m.ejecutar(QStringLiteral("create table parametros (nombre TEXT(50), valor TEXT(50), tipo TEXT(2))"));
 }
 
+qint64 contar(const QString &proyecto, const QString &select)
+{
+    MotorBD m(QStringLiteral("contar"));
+    m.abrir(proyecto, MotorBD::Modo::Lectura);
+    return m.valor(select).toLongLong();
+}
+
 bool generarHostiles(const QString &carpeta, const QStringList &casos)
 {
     return QProcess::execute(QStringLiteral("python3"), QStringList{QStringLiteral(FICHEROS_HOSTILES), carpeta} + casos) == 0;

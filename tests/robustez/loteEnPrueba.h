@@ -47,6 +47,9 @@ private:
 // municipio en MUNI y la columna de salida C3.
 void crearProyectoMunicipios(const QString &ruta, int filas);
 
+// El número que da `select` en el proyecto, abierto solo para leer.
+qint64 contar(const QString &proyecto, const QString &select);
+
 // Escribe los casos de ficherosHostiles.py en la carpeta (CASO.ext). false si falla.
 bool generarHostiles(const QString &carpeta, const QStringList &casos);
 QString ficheroHostil(const QString &carpeta, const QString &caso);

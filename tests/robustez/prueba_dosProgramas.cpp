@@ -28,13 +28,6 @@ namespace {
 
 const QString enOtroPrograma = QStringLiteral("El proyecto está abierto en otro programa");
 
-qint64 contar(const QString &proyecto, const QString &select)
-{
-    MotorBD m(QStringLiteral("contar"));
-    m.abrir(proyecto, MotorBD::Modo::Lectura);
-    return m.valor(select).toLongLong();
-}
-
 } // namespace
 
 class PruebaDosProgramas : public QObject {
@@ -52,7 +45,7 @@ class PruebaDosProgramas : public QObject {
     static bool trabajando(const QString &proyecto)
     {
         return QFile::exists(proyecto + ".lock") &&
-               contar(proyecto, "select count(*) from sqlite_master where name = 'tempMunis'") > 0;
+               prueba::contar(proyecto, "select count(*) from sqlite_master where name = 'tempMunis'") > 0;
     }
 
 private Q_SLOTS:
@@ -92,7 +85,7 @@ private Q_SLOTS:
 
         s = prueba::Lote::esperar(primero);
         QVERIFY2(s.estado == 0, qPrintable(s.texto()));
-        QCOMPARE(contar(proyecto, "select count(*) from temporal1 where __estadoMunic is null"), 0);
+        QCOMPARE(prueba::contar(proyecto, "select count(*) from temporal1 where __estadoMunic is null"), 0);
         QVERIFY(!QFile::exists(proyecto + ".lock"));
     }
 
@@ -136,7 +129,7 @@ private Q_SLOTS:
         const prueba::SalidaLote s =
             lote.ejecutar({"codificar-municipios", proyecto, "--entrada", "MUNI", "--cod3", "C3"});
         QVERIFY2(s.estado == 0, qPrintable(s.texto()));
-        QCOMPARE(contar(proyecto, "select count(*) from temporal1 where __estadoMunic is null"), 0);
+        QCOMPARE(prueba::contar(proyecto, "select count(*) from temporal1 where __estadoMunic is null"), 0);
     }
 
     // La ventana con el proyecto abierto lo tiene para ella.
@@ -186,7 +179,7 @@ private Q_SLOTS:
         }
         const prueba::SalidaLote s = prueba::Lote::esperar(primero);
         QVERIFY2(s.estado == 0, qPrintable(s.texto()));
-        QCOMPARE(contar(proyecto, "select count(*) from temporal1 where C3 = 'x'"), 0);
+        QCOMPARE(prueba::contar(proyecto, "select count(*) from temporal1 where C3 = 'x'"), 0);
     }
 };
 

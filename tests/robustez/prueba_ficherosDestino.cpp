@@ -44,13 +44,6 @@ QByteArray huella(const QString &fichero)
     return h.result();
 }
 
-qint64 contar(const QString &proyecto, const QString &select)
-{
-    MotorBD m(QStringLiteral("contar"));
-    m.abrir(proyecto, MotorBD::Modo::Lectura);
-    return m.valor(select).toLongLong();
-}
-
 } // namespace
 
 class PruebaFicherosDestino : public QObject {
@@ -138,8 +131,8 @@ private Q_SLOTS:
             lote.ejecutar({"exportar", proyecto, enlace, "--tabla", "temporal1", "--sustituir-tabla", "--hoja", "temporal1"});
         QCOMPARE(s.estado, 1);
         QVERIFY2(s.errores.contains("es el propio proyecto abierto"), qPrintable(s.texto()));
-        QCOMPARE(contar(proyecto, "select count(*) from pragma_table_info('temporal1') where name = '_clavepri'"), 1);
-        QCOMPARE(contar(proyecto, "select count(*) from temporal1"), 5);
+        QCOMPARE(prueba::contar(proyecto, "select count(*) from pragma_table_info('temporal1') where name = '_clavepri'"), 1);
+        QCOMPARE(prueba::contar(proyecto, "select count(*) from temporal1"), 5);
         QCOMPARE(QFileInfo(enlace).isSymLink(), simbolico);
     }
 };

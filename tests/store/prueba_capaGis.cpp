@@ -106,6 +106,15 @@ class PruebaCapaGis : public QObject {
         return exportarCapaGis(*motor, dir.filePath(nombre), o);
     }
 
+    // Un proyecto como el de la prueba, en su fichero, abierto.
+    std::unique_ptr<MotorBD> otroProyecto(const QString &nombre)
+    {
+        crearProyecto(dir.filePath(nombre + ".qln"));
+        auto m = std::make_unique<MotorBD>(nombre);
+        m->abrir(dir.filePath(nombre + ".qln"));
+        return m;
+    }
+
     // Los ficheros de capa con ese nombre y las carpetas temporales que haya.
     QStringList restos(const QString &base)
     {
@@ -223,10 +232,8 @@ private Q_SLOTS:
     // empiezan por "_", también _dirCompleta, no salen.
     void sinColumnasInternas()
     {
-        const QString otro = dir.filePath("internas.qln");
-        crearProyecto(otro);
-        MotorBD m(QStringLiteral("internas"));
-        m.abrir(otro);
+        const std::unique_ptr<MotorBD> base = otroProyecto("internas");
+        MotorBD &m = *base;
         m.ejecutar("alter table temporal1 add _dirCompleta TEXT(200)");
         m.ejecutar("update temporal1 set _dirCompleta = 'x'");
         for (const char *f : {"internas.gpkg", "internas.geojson"}) {
@@ -239,10 +246,8 @@ private Q_SLOTS:
     // y caracteres de control. El GeoJSON es JSON válido para otro lector.
     void geojsonConTextosHostiles()
     {
-        const QString otro = dir.filePath("hostil.qln");
-        crearProyecto(otro);
-        MotorBD m(QStringLiteral("hostil"));
-        m.abrir(otro);
+        const std::unique_ptr<MotorBD> base = otroProyecto("hostil");
+        MotorBD &m = *base;
         m.ejecutar("update temporal1 set MUNICIPIO_LITERAL = cast(x'56454cff4f5249c3' as text) where ID = 1");
         m.ejecutar("update temporal1 set MUNICIPIO_LITERAL = 'a\"b\\c' || char(9, 10, 13, 1, 0x7f) || '}' where ID = 5");
         exportarCapaGis(m, dir.filePath("hostil.geojson"), {});
@@ -261,10 +266,8 @@ private Q_SLOTS:
     // Más de 255 campos no caben en la tabla dBase de un shapefile.
     void masCamposQueUnShapefile()
     {
-        const QString ancho = dir.filePath("ancho.qln");
-        crearProyecto(ancho);
-        MotorBD m(QStringLiteral("ancho"));
-        m.abrir(ancho);
+        const std::unique_ptr<MotorBD> base = otroProyecto("ancho");
+        MotorBD &m = *base;
         for (int i = 0; i < 250; ++i)
             m.ejecutar(QStringLiteral("alter table temporal1 add C%1 TEXT(5)").arg(i));
         try {
