@@ -69,21 +69,25 @@ void ServidorHttp::cerrarVencidas()
         if (c.pendiente.isEmpty() ? c.desde.hasExpired(esperaInactivaMs_) : c.desde.hasExpired(esperaCabecerasMs_))
             (c.pendiente.isEmpty() ? inactivas : lentas) << it.key();
     }
-    for (QTcpSocket *s : std::as_const(lentas)) {
-        s->write("HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        s->flush();
-        cerrar(s);
-    }
+    for (QTcpSocket *s : std::as_const(lentas))
+        cerrar(s, "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     for (QTcpSocket *s : std::as_const(inactivas))
         cerrar(s);
 }
 
-// Fuera de la cuenta en el acto: su descriptor queda libre ya.
-void ServidorHttp::cerrar(QTcpSocket *socket)
+// Fuera de la cuenta en el acto: su descriptor queda libre ya. La despedida
+// es corta y cabe en el búfer del sistema: sale antes del cierre ordenado.
+void ServidorHttp::cerrar(QTcpSocket *socket, const QByteArray &despedida)
 {
     conexiones_.remove(socket);
-    socket->abort();
-    socket->deleteLater();
+    if (despedida.isEmpty()) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->write(despedida);
+    socket->flush();
+    socket->disconnectFromHost();
 }
 
 // Cierra la conexión que más lleva esperando una petición (ninguna que esté
@@ -119,6 +123,8 @@ void ServidorHttp::incomingConnection(qintptr descriptor)
 
 void ServidorHttp::leer(QTcpSocket *socket)
 {
+    if (!conexiones_.contains(socket))
+        return;   // ya cerrada, a falta de que se vaya
     Conexion &e = conexiones_[socket];
     // Una petición nueva, o un trozo más del cuerpo de la que ya tiene sus
     // cabeceras, empieza la cuenta de su espera.

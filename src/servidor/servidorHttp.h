@@ -68,7 +68,7 @@ private:
     void leer(QTcpSocket *socket);
     void cerrarVencidas();
     void dejarSitio();
-    void cerrar(QTcpSocket *socket);
+    void cerrar(QTcpSocket *socket, const QByteArray &despedida = {});
     void atender(QTcpSocket *socket);
     void enviar(QTcpSocket *socket, const RespuestaHttp &respuesta, bool mantener);
 

@@ -304,7 +304,13 @@ public:
                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheetData>");
     }
-    void terminar() { salida_.write("</sheetData></worksheet>"); }
+    void terminar()
+    {
+        salida_.write("</sheetData></worksheet>");
+        if (!salida_.flush() || salida_.error() != QFileDevice::NoError)
+            throw ErrorQuelon(QStringLiteral("No se puede escribir la hoja en %1: el disco puede estar lleno")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(salida_.fileName()).absolutePath())));
+    }
     void numero(int f, int c, double v) override
     {
         celda(f, c, QString(), QStringLiteral("<v>%1</v>").arg(QString::number(v, 'g', 17)));
@@ -438,6 +444,36 @@ void anadirHoja(MotorBD &motor, FicheroDestino &destino, const QString &hoja, co
     zip.cerrar();
 }
 
+// Ni libxlsxwriter ni su fichero temporal avisan de todos los fallos de
+// escritura (un disco lleno deja un libro cortado o una hoja a medias):
+// antes de ponerlo en su sitio se lee entero, cada parte con su CRC, y cada
+// hoja debe terminar en </worksheet>.
+void comprobarLibroEscrito(const QString &ruta, const QString &archivo)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(ruta).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    bool entero = zip != nullptr;
+    for (zip_int64_t i = 0; entero && i < zip_get_num_entries(zip, 0); ++i) {
+        zip_file_t *parte = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        QByteArray cola;
+        char bloque[65536];
+        zip_int64_t leidos = -1;
+        while (parte && (leidos = zip_fread(parte, bloque, sizeof bloque)) > 0)
+            cola = QByteArray(cola + QByteArray(bloque, qsizetype(leidos))).right(64);
+        if (parte)
+            zip_fclose(parte);
+        const QString nombre = QString::fromUtf8(zip_get_name(zip, zip_uint64_t(i), 0));
+        entero = leidos == 0 && (!nombre.startsWith(QLatin1String("xl/worksheets/")) ||
+                                 cola.trimmed().endsWith("</worksheet>"));
+    }
+    if (zip)
+        zip_discard(zip);
+    if (!entero)
+        throw ErrorQuelon(QStringLiteral("No se ha podido escribir el libro %1 entero (el disco puede estar lleno): "
+                                         "no se ha sustituido ningún fichero.")
+                              .arg(archivo));
+}
+
 void comprobarNombreHoja(const QString &hoja)
 {
     static const QRegularExpression prohibidos(QStringLiteral("[\\[\\]:*?/\\\\]"));
@@ -490,6 +526,7 @@ void exportarExcel(MotorBD &motor, const QString &archivoPedido, const QString &
     // Cerrar un libro grande tarda: una parada pedida entretanto también deja
     // el destino sin tocar.
     comprobarParadaExportacion();
+    comprobarLibroEscrito(destino.temporal(), destino.destino());
     destino.colocar();
     espera.cerrar();
     interfaz().mostrarMensaje(textoExportacionFinalizada());

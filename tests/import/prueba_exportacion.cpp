@@ -201,7 +201,9 @@ private Q_SLOTS:
         datos->ejecutarSQL("alter table temporal1 add MUNICIPIO_LITERAL_NORM TEXT(30)");
         datos->ejecutarSQL("update temporal1 set MUNICIPIO_LITERAL = 'Peñíscola €', MUNICIPIO_LITERAL_NORM = 'PEÑÍSCOLA'");
         exportarDbase(motor(), ruta("salida"));
-        QCOMPARE(ui->mensajes, QStringList{"Exportación finalizada"});
+        QCOMPARE(ui->mensajes, (QStringList{"Columnas con otro nombre en dBase (como mucho 10 letras sin acento, cifras "
+                                            "o _):\n  MUNICIPIO_LITERAL -> MUNICIPIO_\n  MUNICIPIO_LITERAL_NORM -> MUNICIPI_1",
+                                            "Exportación finalizada"}));
         QVERIFY(ui->mensajesConEspera.isEmpty());
         const QJsonObject r = leer({"dbf", ruta("salida.dbf")});
         QCOMPARE(r["ldid"].toInt(), 0x57);

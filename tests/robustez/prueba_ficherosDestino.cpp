@@ -39,7 +39,7 @@ QByteArray huella(const QString &fichero)
     for (const QString &n : hermanos) {
         QFile f(fi.dir().filePath(n));
         if (f.open(QIODevice::ReadOnly))
-            h.addData(n.toUtf8() + f.readAll());
+            h.addData(QByteArray(n.toUtf8() + f.readAll()));
     }
     return h.result();
 }
@@ -120,7 +120,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, simbolico);
         QFETCH(QString, extension);
-        const QString proyecto = lote.ruta("propio.qln");
+        const QString proyecto = lote.ruta(QStringLiteral("propio-%1.qln").arg(QTest::currentDataTag()));
         crearProyecto(proyecto, 5);
         const QString enlace = lote.ruta("enlace." + extension);
         QFile::remove(enlace);

@@ -495,13 +495,15 @@ private Q_SLOTS:
             QVERIFY(t->waitForConnected(5000));
         }
         lento.write("POST /quelon2/services/CodificadorMunicipio HTTP/1.1\r\nHost: x\r\n");
+        QVERIFY(lento.flush());
         QVERIFY(intercambio(quieto, "GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200"));
         QElapsedTimer reloj;
         reloj.start();
         QVERIFY(quieto.state() != QAbstractSocket::ConnectedState || quieto.waitForDisconnected(5000));
+        QVERIFY(lento.waitForReadyRead(5000));
+        QVERIFY(lento.readAll().startsWith("HTTP/1.1 408"));
         QVERIFY(lento.state() != QAbstractSocket::ConnectedState || lento.waitForDisconnected(5000));
         QVERIFY(reloj.elapsed() < 3000);
-        QVERIFY(lento.readAll().startsWith("HTTP/1.1 408"));
     }
 
     // Con pocos descriptores (aquí 128; en la práctica, 1024 y más de mil
