@@ -9,7 +9,9 @@
 #include "version.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
+#include <memory>
 #include <optional>
 
 using namespace quelon;
@@ -46,7 +48,15 @@ QString textoUso()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Solo las órdenes que dibujan cargan Qt Gui, y sin pantalla: quelon-lote
+    // sigue funcionando en un servidor.
+    const lote::Orden *pedida = lote::ordenPedida(argc, argv);
+    if (pedida && pedida->conGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> aplicacion = pedida && pedida->conGui
+                                                              ? std::make_unique<QGuiApplication>(argc, argv)
+                                                              : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *aplicacion;
     QCoreApplication::setApplicationName(QStringLiteral("quelon-lote"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELON_VERSION));
 
