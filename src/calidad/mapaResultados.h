@@ -26,6 +26,7 @@ public:
     void fijarPuntos(PuntosMapa puntos);
     void colorearPorMetodo(bool metodo);
     void resaltar(std::optional<QPointF> punto);
+    std::optional<QPointF> resaltado() const { return resaltado_; }
     // Encuadra todos los puntos.
     void verTodo();
     // Metros por píxel y centro de la vista (para las pruebas y la escala).
