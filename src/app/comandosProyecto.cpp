@@ -268,6 +268,11 @@ void ComandosProyecto::mapaResultados()
     mapa_->raise();
 }
 
+VentanaMapa *ComandosProyecto::mapa() const
+{
+    return mapa_;
+}
+
 void ComandosProyecto::exportarCapaGis()
 {
     if (!hayProyecto(p_.ventana))

@@ -47,7 +47,7 @@ public:
     void informeCalidad();
     // Abre (o vuelve a leer y trae delante) el mapa de resultados.
     void mapaResultados();
-    VentanaMapa *mapa() const { return mapa_; }
+    VentanaMapa *mapa() const;
 
 Q_SIGNALS:
     // Un proyecto quedó abierto (la rejilla ya muestra temporal1).

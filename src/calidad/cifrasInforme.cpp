@@ -9,6 +9,7 @@
 #include "store/utilQuelon.h"
 
 #include <QLocale>
+#include <QMap>
 #include <QSqlQuery>
 #include <QSqlRecord>
 

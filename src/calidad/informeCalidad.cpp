@@ -15,6 +15,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace quelon {
 
 namespace {
@@ -113,7 +115,7 @@ public:
                             "h1 { font-size: 18pt; } h2 { font-size: 13pt; margin-top: 18pt; border-bottom: 1px solid #999; }"
                             "h3 { font-size: 11pt; }"
                             "table { border-collapse: collapse; margin: 4pt 0 8pt 0; }"
-                            "th, td { border: 1px solid #bbb; padding: 2pt 6pt; }"
+                            "th, td { border: 1px solid #bbb; padding: 3px 6px; }"
                             "th { background: #eee; text-align: left; } td.n { text-align: right; }"
                             "tr { page-break-inside: avoid; }"
                             "</style></head><body>\n");
@@ -135,8 +137,11 @@ private:
     // Tabla con cabeceras; las celdas que son números van a la derecha.
     void tabla(const QStringList &cabeceras, const QList<QStringList> &filas, const QString &clase = {})
     {
-        t_ += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"%1><tr>")
-                  .arg(clase.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(clase));
+        // Las tablas anchas ocupan la página: sus cabeceras no se parten a media palabra.
+        const bool ancha = cabeceras.size() > 4;
+        t_ += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"%1%2><tr>")
+                  .arg(clase.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(clase),
+                       ancha ? QStringLiteral(" width=\"100%\"") : QString());
         for (const QString &h : cabeceras)
             t_ += QStringLiteral("<th>") + esc(h) + QStringLiteral("</th>");
         t_ += QStringLiteral("</tr>\n");
@@ -258,6 +263,10 @@ void escribirPdf(const CifrasInforme &c, QIODevice &destino)
     documento.setDefaultFont(letra);
     documento.setHtml(Html(c, &documento).texto());
     QPdfWriter pdf(&destino);
+    // A la resolución de la pantalla: márgenes de celda e imágenes (en
+    // píxeles) miden en el papel lo mismo que en el HTML; el texto sigue
+    // siendo vectorial.
+    pdf.setResolution(96);
     pdf.setTitle(QStringLiteral("Informe de calidad"));
     pdf.setCreator(QStringLiteral("Quelon"));
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),

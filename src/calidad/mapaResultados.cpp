@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -94,6 +95,7 @@ void LienzoMapa::verTodo()
     centro_ = QPointF((x0 + x1) / 2, (y0 + y1) / 2);
     // Un 5 % de margen y al menos 100 m de vista.
     escala_ = std::max({(x1 - x0) / std::max(1, width()), (y1 - y0) / std::max(1, height()), 100.0 / std::max(1, width())}) * 1.05;
+    encuadrada_ = true;
     cambiarVista();
 }
 
@@ -246,7 +248,10 @@ void LienzoMapa::paintEvent(QPaintEvent *)
 
 void LienzoMapa::resizeEvent(QResizeEvent *)
 {
-    cambiarVista();
+    if (encuadrada_)
+        verTodo();
+    else
+        cambiarVista();
 }
 
 void LienzoMapa::wheelEvent(QWheelEvent *e)
@@ -257,6 +262,7 @@ void LienzoMapa::wheelEvent(QWheelEvent *e)
     escala_ = std::clamp(escala_, 0.01, 1e5);
     const QPointF despues = aMundo(e->position());
     centro_ += antes - despues;
+    encuadrada_ = false;
     cambiarVista();
 }
 
@@ -276,6 +282,7 @@ void LienzoMapa::mouseMoveEvent(QMouseEvent *e)
     if (!movido_ && d.manhattanLength() < 4)
         return;
     movido_ = true;
+    encuadrada_ = false;
     centro_ -= QPointF(d.x() * escala_, -d.y() * escala_);
     arrastre_ = e->position().toPoint();
     cambiarVista();

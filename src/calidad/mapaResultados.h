@@ -64,6 +64,8 @@ private:
     QImage imagen_;   // los puntos de la vista actual
     std::optional<QPoint> arrastre_;
     bool movido_ = false;
+    // Hasta que el usuario acerca o mueve, la vista sigue encuadrando todo al cambiar de tamaño.
+    bool encuadrada_ = true;
 };
 
 class VentanaMapa : public QWidget {

@@ -93,8 +93,9 @@ public:
                                        x + QStringLiteral(" is null or ") + y + QStringLiteral(" is null or ") + y +
                                            QStringLiteral(" = 0 or ") + x + QStringLiteral(" = 0")}} +
                filtrosPorEstado(columnaEstado()) +
-               EleccionRejilla{QStringLiteral("Coordenadas sospechosas"),
-                               condicionSospechosas({tablaTrabajo(), p.coColCodVia, p.coColX, p.coColY, columnaEstado()})};
+               QList<EleccionRejilla>{{QStringLiteral("Coordenadas sospechosas"),
+                                       condicionSospechosas({tablaTrabajo(), p.coColCodVia, p.coColX, p.coColY, columnaEstado()}),
+                                       {}, {}}};
     }
 
     QList<EleccionRejilla> ordenes(const ParametrosProceso &p) const override

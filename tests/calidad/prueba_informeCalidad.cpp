@@ -89,11 +89,8 @@ class PruebaInformeCalidad : public QObject {
         QVERIFY2(s.estado == estado, qPrintable(argumentos.join(' ') + QStringLiteral(": ") + s.texto()));
     }
 
-    void abrir(const QString &ruta)
-    {
-        datos->fijarBaseDatos(ruta);
-        datos->abrir();
-    }
+    // Con el bloqueo de escritura: quelon-lote solo puede leerlo.
+    void abrir(const QString &ruta) { datos->abrirProyecto(ruta, TDataQuelon::Acceso::Escritura); }
 
     QVariant valor(const QString &sql) { return datos->motor().valor(sql); }
 
@@ -137,12 +134,14 @@ private Q_SLOTS:
         datos = std::make_unique<TDataQuelon>();
         QVERIFY(servicios.arrancar({}, {"--registros", "1500", "--municipios", "3", "--vias", "6", "--sospechosas", "15"}));
         servicios.configurarIni();
+        // La importación deja su proyecto abierto y bloqueado: quelon-lote trabaja en una copia.
+        const QString importado = dir.filePath("importado.qln");
+        QVERIFY(servicios.importarMuestra(importado));
         proyecto = dir.filePath("muestra.qln");
-        QVERIFY(servicios.importarMuestra(proyecto));
-        datos->motor().cerrar();
+        datos->ejecutarSQL(QStringLiteral("vacuum into '%1'").arg(proyecto));
         lote = std::make_unique<prueba::Lote>(dir.path());
         lotePide({"codificar-municipios", proyecto, "--entrada", "MUNICIPIO", "--crear-columnas"});
-        lotePide({"codificar-calles", proyecto, "--municipio", "nuva_cmun3", "--tipo", "TIPOVIA", "--nombre", "NOMBREVIA",
+        lotePide({"codificar-calles", proyecto, "--municipio", "nuva_cmun3", "--tipo", "TIPOVIA", "--nombre", "NOMBREVIA", "--nivel", "1",
                   "--crear-columnas"});
         lotePide({"asignar-coordenadas", proyecto, "--via", "nuva_cdvia", "--numero", "NUMERO", "--calificador", "CALIFICADO",
                   "--crear-columnas"});
@@ -169,7 +168,8 @@ private Q_SLOTS:
         QStringList parrafos;
         if (extension == "pdf") {
             QVERIFY(ejecutarPrograma("pdfinfo", {salida}).contains("A4"));
-            const QString texto = ejecutarPrograma("pdftotext", {"-layout", salida, "-"});
+            // NFKC deshace las ligaduras del tipo de letra ("ﬁ").
+            const QString texto = ejecutarPrograma("pdftotext", {"-layout", salida, "-"}).normalized(QString::NormalizationForm_KC);
             filas = celdasPdf(texto);
             parrafos = texto.split('\n');
         } else {
@@ -216,8 +216,14 @@ private Q_SLOTS:
         const qint64 presentes = valor("select count(*) from temporal1 where __EstadoCoord = 1 and " + plantado).toLongLong();
         QVERIFY2(presentes >= 5, qPrintable(QString::number(presentes)));
         QCOMPARE(valor("select count(*) from temporal1 where " + plantado + " and not " + sospechosa).toLongLong(), 0);
-        const qint64 buenas = valor("select count(*) from temporal1 where __EstadoCoord = 1 and not " + plantado).toLongLong();
-        const qint64 falsas = valor("select count(*) from temporal1 where not " + plantado + " and " + sospechosa).toLongLong();
+        // Un lote que el servicio contesta sin X ni Y queda codificado con 0 y 0:
+        // no es una coordenada buena y se marca.
+        const QString conCoordenadas = "__EstadoCoord = 1 and Coord_X <> 0 and Coord_Y <> 0";
+        QCOMPARE(valor("select count(*) from temporal1 where __EstadoCoord = 1 and not " + plantado +
+                       " and (Coord_X = 0 or Coord_Y = 0) and not " + sospechosa).toLongLong(), 0);
+        const qint64 buenas = valor("select count(*) from temporal1 where " + conCoordenadas + " and not " + plantado).toLongLong();
+        const qint64 falsas =
+            valor("select count(*) from temporal1 where " + conCoordenadas + " and not " + plantado + " and " + sospechosa).toLongLong();
         QVERIFY2(falsas * 100 < buenas, qPrintable(QStringLiteral("%1 de %2 buenas sospechosas").arg(falsas).arg(buenas)));
 
         // El filtro "Coordenadas sospechosas" de la rejilla, sobre la tabla de trabajo.
@@ -239,9 +245,7 @@ private Q_SLOTS:
     void fallosYCambiosAMano()
     {
         const QString copia = dir.filePath("copia.qln");
-        datos->motor().cerrar();
-        QFile::remove(copia);
-        QVERIFY(QFile::copy(proyecto, copia));
+        datos->ejecutarSQL(QStringLiteral("vacuum into '%1'").arg(copia));
         FicheroIni caido(dir.filePath("caido.ini"));
         caido.escribir(QLatin1String(config::seccionWsdl), QLatin1String(config::claveMunic),
                        QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
@@ -252,7 +256,6 @@ private Q_SLOTS:
         abrir(copia);
         datos->ejecutarSQL("create table historial (fecha TEXT, usuario TEXT, cambio TEXT)");
         datos->ejecutarSQL("insert into historial values ('2026-12-13T10:00:00', 'ana', 'Coordenadas tecleadas')");
-        datos->motor().cerrar();
         const QString conHistorial = dir.filePath("con-historial.html");
         lotePide({"informe", copia, conHistorial});
         abrir(proyecto);
@@ -291,9 +294,7 @@ private Q_SLOTS:
             previo.write("previo");
             previo.close();
         }
-        datos->motor().cerrar();
         lotePide({"informe", proyecto, ruta}, 1);
-        abrir(proyecto);
         if (hayPrevio) {
             QVERIFY(previo.open(QIODevice::ReadOnly));
             QCOMPARE(previo.readAll(), QByteArray("previo"));

@@ -16,6 +16,7 @@
 #include "store/utilQuelon.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace quelon;
