@@ -62,7 +62,7 @@ TablaInforme tablaMunicipios(MotorBD &motor, const std::vector<ProcesoHecho> &he
     t.cabeceras << QStringLiteral("Municipio") << QStringLiteral("Registros");
     QStringList sumas, fallidos;
     for (const ProcesoHecho &h : hechos) {
-        t.cabeceras << h.d->nombreCorto() + QStringLiteral(": codificados");
+        t.cabeceras << h.d->nombreCorto() + QStringLiteral(" %");
         sumas << QStringLiteral("sum(%1 = 1)").arg(sql::id(h.estado));
         fallidos << QStringLiteral("%1 = 999").arg(sql::id(h.estado));
     }
@@ -90,7 +90,7 @@ TablaInforme tablaMunicipios(MotorBD &motor, const std::vector<ProcesoHecho> &he
         while (m.next())
             cuentas[m.value(1).toString()][m.value(0).toString()] = m.value(2).toLongLong();
         for (auto c = cuentas.cbegin(); c != cuentas.cend(); ++c) {
-            t.cabeceras << QStringLiteral("Método %1").arg(h.d->nombreMetodo(c.key()));
+            t.cabeceras << h.d->nombreMetodo(c.key());
             for (auto i = fila.cbegin(); i != fila.cend(); ++i)
                 t.filas[i.value()].insert(t.filas[i.value()].size(), QString::number(c.value().value(i.key())));
         }

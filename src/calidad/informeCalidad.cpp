@@ -1,6 +1,7 @@
 #include "calidad/informeCalidad.h"
 
 #include "base/errorQuelon.h"
+#include "calidad/paletaGrupos.h"
 #include "calidad/cifrasInforme.h"
 
 #include <QRegularExpression>
@@ -21,10 +22,6 @@ namespace quelon {
 
 namespace {
 
-const QList<QColor> colores{QColor(0x2e, 0x7d, 0x32), QColor(0xf9, 0xa8, 0x25), QColor(0xc6, 0x28, 0x28),
-                            QColor(0x15, 0x65, 0xc0), QColor(0x6a, 0x1b, 0x9a), QColor(0x00, 0x83, 0x8f),
-                            QColor(0x8d, 0x6e, 0x63), QColor(0x75, 0x75, 0x75)};
-
 QString esc(const QString &t)
 {
     return t.toHtmlEscaped();
@@ -39,6 +36,13 @@ QString porcentaje(qint64 parte, qint64 total)
 {
     return total == 0 ? QStringLiteral("-")
                       : QLocale(QLocale::Spanish).toString(100.0 * double(parte) / double(total), 'f', 1) + QStringLiteral(" %");
+}
+
+// Las etiquetas largas se acortan: caben delante de la barra.
+QString etiquetaBarra(const QString &etiqueta)
+{
+    constexpr int maximo = 34;
+    return etiqueta.size() <= maximo ? etiqueta : etiqueta.left(maximo - 1).trimmed() + QStringLiteral("…");
 }
 
 // Gráfico de barras horizontales, una por grupo: la misma geometría para el
@@ -68,9 +72,9 @@ QString svgBarras(const QList<CuentaGrupo> &grupos)
         const int y = Barras::margen + i * Barras::alto;
         const int l = b.largo(grupos[i].registros);
         s += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\" font-size=\"12\">%3</text>")
-                 .arg(Barras::etiqueta - 6).arg(y + 16).arg(esc(grupos[i].etiqueta));
+                 .arg(Barras::etiqueta - 6).arg(y + 16).arg(esc(etiquetaBarra(grupos[i].etiqueta)));
         s += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"18\" fill=\"%4\"/>")
-                 .arg(Barras::etiqueta).arg(y + 3).arg(l).arg(colores[i % colores.size()].name());
+                 .arg(Barras::etiqueta).arg(y + 3).arg(l).arg(colorGrupo(i).name());
         s += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"12\">%3</text>")
                  .arg(Barras::etiqueta + l + 6).arg(y + 16).arg(entero(grupos[i].registros));
     }
@@ -92,8 +96,9 @@ QImage imagenBarras(const QList<CuentaGrupo> &grupos)
         const int y = Barras::margen + i * Barras::alto;
         const int l = b.largo(grupos[i].registros);
         p.setPen(Qt::black);
-        p.drawText(QRect(0, y, Barras::etiqueta - 6, Barras::alto), Qt::AlignRight | Qt::AlignVCenter, grupos[i].etiqueta);
-        p.fillRect(QRect(Barras::etiqueta, y + 3, l, 18), colores[i % colores.size()]);
+        p.drawText(QRect(0, y, Barras::etiqueta - 6, Barras::alto), Qt::AlignRight | Qt::AlignVCenter,
+                   etiquetaBarra(grupos[i].etiqueta));
+        p.fillRect(QRect(Barras::etiqueta, y + 3, l, 18), colorGrupo(i));
         p.drawText(QRect(Barras::etiqueta + l + 6, y, 90, Barras::alto), Qt::AlignLeft | Qt::AlignVCenter,
                    entero(grupos[i].registros));
     }
@@ -223,6 +228,8 @@ private:
         if (c_.municipios.cabeceras.isEmpty())
             return;
         titulo(2, QStringLiteral("Registros por municipio"));
+        parrafo(QStringLiteral("Por proceso, el porcentaje de registros codificados (estado 1); por método, sus "
+                               "registros; fallidos, los que tienen el estado 999 en algún proceso."));
         tabla(c_.municipios.cabeceras, c_.municipios.filas, QStringLiteral("municipios"));
     }
 
@@ -271,6 +278,9 @@ void escribirPdf(const CifrasInforme &c, QIODevice &destino)
     pdf.setCreator(QStringLiteral("Quelon"));
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                   QPageLayout::Millimeter));
+    // Con su tamaño de página el documento usa el ancho entre los márgenes
+    // de la hoja (sin él, print() añade 2 cm más por cada lado).
+    documento.setPageSize(pdf.pageLayout().paintRectPixels(pdf.resolution()).size());
     documento.print(&pdf);
 }
 

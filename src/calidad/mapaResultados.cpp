@@ -1,6 +1,7 @@
 #include "calidad/mapaResultados.h"
 
 #include "base/errorQuelon.h"
+#include "calidad/paletaGrupos.h"
 #include "review/rejillaResultados.h"
 #include "store/dmQuelon.h"
 
@@ -19,15 +20,6 @@
 namespace quelon {
 
 namespace {
-
-const QList<QColor> colores{QColor(0x2e, 0x7d, 0x32), QColor(0xf9, 0xa8, 0x25), QColor(0xc6, 0x28, 0x28),
-                            QColor(0x15, 0x65, 0xc0), QColor(0x6a, 0x1b, 0x9a), QColor(0x00, 0x83, 0x8f),
-                            QColor(0x8d, 0x6e, 0x63), QColor(0x75, 0x75, 0x75)};
-
-QColor colorGrupo(int g)
-{
-    return colores[g % colores.size()];
-}
 
 // Con pocos puntos a la vista cada uno es un círculo; con más, cada píxel
 // junta los suyos y toma el color del grupo más raro (los errores, que son
