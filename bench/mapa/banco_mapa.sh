@@ -13,6 +13,6 @@ registros=${2:-1000000}
 trabajo=${BANCO_TRABAJO:-$(mktemp -d /tmp/banco-mapa.XXXXXX)}
 
 cmake --build "$build" -j2 --target banco-mapa >/dev/null
-QT_QPA_PLATFORM=offscreen /usr/bin/time -f "Banco entero: %e s de reloj, %M KB de memoria máxima" \
+QT_QPA_PLATFORM=offscreen /usr/bin/time -f "Banco entero: %e s de reloj, %U s de CPU de usuario, %M KB de memoria máxima" \
   "$build/bin/banco-mapa" "$registros" "$trabajo"
 echo "Datos en $trabajo"

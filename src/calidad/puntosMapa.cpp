@@ -11,31 +11,34 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 namespace quelon {
 
 namespace {
 
-// Índice del grupo de un valor; los grupos nuevos se anotan por orden de aparición.
+// Índice del grupo de un valor; los grupos nuevos se anotan por orden de
+// aparición. Más de 254 valores distintos no caben en la leyenda: van juntos al
+// último (255 es "ningún punto" en la imagen del mapa).
+template <class T>
 class Grupos {
 public:
-    quint8 de(const QString &valor)
+    quint8 de(const T &valor)
     {
         const auto i = indices_.constFind(valor);
         if (i != indices_.cend())
             return i.value();
-        // Más de 255 valores distintos no caben en la leyenda: van juntos al último.
-        const quint8 n = quint8(std::min<qsizetype>(valores_.size(), 255));
-        if (valores_.size() < 256)
+        const quint8 n = quint8(std::min<qsizetype>(valores_.size(), 254));
+        if (valores_.size() < 255)
             valores_ << valor;
         indices_.insert(valor, n);
         return n;
     }
-    const QStringList &valores() const { return valores_; }
+    const QList<T> &valores() const { return valores_; }
 
 private:
-    QHash<QString, quint8> indices_;
-    QStringList valores_;
+    QHash<T, quint8> indices_;
+    QList<T> valores_;
 };
 
 } // namespace
@@ -81,22 +84,40 @@ std::optional<FuentePuntos> fuentePuntos(TDataQuelon &datos)
 PuntosMapa leerPuntos(MotorBD &motor, const FuentePuntos &f)
 {
     const ColumnasPuntos &c = f.columnas;
-    const QString metodo = f.metodo.isEmpty() ? QStringLiteral("''")
-                                              : QStringLiteral("ifnull(upper(trim(%1)), '')").arg(sql::id(f.metodo));
+    // Los métodos distintos primero: la lectura de los puntos trae el número
+    // de cada uno y no su texto (un millón de textos costaría más que leerlos).
+    const QString metodo = QStringLiteral("ifnull(upper(trim(%1)), '')").arg(sql::id(f.metodo));
+    QStringList metodos;
+    QString numeroMetodo = QStringLiteral("0");
+    if (!f.metodo.isEmpty()) {
+        SentenciaNativa m(motor, QStringLiteral("select distinct %1 from temporal1 where %2 <> 0 and %3 <> 0 order by 1")
+                                     .arg(metodo, sql::id(c.x), sql::id(c.y)));
+        QStringList casos;
+        while (m.siguiente() && metodos.size() < 254) {
+            casos << QStringLiteral("when ? then %1").arg(metodos.size());
+            metodos << m.texto(0);
+        }
+        numeroMetodo = QStringLiteral("case %1 %2 else 254 end").arg(metodo, casos.join(QLatin1Char(' ')));
+    }
     SentenciaNativa q(motor, QStringLiteral("select %1, %2, %3, %4 from temporal1 where %1 <> 0 and %2 <> 0")
-                                 .arg(sql::id(c.x), sql::id(c.y), sql::id(c.estado), metodo));
+                                 .arg(sql::id(c.x), sql::id(c.y), sql::id(c.estado), numeroMetodo));
+    for (qsizetype i = 0; i < metodos.size(); ++i)
+        q.enlazar(int(i + 1), metodos[i]);
     PuntosMapa p;
-    Grupos estados, metodos;
+    Grupos<qint64> estados;   // sin procesar: un valor que ningún estado tiene
+    constexpr qint64 sinEstado = std::numeric_limits<qint64>::min();
     while (q.siguiente()) {
         p.x.push_back(q.real(0));
         p.y.push_back(q.real(1));
-        p.estado.push_back(estados.de(q.nulo(2) ? QString() : QString::number(q.entero(2))));
-        p.metodo.push_back(metodos.de(q.texto(3)));
+        p.estado.push_back(estados.de(q.nulo(2) ? sinEstado : q.entero(2)));
+        p.metodo.push_back(quint8(q.entero(3)));
     }
-    for (const QString &e : estados.valores())
-        p.estados << etiquetaEstado(*f.coordenadas, e.isEmpty() ? QVariant() : QVariant(e.toInt()));
-    for (const QString &m : metodos.valores())
-        p.metodos << (f.conMetodo ? f.conMetodo->nombreMetodo(m) : QStringLiteral("Sin método"));
+    for (const qint64 e : estados.valores())
+        p.estados << etiquetaEstado(*f.coordenadas, e == sinEstado ? QVariant() : QVariant(e));
+    for (const QString &m : metodos)
+        p.metodos << f.conMetodo->nombreMetodo(m);
+    if (metodos.isEmpty())
+        p.metodos << QStringLiteral("Sin método");
     return p;
 }
 
