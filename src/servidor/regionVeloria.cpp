@@ -542,6 +542,44 @@ QString guardarRegion(const Region &region, const QString &carpeta)
     return {};
 }
 
+QString plantarSospechosas(Region &region, int cuantos, quint64 semilla, const QString &carpeta)
+{
+    QList<int> urbanos;
+    for (int i = 0; i < region.portales.size(); ++i)
+        if (region.portales[i].tipo == QLatin1Char('N'))
+            urbanos.append(i);
+    Azar azar(semilla ^ 0x50505050ULL);
+    QList<QStringList> filas = {{QStringLiteral("codvia"), QStringLiteral("tiponum"), QStringLiteral("numero"),
+                                 QStringLiteral("calificador"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("motivo")}};
+    QSet<int> usados;
+    for (int n = 0; n < cuantos && usados.size() < urbanos.size(); ++n) {
+        int i = azar.elegir(urbanos);
+        while (usados.contains(i))
+            i = azar.elegir(urbanos);
+        usados.insert(i);
+        Portal &p = region.portales[i];
+        QString motivo;
+        switch (n % 3) {
+        case 0: // a 15 km: lejos de su vía y de su municipio, dentro de la región
+            p.x += 12000;
+            p.y -= 9000;
+            motivo = QStringLiteral("lejos");
+            break;
+        case 1:
+            p.x = 0;
+            motivo = QStringLiteral("cero");
+            break;
+        default:
+            p.y += 400000;
+            motivo = QStringLiteral("fuera");
+            break;
+        }
+        filas.append({region.vias[p.via].codigo, QString(p.tipo), QString::number(p.numero), p.calificador, texto2(p.x),
+                      texto2(p.y), motivo});
+    }
+    return escribirTabla(QDir(carpeta).filePath(QStringLiteral("sospechosas.tsv")), filas);
+}
+
 QString leerRegion(const QString &carpeta, Region &r)
 {
     const QDir dir(carpeta);
