@@ -213,8 +213,10 @@ void EscrituraValores::contar(const Desenlace &d)
         cuenta_.registros.erroneos += d.registros;
         break;
     }
-    if (!d.contador.isEmpty())
+    if (!d.contador.isEmpty()) {
         ++cuenta_.contadores[d.contador];
+        cuenta_.contadoresRegistros[d.contador] += d.registros;
+    }
 }
 
 CuentaEscritura EscrituraValores::terminar()

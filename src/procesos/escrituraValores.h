@@ -30,7 +30,7 @@ namespace procesos {
 struct CuentaEscritura {
     qint64 codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
     Cuentas registros;   // los mismos contadores, por la frecuencia de cada clave
-    QMap<QString, qint64> contadores;
+    QMap<QString, qint64> contadores, contadoresRegistros;
     QStringList errores;
 };
 

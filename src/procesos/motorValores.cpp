@@ -349,6 +349,7 @@ ResumenProceso MotorValores::Ejecucion::terminar()
     r_.registros = {r_.registros.procesados, cuenta.registros.codificados, cuenta.registros.erroneos,
                     cuenta.registros.sinCodificar, cuenta.registros.enBlanco};
     r_.contadores = cuenta.contadores;
+    r_.contadoresRegistros = cuenta.contadoresRegistros;
     r_.errores = cuenta.errores;
     r_.milisegundos = reloj_.elapsed();
     // La causa de las llamadas fallidas, una vez por clase y no por registro.

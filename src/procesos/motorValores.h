@@ -111,6 +111,7 @@ struct ResumenProceso {
     // Lo mismo en registros de temporal1: cada clave cuenta por su frecuencia.
     Cuentas registros;
     QMap<QString, qint64> contadores;   // los propios del proceso (Desenlace::contador)
+    QMap<QString, qint64> contadoresRegistros;   // los mismos, en registros
     qint64 milisegundos = 0;
     qint64 llamadas = 0, llamadasFallidas = 0;
     // De las fallidas, las que no llegaron al servicio (sin conexión, tiempo agotado).

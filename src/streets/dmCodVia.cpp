@@ -119,9 +119,13 @@ QString contadorNivel(const QString &tipoCodif)
 QStringList ResumenVias::lineasPorNivel() const
 {
     QStringList l;
+    const auto linea = [&](const QString &texto, const QString &contador) {
+        return texto + procesos::conRegistros(contadores.value(contador), contadoresRegistros.value(contador)) +
+               QLatin1Char(' ');
+    };
     for (int nivel = 0; nivel < 4; ++nivel)
-        l << QStringLiteral("Registros codificados por metodo %1: %2 ").arg(nivel).arg(porNivel(nivel));
-    return l << QStringLiteral("Registros codificados por variantero: %1 ").arg(porVariantero());
+        l << linea(QStringLiteral("Registros codificados por metodo %1: ").arg(nivel), QString::number(nivel));
+    return l << linea(QStringLiteral("Registros codificados por variantero: "), QStringLiteral("V"));
 }
 
 QString ResumenVias::mensajeFinal() const

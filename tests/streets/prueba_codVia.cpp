@@ -276,7 +276,7 @@ private Q_SLOTS:
         // Las calles distintas y, al lado, sus registros (MAYOR está dos veces).
         QVERIFY(fin.startsWith("Fin de la codificación de vías\r\rRegistros procesados: 7 (valores distintos), 8 registros "
                                "\r\rRegistros codificados: 5 (valores distintos), 6 registros \r"));
-        QCOMPARE(fin.contains("Registros codificados por variantero: 2 \r"), !porLotes);
+        QCOMPARE(fin.contains("Registros codificados por variantero: 2 (valores distintos), 2 registros \r"), !porLotes);
         QVERIFY(fin.contains("Tiempo de proceso "));
         if (!porLotes) {
             // De una en una también se escribe tempCalles.
