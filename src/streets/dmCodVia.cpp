@@ -119,7 +119,7 @@ QString contadorNivel(const QString &tipoCodif)
 QStringList ResumenVias::lineasPorNivel() const
 {
     QStringList l;
-    const auto linea = [&](const QString &texto, const QString &contador) {
+    const auto linea = [&](const QString &texto, const QString &contador) -> QString {
         return texto + procesos::conRegistros(contadores.value(contador), contadoresRegistros.value(contador)) +
                QLatin1Char(' ');
     };

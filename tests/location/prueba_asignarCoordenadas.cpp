@@ -281,7 +281,8 @@ private Q_SLOTS:
             for (qsizetype i = 0; i < p.numeros.size(); ++i)
                 QCOMPARE(p.numeros.at(i).claveFich, QString::number(i));
         QCOMPARE(r.procesados, 250);
-        QCOMPARE(r.codificados, 200);
+        // El 99 no tiene posición.
+        QCOMPARE(r.codificados, 199);
         QCOMPARE(r.erroneos, 50);
         const QString texto = log();
         for (int n : {1, 2, 3})
@@ -291,13 +292,13 @@ private Q_SLOTS:
         QVERIFY(texto.contains(QStringLiteral("GrabarDatosEnTemporal1: Ok")));
         QVERIFY(texto.contains(QStringLiteral("Excepción: ")));
         QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 999")).toInt(), 50);
-        QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 1")).toInt(), 400);
+        QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 1")).toInt(), 398);
         QVERIFY(ui.mensajes.last().startsWith(
             QStringLiteral("Fin de la asignación de coordenadas\r\r"
                            "Registros procesados: 250 (valores distintos), 450 registros \r\r"
-                           "Registros codificados: 200 (valores distintos), 400 registros \r"
+                           "Registros codificados: 199 (valores distintos), 398 registros \r"
                            "Registros erroneos: 50 (valores distintos), 50 registros \r"
-                           "Registros sin codificar: 0 (valores distintos), 0 registros ")));
+                           "Registros sin codificar: 1 (valores distintos), 2 registros ")));
     }
 
     // Un registro suelto con el número corregido: viaja el corregido y la

@@ -342,7 +342,8 @@ private Q_SLOTS:
         servicio.fallo = Fallo::Ninguno;
         QCOMPARE(r.erroneos, 4);
         QVERIFY(r.ningunaLlamadaBien());
-        QCOMPARE(filas(*datos), respondidas + QList<QStringList>{{"999", "", ""}});
+        const QList<QStringList> conFallida = respondidas + QList<QStringList>{{"999", "", ""}};
+        QCOMPARE(filas(*datos), conFallida);
     }
 
     // Un servicio que no contesta se deja con el tiempo de espera del INI,

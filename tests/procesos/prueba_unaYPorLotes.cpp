@@ -14,6 +14,7 @@
 #include "app/cuadroMensaje.h"
 #include "app/fPrinci.h"
 #include "app/interfazVentanas.h"
+#include "app/pagResumen.h"
 #include "base/configQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
@@ -30,6 +31,7 @@
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace quelon;
