@@ -269,14 +269,17 @@ private Q_SLOTS:
         CuadroMensaje::modoGuion(true);
 
         // Partida de las calles: la muestra con sus municipios codificados.
-        conMunicipios = dir.filePath("municipios.qln");
-        QVERIFY(servicios.importarMuestra(conMunicipios));
+        // quelon-lote trabaja en una copia: este programa bloquea lo que abre.
+        const QString muestra = dir.filePath("muestra.qln");
+        QVERIFY(servicios.importarMuestra(muestra));
         // El catálogo de capas, todas elegidas, como lo deja la página de zonas.
         prepararZonas(*datos);
         elegirCapas(*datos, todosLosAnos(), QStringLiteral("todas"));
         capas = capasSeleccionadas(datos->motor(), todosLosAnos()).campos;
         QVERIFY(capas.size() > 3);
         datos->motor().cerrar();
+        conMunicipios = dir.filePath("municipios.qln");
+        QVERIFY(QFile::copy(muestra, conMunicipios));
         QCOMPARE(lote({"codificar-municipios", conMunicipios, "--entrada", "MUNICIPIO", "--crear-columnas"}), 0);
 
         // Partida de coordenadas y unidades: además, las calles codificadas.
@@ -308,6 +311,8 @@ private Q_SLOTS:
         config::ini().escribir(QLatin1String(config::seccionWsdl), "sistemacoordenadas", sistema);
         comparar(Proceso::Coordenadas, conCalles, "coordenadas" + sistema);
         config::ini().escribir(QLatin1String(config::seccionWsdl), "sistemacoordenadas", "ETRS89");
+        if (QTest::currentTestFailed())
+            return;
         // Sin posición no hay coordenadas: ninguna asignada en (0, 0).
         QCOMPARE(leer(dir.filePath("coordenadas" + sistema + "100l.qln"),
                       "select count(*) from temporal1 where __EstadoCoord = 1 and (Coord_X = 0 or Coord_Y = 0)"),
