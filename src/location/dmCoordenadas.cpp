@@ -163,12 +163,23 @@ void registrarExcepcion(const soap::ErrorServicio &e)
         escribirLog(QStringLiteral("Excepción: ") + horaActual() + QLatin1Char(' ') + e.mensaje());
 }
 
+// Sin X o sin Y no hay posición: no encontrada, de una en una y por lotes.
+Desenlace desenlace(const ResCodificarNumero &r)
+{
+    const std::optional<double> x = coordenada(r.x), y = coordenada(r.y);
+    if (!x || !y)
+        return {Cuenta::SinCodificar, coordenadas(estadoCoordenadas::sinAsignar, 0, 0), false, {}};
+    return {Cuenta::Codificado, coordenadas(estadoCoordenadas::asignadas, *x, *y), false, {}};
+}
+
 } // namespace
 
-std::optional<Desenlace> TDataModuleCoordenadas::sinLlamada(const Clave &clave, const QString &)
+std::optional<Desenlace> TDataModuleCoordenadas::sinLlamada(const Clave &clave, const QString &literalEditado)
 {
+    // Se comprueba el número que se enviaría: el corregido, si lo hay.
     const Direccion d = direccion(clave);
-    if (!d.codVia.trimmed().isEmpty() && !d.numero.trimmed().isEmpty())
+    const QString numero = literalEditado.isEmpty() ? d.numero : literalEditado;
+    if (!d.codVia.trimmed().isEmpty() && !numero.trimmed().isEmpty())
         return std::nullopt;
     // Por lotes solo se cuenta; de una en una queda sin asignar con X = Y = 0.
     if (porLotes_)
@@ -193,10 +204,7 @@ Desenlace TDataModuleCoordenadas::recoger(soap::LlamadaEnCurso &llamada, const C
         registrarExcepcion(e);
         throw;
     }
-    const std::optional<double> x = coordenada(r.x), y = coordenada(r.y);
-    if (!x || !y)
-        return {Cuenta::SinCodificar, coordenadas(estadoCoordenadas::sinAsignar, 0, 0), false, {}};
-    return {Cuenta::Codificado, coordenadas(estadoCoordenadas::asignadas, *x, *y), false, {}};
+    return desenlace(r);
 }
 
 NumeroBean TDataModuleCoordenadas::peticionLote(const Clave &clave, qsizetype posicion) const
@@ -253,31 +261,22 @@ QList<std::optional<Desenlace>> TDataModuleCoordenadas::recogerLote(soap::Llamad
         }
         escribirLog(QStringLiteral("%1 X: %2 | Y: %3 Resultado: %4")
                         .arg(lineaPeticion(claves.at(i)), r->x, r->y, r->mensajeError));
-        // Por lotes toda respuesta cuenta como asignada; la coordenada que falta vale 0.
-        desenlaces << Desenlace{Cuenta::Codificado,
-                                coordenadas(estadoCoordenadas::asignadas, coordenada(r->x).value_or(0),
-                                            coordenada(r->y).value_or(0)),
-                                false,
-                                {}};
+        desenlaces << desenlace(*r);
     }
     escribirLog(QStringLiteral("GrabarDatosEnTemporal1: Ok"));
     return desenlaces;
 }
 
-Desenlace TDataModuleCoordenadas::fallo(const Clave &, const soap::ErrorServicio *error)
+Desenlace TDataModuleCoordenadas::fallo(const Clave &, const soap::ErrorServicio *)
 {
-    // Un lote fallido no escribe nada: sus direcciones solo cuentan como erróneas.
-    if (porLotes_ && error)
-        return {Cuenta::Erroneo, std::nullopt, false, {}};
+    // De una en una y por lotes: 999 solo donde aún no había respuesta.
     return {Cuenta::Erroneo, coordenadas(estadoCoordenadas::erroneo, 0, 0), true, {}};
 }
 
 QString TDataModuleCoordenadas::mensajeFinal(const procesos::ResumenProceso &r) const
 {
-    return QString::asprintf("Fin de la asignación de coordenadas\r\rRegistros procesados: %lld \r\r"
-                             "Registros codificados: %lld \rRegistros erroneos: %lld \r"
-                             "Registros sin codificar: %lld \r\rTiempo de proceso ",
-                             r.procesados, r.codificados, r.erroneos, r.sinCodificar) +
+    return QStringLiteral("Fin de la asignación de coordenadas\r\r") + procesos::lineasCuentas(r) +
+           QStringLiteral("Tiempo de proceso ") +
            formatearDuracion(r.procesados, r.milisegundos);
 }
 

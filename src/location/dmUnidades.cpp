@@ -12,6 +12,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace quelon {
 
 using procesos::Clave;
@@ -88,11 +90,6 @@ procesos::DescripcionProceso descripcionUnidades(const ColumnasUnidades &c, cons
     return d;
 }
 
-void reiniciarEstadoUnidades(TDataQuelon &datos)
-{
-    datos.ejecutarSQL(QStringLiteral("update temporal1 set __estadoUnEst = 2"));
-}
-
 void construirTempUnEst(TDataQuelon &datos, const ColumnasUnidades &c, const CapasSeleccionadas &capas)
 {
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
@@ -103,8 +100,8 @@ void construirTempUnEst(TDataQuelon &datos, const ColumnasUnidades &c, const Cap
     procesos::construirTablaTrabajo(datos, descripcionUnidades(c, capas));
 }
 
-TDataModuleUnEst::TDataModuleUnEst(const ColumnasUnidades &columnas, const CapasSeleccionadas &capas, bool porLotes)
-    : Proceso(descripcionUnidades(columnas, capas)), columnas_(columnas), capas_(capas), porLotes_(porLotes)
+TDataModuleUnEst::TDataModuleUnEst(const ColumnasUnidades &columnas, const CapasSeleccionadas &capas)
+    : Proceso(descripcionUnidades(columnas, capas)), columnas_(columnas), capas_(capas)
 {
 }
 
@@ -117,8 +114,6 @@ void TDataModuleUnEst::crearCliente(std::shared_ptr<soap::TransporteSoap> transp
     if (direccion.isEmpty())
         ui.mostrarMensaje(QStringLiteral("Falta la variable \"%1\" de la sección \"%2\" en el fichero INI")
                               .arg(clave, QLatin1String(config::seccionWsdl)));
-    // El servicio de unidades puede tardar: 60 s por petición.
-    transporte->instalarGanchoTiempos60();
     cliente_ = crearProxyAsignarUnidadesTerritoriales(false, direccion, std::move(transporte));
 }
 
@@ -145,11 +140,12 @@ bool incompleta(const QString &mun, const QString &via, const QString &numero)
 
 } // namespace
 
-std::optional<Desenlace> TDataModuleUnEst::sinLlamada(const Clave &clave, const QString &)
+std::optional<Desenlace> TDataModuleUnEst::sinLlamada(const Clave &clave, const QString &literalEditado)
 {
-    // Por lotes se envía todo; la respuesta de una dirección incompleta solo se cuenta.
+    // Una dirección incompleta no viaja, ni de una en una ni por lotes: queda
+    // sin asignar. Se comprueba el número que se enviaría, el corregido si lo hay.
     const Direccion d = direccion(clave);
-    if (porLotes_ || !incompleta(d.codMun, d.codVia, d.numero))
+    if (!incompleta(d.codMun, d.codVia, literalEditado.isEmpty() ? d.numero : literalEditado))
         return std::nullopt;
     return Desenlace{Cuenta::SinCodificar, Escritura{estadoUnidades::sinAsignar, {}}, false, {}};
 }
@@ -173,6 +169,11 @@ Desenlace TDataModuleUnEst::desenlace(const QString &resulCodif) const
         if (v.isEmpty())
             e.estado = estadoUnidades::enParte;
         e.salidas << QVariant(v);
+    }
+    // Ninguna capa con código: la dirección no se ha encontrado.
+    if (std::all_of(valores.begin(), valores.end(), [](const QString &v) { return v.isEmpty(); })) {
+        e.estado = estadoUnidades::sinAsignar;
+        return {Cuenta::SinCodificar, e, false, {}};
     }
     return {Cuenta::Codificado, e, false, {}};
 }
@@ -247,31 +248,23 @@ QList<std::optional<Desenlace>> TDataModuleUnEst::recogerLote(soap::LlamadaEnCur
         }
         const FiltroCapasBean b = peticionLote(claves.at(i), i);
         escribirLog(QStringLiteral("[%1-%2-%3-%4-%5]").arg(b.cmun, b.cvia, b.numero, b.TNumero, b.calif));
-        // Vía o número vacíos: solo se cuenta, el estado queda como estaba.
-        if (b.cvia.trimmed().isEmpty() || b.numero.isEmpty())
-            desenlaces << Desenlace{Cuenta::SinCodificar, std::nullopt, false, {}};
-        else
-            desenlaces << desenlace(r->resulCodif);
+        desenlaces << desenlace(r->resulCodif);
     }
     escribirLog(QStringLiteral("Grabar datos en temporal 1: Ok"));
     return desenlaces;
 }
 
-Desenlace TDataModuleUnEst::fallo(const Clave &, const soap::ErrorServicio *error)
+Desenlace TDataModuleUnEst::fallo(const Clave &, const soap::ErrorServicio *)
 {
-    // Un lote fallido no escribe nada; una dirección fallida, 999 (también
-    // sobre el 2 de pendiente) sin tocar los códigos que ya tuviera.
-    if (porLotes_ && error)
-        return {Cuenta::Erroneo, std::nullopt, false, {}};
-    return {Cuenta::Erroneo, Escritura{estadoUnidades::erroneo, {}}, false, {}};
+    // De una en una y por lotes: 999 solo donde aún no había respuesta, sin
+    // tocar los códigos.
+    return {Cuenta::Erroneo, Escritura{estadoUnidades::erroneo, {}}, true, {}};
 }
 
 QString TDataModuleUnEst::mensajeFinal(const procesos::ResumenProceso &r) const
 {
-    return QString::asprintf("Fin de la asignación de Unidades estadísticas\r\rRegistros procesados: %lld \r\r"
-                             "Registros codificados: %lld \rRegistros erroneos: %lld \r"
-                             "Registros sin codificar: %lld \r\rTiempo de proceso ",
-                             r.procesados, r.codificados, r.erroneos, r.sinCodificar) +
+    return QStringLiteral("Fin de la asignación de Unidades estadísticas\r\r") + procesos::lineasCuentas(r) +
+           QStringLiteral("Tiempo de proceso ") +
            formatearDuracion(r.procesados, r.milisegundos);
 }
 
@@ -280,7 +273,7 @@ procesos::ResumenProceso asignarUnidadesTodas(TDataQuelon &datos, const Columnas
 {
     if (capas.vacia())
         return {};
-    TDataModuleUnEst proceso(c, capas, lote > 1);
+    TDataModuleUnEst proceso(c, capas);
     return procesos::procesarTodas(datos, proceso, {lote > 1 ? lote : 1, {}}, ui);
 }
 
@@ -290,7 +283,7 @@ procesos::ResumenProceso asignarUnidadesFilas(TDataQuelon &datos, const Columnas
 {
     if (capas.vacia())
         return {};
-    TDataModuleUnEst proceso(c, capas, false);
+    TDataModuleUnEst proceso(c, capas);
     return procesos::procesarFilas(datos, proceso, claves, n, literal, ui);
 }
 

@@ -41,14 +41,12 @@ QStringList partirResultadoCapas(const QString &resulCodif, qsizetype capas);
 QString sentenciaTempUnEst(const ColumnasUnidades &c, const CapasSeleccionadas &capas);
 procesos::DescripcionProceso descripcionUnidades(const ColumnasUnidades &c, const CapasSeleccionadas &capas);
 
-// Todas las filas quedan pendientes (estado 2) al dejar la primera página.
-void reiniciarEstadoUnidades(TDataQuelon &datos);
 // Añade las columnas SU_ que falten, a su ancho, y rehace tempUnEst. Lanza ErrorQuelon.
 void construirTempUnEst(TDataQuelon &datos, const ColumnasUnidades &c, const CapasSeleccionadas &capas);
 
 class TDataModuleUnEst : public procesos::Proceso {
 public:
-    TDataModuleUnEst(const ColumnasUnidades &columnas, const CapasSeleccionadas &capas, bool porLotes);
+    TDataModuleUnEst(const ColumnasUnidades &columnas, const CapasSeleccionadas &capas);
     ~TDataModuleUnEst() override;
 
     void crearCliente(std::shared_ptr<soap::TransporteSoap> transporte, InterfazUsuario &ui) override;
@@ -71,7 +69,6 @@ private:
 
     ColumnasUnidades columnas_;
     CapasSeleccionadas capas_;
-    bool porLotes_;
     std::shared_ptr<AsignarUnidadesTerritoriales> cliente_;
 };
 

@@ -142,13 +142,12 @@ QWidget *PaginasUnidades::crearColumnas(ContextoAsistente &ctx)
 
 void PaginasUnidades::abrirPaginaZonas(ContextoAsistente &ctx)
 {
-    bool reiniciado = false;
+    bool creada = false;
     ordenProtegida(ctx.ventana(), [&] {
-        reiniciarEstadoUnidades(TDataQuelon::instancia());
         crearTablaZonasSiFalta(TDataQuelon::instancia());
-        reiniciado = true;
+        creada = true;
     });
-    if (!reiniciado)
+    if (!creada)
         return;
     ctx.irAPagina(QStringLiteral("PagUnEst_2"));
     cargarAnos();

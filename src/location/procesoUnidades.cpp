@@ -53,7 +53,8 @@ public:
     QList<SignificadoEstado> estados() const override
     {
         return {{1, QStringLiteral("asignadas todas las capas")},
-                {2, QStringLiteral("sin asignar: pendiente, o falta el municipio, el código de vía o el número")},
+                {2, QStringLiteral("sin asignar: ninguna capa con código, o falta el municipio, el código de vía "
+                                   "o el número")},
                 {3, QStringLiteral("asignadas en parte: alguna capa sin código")},
                 {999, QStringLiteral("error: el servicio falló o no respondió")}};
     }
@@ -182,15 +183,17 @@ public:
         auto &p = dynamic_cast<ParametrosUnidades &>(parametros);
         p.ano = valores.value(QStringLiteral("--ano"), todosLosAnos());
         // Lo que el usuario hace en las dos páginas: el catálogo se carga si
-        // falta, se eligen las capas pedidas (sin --capas, la elección
-        // guardada) y, ya sin nada que rechazar, todo queda pendiente.
+        // falta y se eligen las capas pedidas (sin --capas, la elección
+        // guardada). Sin ninguna capa no hay nada que hacer: se dice antes de
+        // tocar nada.
         TDataQuelon &datos = TDataQuelon::instancia();
         prepararZonas(datos);
         if (valores.contains(QStringLiteral("--capas")))
             elegirCapas(datos, p.ano, valores.value(QStringLiteral("--capas")));
         else if (zonasListadas(datos.motor(), p.ano).isEmpty())
             throw ErrorQuelon(QStringLiteral("No hay capas de zonas del año %1").arg(p.ano));
-        reiniciarEstadoUnidades(datos);
+        else if (capasSeleccionadas(datos.motor(), p.ano).vacia())
+            throw ErrorQuelon(QStringLiteral("No hay ninguna capa elegida del año %1: indíquelas con --capas").arg(p.ano));
     }
 };
 

@@ -133,8 +133,12 @@ void elegirCapas(TDataQuelon &datos, const QString &ano, const QString &columnas
         throw ErrorQuelon(QStringLiteral("No hay capas de zonas del año %1").arg(ano));
     const bool todas = columnas.trimmed().compare(QLatin1String("todas"), Qt::CaseInsensitive) == 0;
     QStringList pedidas;
-    for (const QString &c : columnas.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        pedidas << c.trimmed();
+    for (const QString &c : columnas.split(QLatin1Char(',')))
+        if (!c.trimmed().isEmpty())
+            pedidas << c.trimmed();
+    if (!todas && pedidas.isEmpty())
+        throw ErrorQuelon(QStringLiteral("No se ha indicado ninguna capa: escriba sus columnas separadas por comas, "
+                                         "o todas"));
     auto pedida = [&](const Zona &z) { return todas || pedidas.contains(z.campoCrear, Qt::CaseInsensitive); };
     for (const QString &c : std::as_const(pedidas)) {
         const bool listada = std::any_of(listadas.begin(), listadas.end(), [&](const Zona &z) {

@@ -69,8 +69,8 @@ std::optional<bool> alternarZona(TDataQuelon &datos, qint64 idZona);
 
 // Deja elegidas, entre las capas listadas para ese año, exactamente las de
 // esas columnas de salida (campo_crear, sin distinguir mayúsculas), o todas
-// con "todas". Lanza ErrorQuelon, sin cambiar nada, si el año no tiene capas
-// o si alguna columna no es de una capa listada.
+// con "todas". Lanza ErrorQuelon, sin cambiar nada, si el año no tiene capas,
+// si no se nombra ninguna o si alguna columna no es de una capa listada.
 void elegirCapas(TDataQuelon &datos, const QString &ano, const QString &columnas);
 
 // Las capas elegidas entre las listadas para ese año.

@@ -46,6 +46,7 @@ procesos::DescripcionProceso descripcionMunicipios(const ColumnasMunicipio &colu
     d.salidas = columnas.agrupacion().mid(1);
     d.sentenciaTabla = sentenciaTempMunis(columnas);
     d.nombreIndice = QStringLiteral("munic_idx");
+    d.columnaFrecuencia = QStringLiteral("_frecuencia");
     // En temporal1 el índice lleva solo la columna de entrada, la de la
     // condición de cada actualización: con las salidas dentro, cada respuesta
     // escrita movería todas sus filas dentro del índice (2,5 veces más lento
@@ -63,10 +64,12 @@ void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas)
 
 QString ResumenMunicipios::mensajeFinal() const
 {
-    return QString::asprintf("Fin de la codificación de municipios\r\rRegistros procesados: %lld \r\r"
-                             "Registros codificados: %lld \r\rRegistros erroneos: %lld \r"
-                             "Registros sin codificar: %lld \r\rTiempo de proceso ",
-                             procesados, codificados, erroneos, sinCodificar) +
+    using procesos::conRegistros;
+    return QStringLiteral("Fin de la codificación de municipios\r\rRegistros procesados: %1 \r\r"
+                          "Registros codificados: %2 \r\rRegistros erroneos: %3 \r"
+                          "Registros sin codificar: %4 \r\rTiempo de proceso ")
+               .arg(conRegistros(procesados, registros.procesados), conRegistros(codificados, registros.codificados),
+                    conRegistros(erroneos, registros.erroneos), conRegistros(sinCodificar, registros.sinCodificar)) +
            formatearDuracion(procesados, milisegundos);
 }
 

@@ -89,6 +89,7 @@ procesos::DescripcionProceso descripcionNormalizacion(const ColumnasNormalizacio
     d.salidas = c.salidas();
     d.sentenciaTabla = sentenciaTempNorma(c);
     d.nombreIndice = QStringLiteral("norma_idx");
+    d.columnaFrecuencia = QStringLiteral("_frecuencia");
     d.indiceTemporal1 = d.indiceTrabajo = {QLatin1String(columnaDirCompleta)};
     d.mensajeTodas = QStringLiteral("Normalizando calles");
     d.mensajeFilas = QStringLiteral("Normalizando direcciones postales");
@@ -192,9 +193,11 @@ procesos::Desenlace TDataModuleNormalizacion::recoger(soap::LlamadaEnCurso &llam
 
 QString TDataModuleNormalizacion::mensajeFinal(const procesos::ResumenProceso &r) const
 {
-    return QString::asprintf("Fin de la normalización de calles\r\rRegistros procesados: %lld \r"
-                             "Registros en blanco: %lld \rRegistros erroneos: %lld \r\rTiempo de proceso ",
-                             r.procesados, r.enBlanco, r.erroneos) +
+    using procesos::conRegistros;
+    return QStringLiteral("Fin de la normalización de calles\r\rRegistros procesados: %1 \r"
+                          "Registros en blanco: %2 \rRegistros erroneos: %3 \r\rTiempo de proceso ")
+               .arg(conRegistros(r.procesados, r.registros.procesados), conRegistros(r.enBlanco, r.registros.enBlanco),
+                    conRegistros(r.erroneos, r.registros.erroneos)) +
            formatearDuracion(r.procesados, r.milisegundos);
 }
 

@@ -180,13 +180,14 @@ void EscrituraValores::aplicar(Clave clave, Desenlace desenlace, bool enLote)
         // como errónea una sola vez, por ese fallo.
         contar(desenlace);
     } catch (const ErrorQuelon &e) {
-        anotarError(e.mensaje());
+        anotarError(e.mensaje(), 1, desenlace.registros);
     }
 }
 
-void EscrituraValores::anotarError(QString mensaje, qint64 claves)
+void EscrituraValores::anotarError(QString mensaje, qint64 claves, qint64 registros)
 {
     cuenta_.erroneos += claves;
+    cuenta_.registros.erroneos += registros;
     cuenta_.errores << QStringLiteral("Error %1: %2").arg(cuenta_.erroneos).arg(mensaje);
 }
 
@@ -197,19 +198,25 @@ void EscrituraValores::contar(const Desenlace &d)
         break;
     case Cuenta::Codificado:
         ++cuenta_.codificados;
+        cuenta_.registros.codificados += d.registros;
         break;
     case Cuenta::SinCodificar:
         ++cuenta_.sinCodificar;
+        cuenta_.registros.sinCodificar += d.registros;
         break;
     case Cuenta::EnBlanco:
         ++cuenta_.enBlanco;
+        cuenta_.registros.enBlanco += d.registros;
         break;
     case Cuenta::Erroneo:
         ++cuenta_.erroneos;
+        cuenta_.registros.erroneos += d.registros;
         break;
     }
-    if (!d.contador.isEmpty())
+    if (!d.contador.isEmpty()) {
         ++cuenta_.contadores[d.contador];
+        cuenta_.contadoresRegistros[d.contador] += d.registros;
+    }
 }
 
 CuentaEscritura EscrituraValores::terminar()

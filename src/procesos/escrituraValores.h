@@ -29,7 +29,8 @@ namespace procesos {
 // Lo que se cuenta al escribir; el resto del resumen lo lleva la ejecución.
 struct CuentaEscritura {
     qint64 codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
-    QMap<QString, qint64> contadores;
+    Cuentas registros;   // los mismos contadores, por la frecuencia de cada clave
+    QMap<QString, qint64> contadores, contadoresRegistros;
     QStringList errores;
 };
 
@@ -38,8 +39,9 @@ public:
     virtual ~Escritor() = default;
     // Escribe el desenlace de la clave (si lo tiene) y lo cuenta.
     virtual void aplicar(Clave clave, Desenlace desenlace, bool enLote) = 0;
-    // Claves erróneas sin escritura: cuentan y van a la lista de errores.
-    virtual void anotarError(QString mensaje, qint64 claves = 1) = 0;
+    // Claves erróneas sin escritura (con sus registros de temporal1): cuentan
+    // y van a la lista de errores.
+    virtual void anotarError(QString mensaje, qint64 claves = 1, qint64 registros = 1) = 0;
     // Escribe lo pendiente, confirma y devuelve lo contado. Lanza ErrorQuelon
     // si no se pudo escribir (disco lleno...).
     virtual CuentaEscritura terminar() = 0;
@@ -53,7 +55,7 @@ public:
     ~EscrituraValores() override;
 
     void aplicar(Clave clave, Desenlace desenlace, bool enLote) override;
-    void anotarError(QString mensaje, qint64 claves = 1) override;
+    void anotarError(QString mensaje, qint64 claves = 1, qint64 registros = 1) override;
     CuentaEscritura terminar() override;
     // Si ha pasado el plazo, escribe el grupo de filas y confirma.
     void confirmarSiToca();

@@ -37,7 +37,7 @@ struct Aplicacion {
 };
 struct ErrorAnotado {
     QString mensaje;
-    qint64 claves;
+    qint64 claves, registros;
 };
 using Entrega = std::variant<Aplicacion, ErrorAnotado>;
 
@@ -76,7 +76,10 @@ public:
     {
         entregar(Aplicacion{std::move(clave), std::move(desenlace), enLote});
     }
-    void anotarError(QString mensaje, qint64 claves) override { entregar(ErrorAnotado{std::move(mensaje), claves}); }
+    void anotarError(QString mensaje, qint64 claves, qint64 registros) override
+    {
+        entregar(ErrorAnotado{std::move(mensaje), claves, registros});
+    }
     CuentaEscritura terminar() override
     {
         acabar();
@@ -155,8 +158,8 @@ private:
                 for (Entrega &e : tomadas) {
                     if (auto *a = std::get_if<Aplicacion>(&e))
                         escritura.aplicar(a->clave, a->desenlace, a->enLote);
-                    else
-                        escritura.anotarError(std::get<ErrorAnotado>(e).mensaje, std::get<ErrorAnotado>(e).claves);
+                    else if (auto *error = std::get_if<ErrorAnotado>(&e))
+                        escritura.anotarError(error->mensaje, error->claves, error->registros);
                 }
                 devolver(std::move(tomadas));
                 escritura.confirmarSiToca();

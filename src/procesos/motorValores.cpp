@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace quelon::procesos {
@@ -45,22 +46,29 @@ QString nombreClase(soap::ErrorServicio::Clase c)
     return {};
 }
 
+// Una clave con los registros de temporal1 que la tienen.
+struct ClaveLeida {
+    Clave clave;
+    qint64 registros = 1;
+};
+
 // Las claves de una ejecución, una tras otra.
 class FuenteClaves {
 public:
     virtual ~FuenteClaves() = default;
-    virtual std::optional<Clave> siguiente() = 0;
+    virtual std::optional<ClaveLeida> siguiente() = 0;
 };
 
-// Las filas de la rejilla desde la actual: hasta n.
+// Las filas de la rejilla desde la actual: hasta n. Sin mensaje final, sus
+// registros no se cuentan.
 class ClavesDeLista : public FuenteClaves {
 public:
     ClavesDeLista(const QList<Clave> &claves, qint64 n) : claves_(claves), n_(std::min<qint64>(n, claves.size())) {}
-    std::optional<Clave> siguiente() override
+    std::optional<ClaveLeida> siguiente() override
     {
         if (i_ >= n_)
             return std::nullopt;
-        return claves_.at(i_++);
+        return ClaveLeida{claves_.at(i_++)};
     }
 
 private:
@@ -83,6 +91,7 @@ public:
         for (const ColumnaClave &c : d.clave)
             columnas << c.nombre;
         columnas_ = int(columnas.size());
+        columnas << d.columnaFrecuencia;
         const QString filtro = condicion.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(condicion);
         select_ = QStringLiteral("select rowid, %1 from %2 where rowid > ?%3 order by rowid limit %4")
                       .arg(sql::ids(columnas), sql::id(d.tablaTrabajo), filtro)
@@ -94,7 +103,7 @@ public:
                      .toLongLong();
     }
     qint64 total() const { return total_; }
-    std::optional<Clave> siguiente() override
+    std::optional<ClaveLeida> siguiente() override
     {
         if (i_ >= tramo_.size()) {
             if (agotada_)
@@ -116,10 +125,11 @@ private:
         QSqlQuery q = motor_.consultar(select_, QVariantList{ultima_} + parametros_);
         while (q.next()) {
             ultima_ = q.value(0).toLongLong();
-            Clave c;
-            c.reserve(columnas_);
+            ClaveLeida c;
+            c.clave.reserve(columnas_);
             for (int j = 1; j <= columnas_; ++j)
-                c << q.value(j);
+                c.clave << q.value(j);
+            c.registros = q.value(columnas_ + 1).toLongLong();
             tramo_ << c;
         }
         agotada_ = tramo_.size() < tamanoTramo;
@@ -130,12 +140,25 @@ private:
     QString select_;
     int columnas_ = 0;
     qint64 total_ = 0, ultima_ = std::numeric_limits<qint64>::min();
-    QList<Clave> tramo_;
+    QList<ClaveLeida> tramo_;
     qsizetype i_ = 0;
     bool agotada_ = false;
 };
 
 } // namespace
+
+QString conRegistros(qint64 valores, qint64 registros)
+{
+    return QStringLiteral("%1 (valores distintos), %2 registros").arg(valores).arg(registros);
+}
+
+QString lineasCuentas(const ResumenProceso &r)
+{
+    return QStringLiteral("Registros procesados: %1 \r\rRegistros codificados: %2 \rRegistros erroneos: %3 \r"
+                          "Registros sin codificar: %4 \r\r")
+        .arg(conRegistros(r.procesados, r.registros.procesados), conRegistros(r.codificados, r.registros.codificados),
+             conRegistros(r.erroneos, r.registros.erroneos), conRegistros(r.sinCodificar, r.registros.sinCodificar));
+}
 
 std::optional<Desenlace> Proceso::sinLlamada(const Clave &, const QString &)
 {
@@ -239,11 +262,13 @@ private:
     // Una clave, con su llamada ya enviada o su desenlace sin llamada.
     struct Envio {
         Clave clave;
+        qint64 registros;
         std::unique_ptr<soap::LlamadaEnCurso> llamada;
         std::optional<Desenlace> local;
     };
     struct Lote {
         QList<Clave> claves;
+        QList<qint64> registros;   // los de cada clave
         std::unique_ptr<soap::LlamadaEnCurso> llamada;
     };
 
@@ -251,7 +276,7 @@ private:
     ResumenProceso terminar();
 
     void unaAUna(FuenteClaves &claves, const QString &literalEditado);
-    Envio enviar(const Clave &clave, const QString &literalEditado);
+    Envio enviar(const ClaveLeida &leida, const QString &literalEditado);
     // Vacío si el usuario canceló mientras se esperaba.
     std::optional<Desenlace> recoger(Envio &envio);
 
@@ -322,7 +347,10 @@ ResumenProceso MotorValores::Ejecucion::terminar()
     r_.erroneos = cuenta.erroneos;
     r_.sinCodificar = cuenta.sinCodificar;
     r_.enBlanco = cuenta.enBlanco;
+    r_.registros = {r_.registros.procesados, cuenta.registros.codificados, cuenta.registros.erroneos,
+                    cuenta.registros.sinCodificar, cuenta.registros.enBlanco};
     r_.contadores = cuenta.contadores;
+    r_.contadoresRegistros = cuenta.contadoresRegistros;
     r_.errores = cuenta.errores;
     r_.milisegundos = reloj_.elapsed();
     // La causa de las llamadas fallidas, una vez por clase y no por registro.
@@ -355,11 +383,11 @@ ResumenProceso MotorValores::Ejecucion::filas(const QList<Clave> &claves, qint64
 
 // ---- De una en una: hasta dos peticiones en vuelo, escritas en su orden ----
 
-MotorValores::Ejecucion::Envio MotorValores::Ejecucion::enviar(const Clave &clave, const QString &literalEditado)
+MotorValores::Ejecucion::Envio MotorValores::Ejecucion::enviar(const ClaveLeida &leida, const QString &literalEditado)
 {
-    Envio e{clave, nullptr, p_.sinLlamada(clave, literalEditado)};
+    Envio e{leida.clave, leida.registros, nullptr, p_.sinLlamada(leida.clave, literalEditado)};
     if (!e.local)
-        e.llamada = p_.empezar(clave, literalEditado);
+        e.llamada = p_.empezar(leida.clave, literalEditado);
     return e;
 }
 
@@ -381,7 +409,7 @@ std::optional<Desenlace> MotorValores::Ejecucion::recoger(Envio &envio)
         return p_.fallo(envio.clave, &e);
     } catch (const ErrorQuelon &e) {
         // Una respuesta que el proceso no sabe tratar: errónea, sin escribir.
-        escritor_->anotarError(e.mensaje());
+        escritor_->anotarError(e.mensaje(), 1, envio.registros);
         return Desenlace{};
     }
 }
@@ -391,7 +419,7 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
     Contador &contador = ui_.contador();
     cortarLlamadas_ = true;
     EnVuelo<Envio> peticiones([&]() -> std::optional<Envio> {
-        if (std::optional<Clave> clave = claves.siguiente())
+        if (std::optional<ClaveLeida> clave = claves.siguiente())
             return enviar(*clave, literalEditado);
         return std::nullopt;
     });
@@ -409,6 +437,8 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
             r_.cancelado = true;
             break;
         }
+        r_.registros.procesados += actual->registros;
+        desenlace->registros = actual->registros;
         if (!seguirTrasFallos())
             peticiones.parar();
         peticiones.reponer();
@@ -428,15 +458,19 @@ MotorValores::Ejecucion::Lote MotorValores::Ejecucion::juntarLote(FuenteClaves &
             r_.cancelado = true;
             break;
         }
-        std::optional<Clave> clave = claves.siguiente();
-        if (!clave)
+        std::optional<ClaveLeida> leida = claves.siguiente();
+        if (!leida)
             break;
         ++r_.procesados;
+        r_.registros.procesados += leida->registros;
         ++tomadas;
-        if (const std::optional<Desenlace> local = p_.sinLlamada(*clave, {}))
-            escritor_->aplicar(std::move(*clave), *local, true);
-        else
-            lote.claves << std::move(*clave);
+        if (std::optional<Desenlace> local = p_.sinLlamada(leida->clave, {})) {
+            local->registros = leida->registros;
+            escritor_->aplicar(std::move(leida->clave), std::move(*local), true);
+        } else {
+            lote.claves << std::move(leida->clave);
+            lote.registros << leida->registros;
+        }
     }
     // Lo juntado se envía también tras cancelar.
     if (!lote.claves.isEmpty())
@@ -462,7 +496,8 @@ QList<Desenlace> MotorValores::Ejecucion::recogerLote(Lote &lote)
     } catch (const ErrorQuelon &e) {
         // Una respuesta que el proceso no sabe tratar: el lote entero es
         // erróneo y no se escribe.
-        escritor_->anotarError(e.mensaje(), lote.claves.size());
+        escritor_->anotarError(e.mensaje(), lote.claves.size(),
+                               std::accumulate(lote.registros.begin(), lote.registros.end(), qint64(0)));
         return QList<Desenlace>(lote.claves.size());
     }
     // Emparejadas por posición: las que faltan no tienen respuesta.
@@ -490,8 +525,11 @@ void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
         if (!seguirTrasFallos())
             lotes.parar();
         lotes.reponer();
-        for (qsizetype j = 0; j < actual->claves.size(); ++j)
-            escritor_->aplicar(actual->claves.at(j), desenlaces.at(j), true);
+        for (qsizetype j = 0; j < actual->claves.size(); ++j) {
+            Desenlace d = desenlaces.at(j);
+            d.registros = actual->registros.at(j);
+            escritor_->aplicar(actual->claves.at(j), std::move(d), true);
+        }
     }
 }
 

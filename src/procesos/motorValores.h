@@ -89,6 +89,8 @@ struct Desenlace {
     bool soloSinRespuesta = false;
     // Contador propio del proceso que suma uno con la clave (vacío: ninguno).
     QString contador;
+    // Registros de temporal1 con la clave (su frecuencia): lo pone el motor.
+    qint64 registros = 1;
 };
 
 // Llamadas fallidas de una clase: cuántas y el texto de la primera.
@@ -98,9 +100,18 @@ struct FallosLlamada {
     QString primerError;
 };
 
-struct ResumenProceso {
+// Los contadores del mensaje final.
+struct Cuentas {
     qint64 procesados = 0, codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
+};
+
+struct ResumenProceso {
+    // Valores distintos: cada clave cuenta una vez.
+    qint64 procesados = 0, codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
+    // Lo mismo en registros de temporal1: cada clave cuenta por su frecuencia.
+    Cuentas registros;
     QMap<QString, qint64> contadores;   // los propios del proceso (Desenlace::contador)
+    QMap<QString, qint64> contadoresRegistros;   // los mismos, en registros
     qint64 milisegundos = 0;
     qint64 llamadas = 0, llamadasFallidas = 0;
     // De las fallidas, las que no llegaron al servicio (sin conexión, tiempo agotado).
@@ -123,6 +134,7 @@ struct DescripcionProceso {
     // "select ... from temporal1 group by ... order by count(*) desc", sin "into".
     QString sentenciaTabla;
     QString nombreIndice;         // "munic_idx"
+    QString columnaFrecuencia = QStringLiteral("_freq");   // la de count(*) en la tabla de trabajo
     QStringList indiceTemporal1, indiceTrabajo;   // columnas de cada índice
     // Titular de la ventana de progreso en todas las filas y en unas filas.
     QString mensajeTodas, mensajeFilas;
@@ -168,6 +180,13 @@ public:
 protected:
     DescripcionProceso d_;
 };
+
+// Un contador del mensaje final: los valores distintos, como siempre, y al
+// lado los registros que suman, que es lo que el usuario tiene en su tabla.
+QString conRegistros(qint64 valores, qint64 registros);
+// Las cuatro líneas de cuentas de calles, coordenadas y unidades, con los
+// registros al lado, hasta la línea en blanco que las cierra.
+QString lineasCuentas(const ResumenProceso &r);
 
 // Estado de lo que no tiene respuesta del servicio.
 inline constexpr int estadoFallo = 999;

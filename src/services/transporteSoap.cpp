@@ -132,8 +132,6 @@ std::unique_ptr<EnvioHttp> TransporteSoap::publicar(const QString &url, const QB
     if (!destino.isValid() || (destino.scheme() != QLatin1String("http") && destino.scheme() != QLatin1String("https")))
         throw ErrorServicio(ErrorServicio::Clase::Transporte,
                             QStringLiteral("La dirección del servicio no es válida: \"%1\"").arg(url));
-    if (gancho60_)
-        fijarTiemposEspera({60000, 60000, 60000});
 
     EnvioHttp::Peticion peticion;
     peticion.url = destino.toEncoded();

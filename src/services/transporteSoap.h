@@ -76,8 +76,6 @@ public:
     // Juego de caracteres de los sobres de petición (por defecto UTF-8).
     void fijarJuego(Juego j) { juego_ = j; }
     Juego juego() const { return juego_; }
-    // Gancho previo a cada envío: fija 60000 ms como tiempos de todo el proceso.
-    void instalarGanchoTiempos60() { gancho60_ = true; }
     // Cancelación de las llamadas de este transporte (por defecto, ninguna):
     // cada motor pasa la suya, no hay una global.
     void fijarCancelacion(ComprobarCancelacion c) { cancelar_ = std::move(c); }
@@ -105,7 +103,6 @@ private:
     QString ficheroCA_;
     ComprobarCancelacion cancelar_;
     Juego juego_ = Juego::Utf8;
-    bool gancho60_ = false;
 };
 
 // Transporte según la convención de construcción de clientes: nuevo, con los

@@ -57,7 +57,6 @@ std::shared_ptr<Variantero> crearClienteVariantero(QWidget *padre)
         CuadroMensaje::informar(padre, QStringLiteral("Falta la variable \"caminowsdl_varian\" de la sección "
                                                       "\"caminowsdl\" en el fichero INI"));
     auto transporte = soap::transporteConvenio();
-    transporte->instalarGanchoTiempos60();
     // Cerrar el diálogo mientras espera corta la llamada.
     transporte->fijarCancelacion([padre] { return !padre->isVisible(); });
     return crearProxyVariantero(false, direccion, std::move(transporte));

@@ -119,17 +119,18 @@ QString contadorNivel(const QString &tipoCodif)
 QStringList ResumenVias::lineasPorNivel() const
 {
     QStringList l;
+    const auto linea = [&](const QString &texto, const QString &contador) -> QString {
+        return texto + procesos::conRegistros(contadores.value(contador), contadoresRegistros.value(contador)) +
+               QLatin1Char(' ');
+    };
     for (int nivel = 0; nivel < 4; ++nivel)
-        l << QStringLiteral("Registros codificados por metodo %1: %2 ").arg(nivel).arg(porNivel(nivel));
-    return l << QStringLiteral("Registros codificados por variantero: %1 ").arg(porVariantero());
+        l << linea(QStringLiteral("Registros codificados por metodo %1: ").arg(nivel), QString::number(nivel));
+    return l << linea(QStringLiteral("Registros codificados por variantero: "), QStringLiteral("V"));
 }
 
 QString ResumenVias::mensajeFinal() const
 {
-    QString texto = QString::asprintf("Fin de la codificación de vías\r\rRegistros procesados: %lld \r\r"
-                                      "Registros codificados: %lld \rRegistros erroneos: %lld \r"
-                                      "Registros sin codificar: %lld \r\r",
-                                      procesados, codificados, erroneos, sinCodificar);
+    QString texto = QStringLiteral("Fin de la codificación de vías\r\r") + procesos::lineasCuentas(*this);
     if (!porLotes)
         texto += lineasPorNivel().join(QLatin1Char('\r')) + QStringLiteral("\r\r");
     return texto + QStringLiteral("Tiempo de proceso ") + formatearDuracion(procesados, milisegundos);
@@ -212,11 +213,28 @@ procesos::Desenlace TDataModuleCodVia::sinCodigo(procesos::Cuenta cuenta, int es
     return {cuenta, escrituraSinCodigo(estado), false, {}};
 }
 
+procesos::Desenlace TDataModuleCodVia::sinRespuesta() const
+{
+    return {procesos::Cuenta::Erroneo, escrituraSinCodigo(estadoCalleErronea), true, {}};
+}
+
+bool TDataModuleCodVia::esErrorDelServicio(const ResCodificarVia &r)
+{
+    if (r.tipoCodif != QLatin1String("E"))
+        return false;
+    escribirLog(QStringLiteral("Excepción WebService tipo E: ") + r.mensajeError);
+    return true;
+}
+
 procesos::Desenlace TDataModuleCodVia::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &)
 {
     const ResCodificarVia r = cliente_->recogerCodificarViaV2(llamada);
     escribirLog(QStringLiteral("Resultado: ") + r.codigoVia + QLatin1Char(' ') + r.tipoViaOfi + QLatin1Char(' ') +
                 r.literalViaOfi + QStringLiteral(" Metodo: ") + r.tipoCodif + QLatin1Char(' ') + r.mensajeError);
+    // Un "E" es un error del servicio con esa calle, no una respuesta: como
+    // cualquier fallo, no borra lo que la calle ya tenía.
+    if (esErrorDelServicio(r))
+        return sinRespuesta();
     const QString contador = contadorNivel(r.tipoCodif);
     if (contador.isEmpty())
         return sinCodigo(procesos::Cuenta::SinCodificar, estadoCalleSinCodigo);
@@ -255,9 +273,8 @@ QList<std::optional<procesos::Desenlace>> TDataModuleCodVia::recogerLote(soap::L
             desenlaces << std::nullopt;
             continue;
         }
-        if (r->tipoCodif == QLatin1String("E")) {
-            escribirLog(QStringLiteral("Excepción WebService tipo E: ") + r->mensajeError);
-            desenlaces << sinCodigo(procesos::Cuenta::Erroneo, estadoCalleErronea);
+        if (esErrorDelServicio(*r)) {
+            desenlaces << sinRespuesta();
             continue;
         }
         const QString contador = contadorNivel(r->tipoCodif);
@@ -287,7 +304,7 @@ procesos::Desenlace TDataModuleCodVia::fallo(const procesos::Clave &, const soap
                                : QStringLiteral("Error en WebService: ")) +
                     error->mensaje());
     // Un fallo no borra lo que la calle ya tenía codificado o asignado a mano.
-    return {procesos::Cuenta::Erroneo, escrituraSinCodigo(estadoCalleErronea), true, {}};
+    return sinRespuesta();
 }
 
 namespace {

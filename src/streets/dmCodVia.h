@@ -102,6 +102,10 @@ private:
     ViaBean bean(const procesos::Clave &clave, const QString &literalEditado) const;
     procesos::Escritura escrituraCodificada(const ResCodificarVia &r) const;
     procesos::Desenlace sinCodigo(procesos::Cuenta cuenta, int estado) const;
+    // 999 solo en las filas que aún no tienen respuesta, contada como errónea.
+    procesos::Desenlace sinRespuesta() const;
+    // Un "E" del servicio: se anota en el registro de actividad.
+    static bool esErrorDelServicio(const ResCodificarVia &r);
     QString variantero() const;
 
     ColumnasCalle columnas_;

@@ -188,10 +188,11 @@ private Q_SLOTS:
                                                            << nulo << false << "";
         QTest::newRow("lote: calificador 0") << 10 << QVariant("123") << nulo << QVariant("7") << QVariant("0")
                                              << QVariant(1) << true << "123||7|";
-        QTest::newRow("lote: sin X ni Y sigue asignada") << 10 << QVariant("123") << nulo << QVariant("99") << nulo
-                                                         << QVariant(1) << false << "123||99|";
-        QTest::newRow("lote fallido no escribe") << 10 << QVariant("123") << nulo << QVariant("666") << nulo << nulo
-                                                 << false << "123||666|";
+        // Sin posición no hay coordenadas, también por lotes.
+        QTest::newRow("lote: sin X ni Y") << 10 << QVariant("123") << nulo << QVariant("99") << nulo << QVariant(2)
+                                          << false << "123||99|";
+        QTest::newRow("lote fallido") << 10 << QVariant("123") << nulo << QVariant("666") << nulo << QVariant(999)
+                                      << false << "123||666|";
     }
     void casosDeDireccion()
     {
@@ -260,7 +261,7 @@ private Q_SLOTS:
 
     // 250 direcciones con lote 100: tres peticiones de 100, 100 y 50,
     // numeradas 1, 2 y 3 en el registro; un lote fallido suma sus 50
-    // direcciones a las erróneas y no escribe nada de ellas.
+    // direcciones a las erróneas y las deja en 999.
     void lotesYLoteFallido()
     {
         QList<Direccion> filas;
@@ -280,7 +281,8 @@ private Q_SLOTS:
             for (qsizetype i = 0; i < p.numeros.size(); ++i)
                 QCOMPARE(p.numeros.at(i).claveFich, QString::number(i));
         QCOMPARE(r.procesados, 250);
-        QCOMPARE(r.codificados, 200);
+        // El 99 no tiene posición.
+        QCOMPARE(r.codificados, 199);
         QCOMPARE(r.erroneos, 50);
         const QString texto = log();
         for (int n : {1, 2, 3})
@@ -289,11 +291,14 @@ private Q_SLOTS:
         QVERIFY(texto.contains(QStringLiteral("[100-N-1-] X: 1001.25 | Y: 4000001.50 Resultado: ")));
         QVERIFY(texto.contains(QStringLiteral("GrabarDatosEnTemporal1: Ok")));
         QVERIFY(texto.contains(QStringLiteral("Excepción: ")));
-        QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord is null")).toInt(), 50);
-        QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 1")).toInt(), 400);
+        QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 999")).toInt(), 50);
+        QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 1")).toInt(), 398);
         QVERIFY(ui.mensajes.last().startsWith(
-            QStringLiteral("Fin de la asignación de coordenadas\r\rRegistros procesados: 250 \r\r"
-                           "Registros codificados: 200 \rRegistros erroneos: 50 \rRegistros sin codificar: 0 ")));
+            QStringLiteral("Fin de la asignación de coordenadas\r\r"
+                           "Registros procesados: 250 (valores distintos), 450 registros \r\r"
+                           "Registros codificados: 199 (valores distintos), 398 registros \r"
+                           "Registros erroneos: 50 (valores distintos), 50 registros \r"
+                           "Registros sin codificar: 1 (valores distintos), 2 registros ")));
     }
 
     // Un registro suelto con el número corregido: viaja el corregido y la

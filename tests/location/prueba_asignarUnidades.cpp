@@ -9,13 +9,17 @@
 #include "location/dmUnidades.h"
 #include "location/zonas.h"
 #include "services/beans.h"
+#include "services/transporteSoap.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace quelon;
+
 
 namespace {
 
@@ -54,21 +58,27 @@ struct PeticionAnotada {
 };
 
 // resulCodif por número: "1" da "12#,0034"; "2" deja vacía la segunda capa;
-// "3" trae un solo valor; "666" hace fallar la llamada.
+// "3" trae un solo valor; "4" ninguno; "666" hace fallar la llamada.
 QString resultadoDe(const QString &numero)
 {
     if (numero == QLatin1String("2"))
         return QStringLiteral("77#,");
     if (numero == QLatin1String("3"))
         return QStringLiteral("55");
+    if (numero == QLatin1String("4"))
+        return QStringLiteral("#,");
     return QStringLiteral("12#,0034");
 }
+
+// Cómo falla el servicio entero, si falla.
+enum class Fallo { Ninguno, Http500, Basura };
 
 class ServicioUnidades {
 public:
     ServicioUnidades() : servicio_([this](const soap::Peticion &p) { return contestar(p); }) {}
     bool escuchar() { return servicio_.escuchar({{"caminowsdl_unest", "AsignarUnidadesTerritoriales"}}); }
     QList<PeticionAnotada> peticiones;
+    Fallo fallo = Fallo::Ninguno;
 
 private:
     prueba::RespuestaGuion contestar(const soap::Peticion &peticion)
@@ -95,6 +105,10 @@ private:
             r.resultado = aValor(lista);
         }
         peticiones << anotada;
+        if (fallo == Fallo::Http500)
+            return prueba::RespuestaGuion::error(500, "fallo");
+        if (fallo == Fallo::Basura)
+            return prueba::RespuestaGuion::error(200, "<html>no es SOAP</html>");
         for (const FiltroCapasBean &f : std::as_const(anotada.filtros))
             if (f.numero == QLatin1String("666"))
                 return prueba::RespuestaGuion::error(500, "fallo");
@@ -136,7 +150,6 @@ class PruebaAsignarUnidades : public QObject {
     CapasSeleccionadas preparar(const QList<Direccion> &direcciones, const QString &ano = QStringLiteral("2011"))
     {
         crearProyecto(*datos, proyecto(), direcciones);
-        reiniciarEstadoUnidades(*datos);
         const CapasSeleccionadas capas = capasSeleccionadas(datos->motor(), ano);
         construirTempUnEst(*datos, columnas, capas);
         return capas;
@@ -179,18 +192,18 @@ private Q_SLOTS:
                                                << QStringList{"3", "77", ""};
             QTest::newRow(QByteArray(m + "falta la segunda").constData()) << lote << QVariant("05301") << QVariant("77") << QVariant("3")
                                                   << true << QStringList{"3", "55", ""};
+            // Ninguna capa con código: no encontrada, no asignada en parte.
+            QTest::newRow(QByteArray(m + "ninguna capa").constData()) << lote << QVariant("05301") << QVariant("77")
+                                                                       << QVariant("4") << true << QStringList{"2", "", ""};
+            // Una dirección incompleta no viaja: queda sin asignar.
+            QTest::newRow(QByteArray(m + "número vacío").constData()) << lote << QVariant("05301") << QVariant("77")
+                                                                       << QVariant("") << false << QStringList{"2", "", ""};
+            QTest::newRow(QByteArray(m + "fallo de la llamada").constData()) << lote << QVariant("05301") << QVariant("77")
+                                                                              << QVariant("666") << true
+                                                                              << QStringList{"999", "", ""};
         }
-        QTest::newRow("número vacío") << 1 << QVariant("05301") << QVariant("77") << QVariant("") << false
-                                      << QStringList{"2", "", ""};
         QTest::newRow("municipio vacío") << 1 << QVariant() << QVariant("77") << QVariant("1") << false
                                          << QStringList{"2", "", ""};
-        QTest::newRow("fallo de la llamada") << 1 << QVariant("05301") << QVariant("77") << QVariant("666") << true
-                                             << QStringList{"999", "", ""};
-        // Por lotes se envía todo; sin número solo se cuenta y el estado sigue en 2.
-        QTest::newRow("lote: número vacío") << 10 << QVariant("05301") << QVariant("77") << QVariant("") << true
-                                            << QStringList{"2", "", ""};
-        QTest::newRow("lote fallido no escribe") << 10 << QVariant("05301") << QVariant("77") << QVariant("666")
-                                                 << true << QStringList{"2", "", ""};
     }
     void casosDeDireccion()
     {
@@ -261,14 +274,17 @@ private Q_SLOTS:
         QVERIFY(texto.contains(QStringLiteral("Grabar datos en temporal 1: Ok")));
         QVERIFY(texto.contains(QStringLiteral("Excepción WebService: ")));
         QCOMPARE(ui.errores.size(), 1);
-        // Lo del lote fallido sigue pendiente (2) y sin códigos.
+        // Lo del lote fallido queda erróneo y sin códigos.
         MotorBD &m = datos->motor();
-        QCOMPARE(m.valor("select count(*) from temporal1 where __EstadoUnEst = 2 and SU_SECC11 is null").toInt(), 50);
+        QCOMPARE(m.valor("select count(*) from temporal1 where __EstadoUnEst = 999 and SU_SECC11 is null").toInt(), 50);
         QCOMPARE(m.valor("select count(*) from temporal1 where __EstadoUnEst = 1 and SU_DIST11 = '12' "
                          "and SU_SECC11 = '0034'").toInt(), 400);
         QVERIFY(ui.mensajes.last().startsWith(
-            QStringLiteral("Fin de la asignación de Unidades estadísticas\r\rRegistros procesados: 250 \r\r"
-                           "Registros codificados: 200 \rRegistros erroneos: 50 \rRegistros sin codificar: 0 ")));
+            QStringLiteral("Fin de la asignación de Unidades estadísticas\r\r"
+                           "Registros procesados: 250 (valores distintos), 450 registros \r\r"
+                           "Registros codificados: 200 (valores distintos), 400 registros \r"
+                           "Registros erroneos: 50 (valores distintos), 50 registros \r"
+                           "Registros sin codificar: 0 (valores distintos), 0 registros ")));
     }
 
     // Un registro con el número corregido: viaja el corregido y se escribe en
@@ -278,12 +294,82 @@ private Q_SLOTS:
         const CapasSeleccionadas capas = preparar({{"05301", "77", "1B"}, {"05301", "77", "9"}});
         asignarUnidadesFilas(*datos, columnas, capas, {{"05301", "77", "1B"}}, 1, QStringLiteral("2"), ui);
         QCOMPARE(servicio.peticiones.at(0).filtros.at(0).numero, QStringLiteral("2"));
-        QCOMPARE(filas(*datos), QList<QStringList>({{"3", "77", ""}, {"2", "", ""}}));
+        QCOMPARE(filas(*datos), QList<QStringList>({{"3", "77", ""}, {"-", "", ""}}));
         construirTempUnEst(*datos, columnas, capas);
         asignarUnidadesTodas(*datos, columnas, capas, 1, ui);
         QVERIFY(ui.mensajes.last().startsWith(
-            QStringLiteral("Fin de la asignación de Unidades estadísticas\r\rRegistros procesados: 2 \r\r"
-                           "Registros codificados: 2 \rRegistros erroneos: 0 \rRegistros sin codificar: 0 ")));
+            QStringLiteral("Fin de la asignación de Unidades estadísticas\r\r"
+                           "Registros procesados: 2 (valores distintos), 2 registros \r\r"
+                           "Registros codificados: 2 (valores distintos), 2 registros \r"
+                           "Registros erroneos: 0 (valores distintos), 0 registros \r"
+                           "Registros sin codificar: 0 (valores distintos), 0 registros ")));
+    }
+
+    // Un registro suelto comprueba el número corregido, no el guardado: un
+    // número tecleado donde no lo había viaja.
+    void filaSinNumeroConNumeroCorregido()
+    {
+        const CapasSeleccionadas capas = preparar({{"05301", "77", ""}});
+        asignarUnidadesFilas(*datos, columnas, capas, {{"05301", "77", ""}}, 1, QStringLiteral("1"), ui);
+        QCOMPARE(servicio.peticiones.size(), 1);
+        QCOMPARE(filas(*datos), QList<QStringList>({{"1", "12", "0034"}}));
+    }
+
+    // Cualquier fallo del servicio, de una en una y por lotes: 999 en lo que
+    // no tenía respuesta y lo asignado (1, 3) o no encontrado (2) se queda
+    // como estaba, con sus códigos.
+    void fallosGuardanRespuestas_data()
+    {
+        QTest::addColumn<int>("lote");
+        QTest::addColumn<int>("fallo");
+        for (int lote : {1, 10}) {
+            QTest::addRow("lote %d: HTTP 500", lote) << lote << int(Fallo::Http500);
+            QTest::addRow("lote %d: basura", lote) << lote << int(Fallo::Basura);
+        }
+    }
+    void fallosGuardanRespuestas()
+    {
+        QFETCH(int, lote);
+        QFETCH(int, fallo);
+        const CapasSeleccionadas capas = preparar({{"05301", "77", "1"}, {"05301", "77", "2"}, {"05301", "77", "4"}});
+        asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
+        const QList<QStringList> respondidas{{"1", "12", "0034"}, {"3", "77", ""}, {"2", "", ""}};
+        QCOMPARE(filas(*datos), respondidas);
+        datos->ejecutarSQL(QStringLiteral("insert into temporal1 (MUN, VIA, NUM) values ('05301', '78', '1')"));
+        construirTempUnEst(*datos, columnas, capas);
+        servicio.fallo = Fallo(fallo);
+        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
+        servicio.fallo = Fallo::Ninguno;
+        QCOMPARE(r.erroneos, 4);
+        QVERIFY(r.ningunaLlamadaBien());
+        const QList<QStringList> conFallida = respondidas + QList<QStringList>{{"999", "", ""}};
+        QCOMPARE(filas(*datos), conFallida);
+    }
+
+    // Un servicio que no contesta se deja con el tiempo de espera del INI,
+    // el mismo de los seis servicios: 999 y no un minuto por llamada.
+    void servicioMudoConElTiempoDeEsperaDelIni()
+    {
+        QTcpServer mudo;
+        QVERIFY(mudo.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> abiertas;
+        connect(&mudo, &QTcpServer::newConnection, [&] { abiertas << mudo.nextPendingConnection(); });
+        const QString direccion = config::ini().leer(QLatin1String(config::seccionWsdl), "caminowsdl_unest");
+        config::ini().escribir(QLatin1String(config::seccionWsdl), "caminowsdl_unest",
+                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/AsignarUnidadesTerritoriales")
+                                   .arg(mudo.serverPort()));
+        config::ini().escribir("servicios", "tiempoespera", "300");
+        soap::reiniciarTiemposEspera();
+        const CapasSeleccionadas capas = preparar({{"05301", "77", "1"}});
+        QElapsedTimer reloj;
+        reloj.start();
+        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, 1, ui);
+        config::ini().escribir(QLatin1String(config::seccionWsdl), "caminowsdl_unest", direccion);
+        config::ini().escribir("servicios", "tiempoespera", "");
+        soap::reiniciarTiemposEspera();
+        QCOMPARE(r.erroneos, 1);
+        QCOMPARE(filas(*datos), QList<QStringList>({{"999", "", ""}}));
+        QVERIFY2(reloj.elapsed() < 10000, qPrintable(QString::number(reloj.elapsed())));
     }
 };
 

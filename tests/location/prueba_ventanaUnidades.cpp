@@ -271,7 +271,8 @@ private Q_SLOTS:
         prueba::capturar(v.get(), "unidades-columnas");
         hijo<QPushButton>(v.get(), "BtUESigu_1")->click();
         QCOMPARE(paginaActual(*v), QString("PagUnEst_2"));
-        QCOMPARE(entero("select count(*) from temporal1 where __EstadoUnEst is not 2"), 0);
+        // Dejar la página no toca ningún estado: lo respondido antes se queda.
+        QCOMPARE(entero("select count(*) from temporal1 where __EstadoUnEst is not null"), 0);
 
         auto *rejilla = hijo<QTableView>(v.get(), "DBGridZonas");
         auto *ano = hijo<QComboBox>(v.get(), "ComboBoxAno");
@@ -408,9 +409,16 @@ private Q_SLOTS:
         const auto [mala, textoMala] = lanzar({"--ano", "2021", "--capas", "SU_SECC21,SU_NADA21"});
         QCOMPARE(mala, 2);
         QVERIFY2(textoMala.contains("No existe la capa SU_NADA21 del año 2021"), qPrintable(textoMala));
-        const auto [sinAno, textoSinAno] = lanzar({"--ano", "1999"});
-        QCOMPARE(sinAno, 2);
-        QVERIFY2(textoSinAno.contains("No hay capas de zonas del año 1999"), qPrintable(textoSinAno));
+        // Sin ninguna capa que asignar no se cambia nada y se dice por qué.
+        const QList<std::pair<QStringList, QString>> rechazadas{
+            {{"--ano", "1999"}, "No hay capas de zonas del año 1999"},
+            {{"--capas", ""}, "No se ha indicado ninguna capa"},
+            {{"--capas", ",,,"}, "No se ha indicado ninguna capa"},
+            {{"--ano", "2011"}, "No hay ninguna capa elegida del año 2011: indíquelas con --capas"}};
+        for (const auto &[opciones, texto] : rechazadas) {
+            const auto [codigo, salida] = lanzar(opciones);
+            QVERIFY2(codigo == 2 && salida.contains(texto), qPrintable(opciones.join(' ') + ": " + salida));
+        }
         QCOMPARE(estado(), antes);
 
         const auto [bien, salida] = lanzar({"--ano", "2021", "--capas", "su_zbs21,SU_SECC21", "--lote", "25"});

@@ -184,8 +184,10 @@ private Q_SLOTS:
         QCOMPARE(r.enBlanco, 1);
         QCOMPARE(r.erroneos, 0);
         QCOMPARE(ui.mensajes.size(), 1);
-        QVERIFY(ui.mensajes[0].startsWith("Fin de la normalización de calles\r\rRegistros procesados: 5 \r"
-                                          "Registros en blanco: 1 \rRegistros erroneos: 0 \r\rTiempo de proceso "));
+        QVERIFY(ui.mensajes[0].startsWith("Fin de la normalización de calles\r\rRegistros procesados: 5 (valores "
+                                          "distintos), 5 registros \rRegistros en blanco: 1 (valores distintos), 1 "
+                                          "registros \rRegistros erroneos: 0 (valores distintos), 0 registros \r\r"
+                                          "Tiempo de proceso "));
     }
 
     void unaColumnaYDireccionCorregida()

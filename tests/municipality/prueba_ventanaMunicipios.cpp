@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(v->menuBar()->isEnabled() && hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->isEnabled());
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
         QVERIFY(CuadroMensaje::textosMostrados().first().startsWith(
-            QString("Fin de la codificación de municipios\r\rRegistros procesados: %1 ").arg(filas)));
+            QString("Fin de la codificación de municipios\r\rRegistros procesados: %1 (valores distintos), ").arg(filas)));
         QVERIFY2(ventanas->errores.isEmpty(), qPrintable(ventanas->errores.join('\n')));
         // De nuevo tempMunis, ahora con los estados a la vista.
         QCOMPARE(v->rejilla().tabla(), QString("tempMunis"));

@@ -250,24 +250,6 @@ private Q_SLOTS:
         QVERIFY2(latidos >= 4, qPrintable(QString::number(latidos)));
     }
 
-    void ganchoDeTiemposAfectaATodoElProceso()
-    {
-        fijarTiemposEspera({1000, 1000, 1000});
-        ServidorPrueba srv([](const PeticionHttp &) {
-            DefOperacion op = *servicio(QStringLiteral("Variantero"))->operacion(QStringLiteral("listarVarianteros"));
-            ResListaVarianteros r;
-            r.listaVarianteros << VarianteroBean{QStringLiteral("k"), 0, QStringLiteral("General")};
-            return RespuestaHttp{200, codificarRespuesta(op, aValor(r))};
-        });
-        auto v = crearProxyVariantero(false, srv.url(), transporteConvenio());
-        v->transporte().instalarGanchoTiempos60();
-        QCOMPARE(tiemposEspera().recibir, 1000);
-        QCOMPARE(v->listarVarianteros().listaVarianteros.value(0)->descVariantero, QString("General"));
-        QCOMPARE(tiemposEspera().conectar, 60000);
-        QCOMPARE(tiemposEspera().enviar, 60000);
-        QCOMPARE(tiemposEspera().recibir, 60000);
-    }
-
     void fabricasYDireccionPorDefecto()
     {
         QCOMPARE(crearProxyCodificadorVia()->direccion(),

@@ -132,7 +132,6 @@ private Q_SLOTS:
     void varianteros()
     {
         auto c = crearProxyVariantero(false, url("Variantero"), soap::transporteConvenio());
-        c->transporte().instalarGanchoTiempos60();
         const ResListaVarianteros l = c->listarVarianteros();
         QCOMPARE(l.listaVarianteros.first()->descVariantero, QString("General"));
         const ResInsercionVariantero mala = c->altaCallesVariantero(
@@ -140,7 +139,6 @@ private Q_SLOTS:
             QStringLiteral("prueba"), QStringLiteral("CLAVE-EQUIVOCADA"));
         QVERIFY(!mala.claveCorrecta);
         QVERIFY(!mala.inserccionCorrecta);
-        QCOMPARE(soap::tiemposEspera().recibir, 60000);
     }
 
     void caidaDelServidorEsUnErrorContable()

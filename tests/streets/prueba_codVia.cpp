@@ -228,7 +228,7 @@ private Q_SLOTS:
             {{"5", "", "SOL", {}}, 1, "00500002", "v", "005"},                    // tipo vacío casa nulo y vacío
             {{"05412", "AV", "O\"DONNELL", {}}, 1, "05400003", "1", "054"},      // comillas; municipio cortado
             {{"54", "CL'", "D'ORS", {}}, 1, "05400004", "2", "054"},              // apóstrofos
-            {{"54", "CL", "ERROR", {}}, porLotes ? 999 : 2, "", " ", "054"},     // "E" según el modo
+            {{"54", "CL", "ERROR", {}}, 999, "", " ", "054"},                   // "E": un fallo
             {{"54", "CL", "NADA", "X"}, 2, "", " ", "054"},                       // sin código: se vacía
             {{"54", "CL", "", "Y"}, QVariant(), "Y", "", nullptr},                // sin literal: no se envía
         };
@@ -265,16 +265,18 @@ private Q_SLOTS:
         // Seis calles enviadas con código (SOL dos veces: nulo y vacío son grupos distintos).
         QCOMPARE(r.procesados, 7);
         QCOMPARE(r.codificados, 5);
-        QCOMPARE(r.erroneos, porLotes ? 1 : 0);
-        QCOMPARE(r.sinCodificar, porLotes ? 1 : 2);
+        QCOMPARE(r.erroneos, 1);
+        QCOMPARE(r.sinCodificar, 1);
         QCOMPARE(r.porNivel(0), 1);
         QCOMPARE(r.porNivel(1), 1);
         QCOMPARE(r.porNivel(2), 1);
         QCOMPARE(r.porVariantero(), 2);
         QCOMPARE(ui.mensajes.size(), 1);
         const QString &fin = ui.mensajes.first();
-        QVERIFY(fin.startsWith("Fin de la codificación de vías\r\rRegistros procesados: 7 \r\rRegistros codificados: 5 \r"));
-        QCOMPARE(fin.contains("Registros codificados por variantero: 2 \r"), !porLotes);
+        // Las calles distintas y, al lado, sus registros (MAYOR está dos veces).
+        QVERIFY(fin.startsWith("Fin de la codificación de vías\r\rRegistros procesados: 7 (valores distintos), 8 registros "
+                               "\r\rRegistros codificados: 5 (valores distintos), 6 registros \r"));
+        QCOMPARE(fin.contains("Registros codificados por variantero: 2 (valores distintos), 2 registros \r"), !porLotes);
         QVERIFY(fin.contains("Tiempo de proceso "));
         if (!porLotes) {
             // De una en una también se escribe tempCalles.
