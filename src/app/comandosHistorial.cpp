@@ -1,0 +1,55 @@
+#include "app/comandosHistorial.h"
+
+#include "app/cuadroMensaje.h"
+#include "app/pagResumen.h"
+#include "review/fHistorial.h"
+#include "review/rejillaResultados.h"
+#include "store/dmQuelon.h"
+#include "store/historial.h"
+
+namespace quelon {
+
+ComandosHistorial::ComandosHistorial(QWidget *ventana, RejillaResultados &rejilla, PaginaRelacionados &relacionados)
+    : QObject(ventana), ventana_(ventana), rejilla_(rejilla), relacionados_(relacionados)
+{
+}
+
+void ComandosHistorial::deshacerUltimo()
+{
+    MotorBD &motor = TDataQuelon::instancia().motor();
+    const CambioManual ultimo = motor.abierta() ? ultimoCambio(motor) : CambioManual{};
+    if (ultimo.id == 0) {
+        CuadroMensaje::informar(ventana_, QStringLiteral("No hay cambios manuales que deshacer"));
+        return;
+    }
+    if (CuadroMensaje::preguntar(ventana_, QStringLiteral("¿Deshacer el último cambio manual, \"%1\"?")
+                                               .arg(ultimo.descripcion)))
+        deshacer(ultimo.id);
+}
+
+void ComandosHistorial::mostrarHistorial()
+{
+    MotorBD &motor = TDataQuelon::instancia().motor();
+    if (!motor.abierta())
+        return;
+    TFormHistorial ventana(motor, [this](qint64 id) { deshacer(id); }, ventana_);
+    ventana.exec();
+}
+
+void ComandosHistorial::deshacer(qint64 id)
+{
+    const RejillaResultados::Vista vista = rejilla_.vista();
+    rejilla_.cerrar();
+    CambioManual deshecho;
+    try {
+        deshecho = deshacerCambio(TDataQuelon::instancia().motor(), id);
+    } catch (...) {
+        rejilla_.restaurar(vista);
+        throw;
+    }
+    rejilla_.restaurar(vista);
+    relacionados_.refrescar();
+    Q_EMIT cambioDeshecho(deshecho.descripcion);
+}
+
+} // namespace quelon

@@ -1,0 +1,297 @@
+#include "store/historial.h"
+
+#include "base/errorQuelon.h"
+#include "base/usuarioSistema.h"
+#include "store/dialectoSQL.h"
+#include "store/motorBD.h"
+#include "store/sentenciaNativa.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace quelon {
+
+namespace {
+
+const QString tablaUsuario = QStringLiteral("temporal1");
+
+// Las tablas se crean la primera vez que se anota un cambio: un proyecto
+// anterior al historial se abre igual, también solo para leer.
+void crearTablasHistorial(MotorBD &motor)
+{
+    motor.ejecutar(QStringLiteral(
+        "create table if not exists historial (id INTEGER PRIMARY KEY, fecha TEXT NOT NULL, usuario TEXT, "
+        "tipo TEXT NOT NULL, descripcion TEXT NOT NULL, registros INTEGER NOT NULL DEFAULT 0, deshecho TEXT, "
+        "deshecho_por TEXT)"));
+    // Sin tipo en antes y despues: cada valor se guarda tal como estaba.
+    motor.ejecutar(QStringLiteral(
+        "create table if not exists historial_valores (historial INTEGER NOT NULL, tabla TEXT NOT NULL COLLATE NOCASE, "
+        "fila INTEGER NOT NULL, columna TEXT NOT NULL COLLATE NOCASE, antes, despues, "
+        "PRIMARY KEY (historial, tabla, columna, fila)) WITHOUT ROWID"));
+}
+
+bool hayHistorial(MotorBD &motor)
+{
+    return motor.tablas().contains(QStringLiteral("historial"), Qt::CaseInsensitive);
+}
+
+bool esTablaUsuario(const QString &tabla)
+{
+    return tabla.compare(tablaUsuario, Qt::CaseInsensitive) == 0;
+}
+
+// Qué identifica una fila: en temporal1 su clave, que no cambia nunca; en las
+// tablas de trabajo el rowid (si la tabla se rehace, el valor de después ya
+// no coincide y la fila no se toca).
+QString claveDeFila(const QString &tabla)
+{
+    return esTablaUsuario(tabla) ? QStringLiteral("[_clavepri]") : QStringLiteral("rowid");
+}
+
+QString ahora()
+{
+    const QDateTime t = QDateTime::currentDateTime();
+    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+qint64 crearCambio(MotorBD &motor, const QString &tipo, const QString &descripcion)
+{
+    crearTablasHistorial(motor);
+    motor.ejecutar(QStringLiteral("insert into historial (fecha, usuario, tipo, descripcion) values (?, ?, ?, ?)"),
+                   {ahora(), nombreUsuarioSistema(), tipo, descripcion});
+    return motor.valor(QStringLiteral("select last_insert_rowid()")).toLongLong();
+}
+
+void vigilarAntes(MotorBD &motor, qint64 id, const FilasVigiladas &v)
+{
+    for (const QString &columna : v.columnas)
+        motor.ejecutar(QStringLiteral("insert into historial_valores (historial, tabla, fila, columna, antes) "
+                                      "select ?, ?, %1, ?, %2 from %3 where %4")
+                           .arg(claveDeFila(v.tabla), sql::id(columna), sql::id(v.tabla), v.condicion),
+                       QVariantList{id, v.tabla, columna} + v.parametros);
+}
+
+void vigilarDespues(MotorBD &motor, qint64 id, const FilasVigiladas &v)
+{
+    for (const QString &columna : v.columnas)
+        motor.ejecutar(QStringLiteral("update historial_valores set despues = (select %1 from %2 t where t.%3 = "
+                                      "historial_valores.fila) where historial = ? and tabla = ? and columna = ?")
+                           .arg(sql::id(columna), sql::id(v.tabla), claveDeFila(v.tabla)),
+                       {id, v.tabla, columna});
+}
+
+CambioManual cambioDe(const QSqlQuery &q)
+{
+    return {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString(), q.value(5).toLongLong(), q.value(6).toString(), q.value(7).toString()};
+}
+
+const QString columnasCambio =
+    QStringLiteral("select id, fecha, usuario, tipo, descripcion, registros, deshecho, deshecho_por from historial");
+
+CambioManual leerCambio(MotorBD &motor, qint64 id)
+{
+    QSqlQuery q = motor.consultar(columnasCambio + QStringLiteral(" where id = ?"), {id});
+    if (!q.next())
+        throw ErrorQuelon(QStringLiteral("No existe el cambio %1 en el historial").arg(id));
+    return cambioDe(q);
+}
+
+struct ColumnaCambiada {
+    QString tabla, columna;
+};
+
+QList<ColumnaCambiada> columnasCambiadas(MotorBD &motor, qint64 id)
+{
+    QList<ColumnaCambiada> r;
+    QSqlQuery q = motor.consultar(
+        QStringLiteral("select distinct tabla, columna from historial_valores where historial = ?"), {id});
+    while (q.next())
+        r.append({q.value(0).toString(), q.value(1).toString()});
+    return r;
+}
+
+// Filas de la columna cuyo valor ya no es el que dejó el cambio (o que ya no
+// existen); lleva el id del cambio, la tabla y la columna. BINARY: con
+// NOCASE, un cambio solo de mayúsculas pasaría por igual.
+QString filasCambiadasDespues(const ColumnaCambiada &c)
+{
+    return QStringLiteral("select v.fila from historial_valores v where v.historial = ? and v.tabla = ? "
+                          "and v.columna = ? and not exists (select 1 from %1 t where t.%2 = v.fila "
+                          "and t.%3 is v.despues collate binary)")
+        .arg(sql::id(c.tabla), claveDeFila(c.tabla), sql::id(c.columna));
+}
+
+// El motivo para no deshacer, o vacío si los registros siguen como los dejó el cambio.
+QString motivoParaNoDeshacer(MotorBD &motor, const CambioManual &c, const QList<ColumnaCambiada> &columnas)
+{
+    QStringList consultas;
+    QVariantList parametros;
+    for (const ColumnaCambiada &col : columnas) {
+        if (!esTablaUsuario(col.tabla))
+            continue;
+        consultas << filasCambiadasDespues(col);
+        parametros << c.id << col.tabla << col.columna;
+    }
+    if (consultas.isEmpty())
+        return {};
+    const qint64 cambiados =
+        motor.valor(QStringLiteral("select count(*) from (%1)").arg(consultas.join(QStringLiteral(" union "))),
+                    parametros)
+            .toLongLong();
+    if (cambiados == 0)
+        return {};
+    const QString cabeza = QStringLiteral("No se puede deshacer \"%1\": ").arg(c.descripcion);
+    QSqlQuery posterior = motor.consultar(
+        QStringLiteral("select h.id, h.descripcion from historial h where h.id > ? and h.deshecho is null and "
+                       "exists (select 1 from historial_valores a join historial_valores b on b.historial = h.id "
+                       "and b.tabla = a.tabla and b.columna = a.columna and b.fila = a.fila where a.historial = ?) "
+                       "order by h.id desc limit 1"),
+        {c.id, c.id});
+    if (posterior.next())
+        return cabeza + QStringLiteral("el cambio posterior \"%1\" (n.º %2) tocó los mismos registros. "
+                                       "Deshaga antes ese cambio.")
+                            .arg(posterior.value(1).toString())
+                            .arg(posterior.value(0).toLongLong());
+    return cabeza + QStringLiteral("%1 de sus %2 registros han cambiado después (una ejecución posterior los "
+                                   "ha vuelto a escribir).")
+                        .arg(cambiados)
+                        .arg(c.registros);
+}
+
+// Devuelve los valores de antes a las filas de una columna. En las tablas de
+// trabajo, solo a las que siguen con el valor de después.
+void devolverValores(MotorBD &motor, qint64 id, const ColumnaCambiada &c)
+{
+    if (!motor.tablas().contains(c.tabla, Qt::CaseInsensitive))
+        return;
+    const QString clave = claveDeFila(c.tabla);
+    const QVariantList cambio{id, c.tabla, c.columna};
+    // El valor guardado de la fila: lleva el id, la tabla y la columna.
+    const QString guardado = QStringLiteral("(select v.%1 from historial_valores v where v.historial = ? and "
+                                            "v.tabla = ? and v.columna = ? and v.fila = %2.%3)")
+                                 .arg(QStringLiteral("%1"), sql::id(c.tabla), clave);
+    QString sentencia = QStringLiteral("update %1 set %2 = %3 where %4 in (select fila from historial_valores "
+                                       "where historial = ? and tabla = ? and columna = ?)")
+                            .arg(sql::id(c.tabla), sql::id(c.columna), guardado.arg(QStringLiteral("antes")), clave);
+    QVariantList parametros = cambio + cambio;
+    if (!esTablaUsuario(c.tabla)) {
+        sentencia += QStringLiteral(" and %1 is %2 collate binary")
+                         .arg(sql::id(c.columna), guardado.arg(QStringLiteral("despues")));
+        parametros += cambio;
+    }
+    motor.ejecutar(sentencia, parametros);
+}
+
+} // namespace
+
+qint64 hacerCambioManual(MotorBD &motor, const QString &tipo, const QString &descripcion,
+                         const QList<FilasVigiladas> &vigiladas, const std::function<void()> &cambio)
+{
+    qint64 id = 0;
+    motor.enUnaTransaccion([&] {
+        id = crearCambio(motor, tipo, descripcion);
+        for (const FilasVigiladas &v : vigiladas)
+            vigilarAntes(motor, id, v);
+        cambio();
+        for (const FilasVigiladas &v : vigiladas)
+            vigilarDespues(motor, id, v);
+        motor.ejecutar(QStringLiteral("delete from historial_valores where historial = ? and antes is despues "
+                                      "collate binary"),
+                       {id});
+        if (motor.valor(QStringLiteral("select count(*) from historial_valores where historial = ?"), {id}).toLongLong() ==
+            0) {
+            motor.ejecutar(QStringLiteral("delete from historial where id = ?"), {id});
+            id = 0;
+            return;
+        }
+        motor.ejecutar(QStringLiteral("update historial set registros = (select count(distinct fila) from "
+                                      "historial_valores where historial = ? and tabla = ?) where id = ?"),
+                       {id, tablaUsuario, id});
+    });
+    return id;
+}
+
+qint64 anotarCambioExterno(MotorBD &motor, const QString &tipo, const QString &descripcion)
+{
+    qint64 id = 0;
+    motor.enUnaTransaccion([&] { id = crearCambio(motor, tipo, descripcion); });
+    return id;
+}
+
+AnotacionFilas::AnotacionFilas(MotorBD &motor, QString tipo, QString descripcion, QString tabla, QString columna)
+    : motor_(motor), tipo_(std::move(tipo)), descripcion_(std::move(descripcion)), tabla_(std::move(tabla)),
+      columna_(std::move(columna))
+{
+    // Antes de que quien anota abra sus lecturas: cambiar el esquema con una
+    // lectura a medias la estropearía.
+    crearTablasHistorial(motor_);
+}
+
+AnotacionFilas::~AnotacionFilas() = default;
+
+void AnotacionFilas::anotar(qint64 rowid, const QString &despues)
+{
+    if (!id_) {
+        id_ = crearCambio(motor_, tipo_, descripcion_);
+        valor_ = std::make_unique<SentenciaNativa>(
+            motor_, QStringLiteral("insert into historial_valores (historial, tabla, fila, columna, antes, despues) "
+                                   "select ?, ?, %1, ?, %2, ? from %3 where rowid = ?")
+                        .arg(claveDeFila(tabla_), sql::id(columna_), sql::id(tabla_)));
+        cuenta_ = std::make_unique<SentenciaNativa>(
+            motor_, QStringLiteral("update historial set registros = registros + 1 where id = ?"));
+        cuenta_->enlazar(1, id_);
+        valor_->enlazar(1, id_);
+        valor_->enlazar(2, tabla_);
+        valor_->enlazar(3, columna_);
+    }
+    valor_->enlazar(4, despues);
+    valor_->enlazar(5, rowid);
+    valor_->ejecutar();
+    cuenta_->ejecutar();
+}
+
+QList<CambioManual> leerHistorial(MotorBD &motor)
+{
+    QList<CambioManual> r;
+    if (!hayHistorial(motor))
+        return r;
+    QSqlQuery q = motor.consultar(columnasCambio + QStringLiteral(" order by id desc"));
+    while (q.next())
+        r.append(cambioDe(q));
+    return r;
+}
+
+CambioManual ultimoCambio(MotorBD &motor)
+{
+    if (!hayHistorial(motor))
+        return {};
+    QSqlQuery q = motor.consultar(columnasCambio + QStringLiteral(" where deshecho is null order by id desc limit 1"));
+    return q.next() ? cambioDe(q) : CambioManual{};
+}
+
+CambioManual deshacerCambio(MotorBD &motor, qint64 id)
+{
+    if (!hayHistorial(motor))
+        throw ErrorQuelon(QStringLiteral("El proyecto no tiene cambios manuales que deshacer"));
+    const CambioManual c = leerCambio(motor, id);
+    if (!c.deshecho.isEmpty())
+        throw ErrorQuelon(QStringLiteral("\"%1\" ya se deshizo el %2").arg(c.descripcion, c.deshecho));
+    if (c.tipo == cambio::variante)
+        throw ErrorQuelon(QStringLiteral("No se puede deshacer \"%1\": el servicio Variantero no tiene una operación "
+                                         "para borrar variantes. Pida la baja a quien mantiene el variantero.")
+                              .arg(c.descripcion));
+    motor.enUnaTransaccion([&] {
+        const QList<ColumnaCambiada> columnas = columnasCambiadas(motor, id);
+        const QString motivo = motivoParaNoDeshacer(motor, c, columnas);
+        if (!motivo.isEmpty())
+            throw ErrorQuelon(motivo);
+        for (const ColumnaCambiada &col : columnas)
+            devolverValores(motor, id, col);
+        motor.ejecutar(QStringLiteral("update historial set deshecho = ?, deshecho_por = ? where id = ?"),
+                       {ahora(), nombreUsuarioSistema(), id});
+    });
+    return c;
+}
+
+} // namespace quelon
