@@ -1,7 +1,9 @@
 #include "app/comandosHistorial.h"
 
+#include "app/asistente.h"
 #include "app/cuadroMensaje.h"
 #include "app/pagResumen.h"
+#include "procesos/descripcionProceso.h"
 #include "review/fHistorial.h"
 #include "review/rejillaResultados.h"
 #include "store/dmQuelon.h"
@@ -9,8 +11,8 @@
 
 namespace quelon {
 
-ComandosHistorial::ComandosHistorial(QWidget *ventana, RejillaResultados &rejilla, PaginaRelacionados &relacionados)
-    : QObject(ventana), ventana_(ventana), rejilla_(rejilla), relacionados_(relacionados)
+ComandosHistorial::ComandosHistorial(QWidget *ventana, RejillaResultados &rejilla, Asistente &asistente)
+    : QObject(ventana), ventana_(ventana), rejilla_(rejilla), asistente_(asistente)
 {
 }
 
@@ -39,17 +41,23 @@ void ComandosHistorial::mostrarHistorial()
 void ComandosHistorial::deshacer(qint64 id)
 {
     const RejillaResultados::Vista vista = rejilla_.vista();
+    const QString trabajo = asistente_.tablaTrabajoEnRejilla();
     rejilla_.cerrar();
-    CambioManual deshecho;
+    ResultadoDeshacer r;
     try {
-        deshecho = deshacerCambio(TDataQuelon::instancia().motor(), id);
+        TDataQuelon &datos = TDataQuelon::instancia();
+        r = deshacerCambio(datos.motor(), id);
+        if (!trabajo.isEmpty() && r.tablasDesfasadas.contains(trabajo, Qt::CaseInsensitive)) {
+            const DescripcionProceso *d = asistente_.procesoElegido();
+            d->prepararTablaTrabajo(datos, *asistente_.param().de(d->codigo()));
+        }
     } catch (...) {
         rejilla_.restaurar(vista);
         throw;
     }
     rejilla_.restaurar(vista);
-    relacionados_.refrescar();
-    Q_EMIT cambioDeshecho(deshecho.descripcion);
+    asistente_.relacionados()->refrescar();
+    Q_EMIT cambioDeshecho(r.cambio.descripcion);
 }
 
 } // namespace quelon

@@ -3,7 +3,8 @@
 // Órdenes del menú "Edición": "Deshacer" (Ctrl+Z), que deshace el último
 // cambio manual, y "Historial de cambios", la ventana que los lista y
 // deshace cualquiera. La rejilla se suelta mientras se devuelven los valores
-// y vuelve a la misma fila.
+// y vuelve a la misma fila; si muestra una tabla de trabajo que se rehízo
+// después del cambio, se rehace otra vez desde temporal1.
 
 #include <QObject>
 
@@ -11,13 +12,13 @@ class QWidget;
 
 namespace quelon {
 
-class PaginaRelacionados;
+class Asistente;
 class RejillaResultados;
 
 class ComandosHistorial : public QObject {
     Q_OBJECT
 public:
-    ComandosHistorial(QWidget *ventana, RejillaResultados &rejilla, PaginaRelacionados &relacionados);
+    ComandosHistorial(QWidget *ventana, RejillaResultados &rejilla, Asistente &asistente);
 
     void deshacerUltimo();
     void mostrarHistorial();
@@ -32,7 +33,7 @@ private:
 
     QWidget *ventana_;
     RejillaResultados &rejilla_;
-    PaginaRelacionados &relacionados_;
+    Asistente &asistente_;
 };
 
 } // namespace quelon

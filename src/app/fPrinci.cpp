@@ -100,7 +100,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
              return clientes();
          }});
     proyecto_ = new ComandosProyecto({this, this, rejilla_, asistente_});
-    historial_ = new ComandosHistorial(this, *rejilla_, *asistente_->relacionados());
+    historial_ = new ComandosHistorial(this, *rejilla_, *asistente_);
     crearBotonSituacion();
     listas_ = new ListasFiltro(*panel_, *rejilla_, this);
     conectarComandos();

@@ -7,6 +7,7 @@
 #include "store/sentenciaNativa.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QSqlQuery>
 
 namespace quelon {
@@ -159,28 +160,61 @@ QString motivoParaNoDeshacer(MotorBD &motor, const CambioManual &c, const QList<
                         .arg(c.registros);
 }
 
-// Devuelve los valores de antes a las filas de una columna. En las tablas de
-// trabajo, solo a las que siguen con el valor de después.
-void devolverValores(MotorBD &motor, qint64 id, const ColumnaCambiada &c)
+// Devuelve los valores de antes a las filas de temporal1 de una columna, todas
+// de una vez (una pasada de reemplazo puede llevar un millón).
+void devolverColumna(MotorBD &motor, qint64 id, const QString &columna)
 {
-    if (!motor.tablas().contains(c.tabla, Qt::CaseInsensitive))
-        return;
-    const QString clave = claveDeFila(c.tabla);
-    const QVariantList cambio{id, c.tabla, c.columna};
-    // El valor guardado de la fila: lleva el id, la tabla y la columna.
-    const QString guardado = QStringLiteral("(select v.%1 from historial_valores v where v.historial = ? and "
-                                            "v.tabla = ? and v.columna = ? and v.fila = %2.%3)")
-                                 .arg(QStringLiteral("%1"), sql::id(c.tabla), clave);
-    QString sentencia = QStringLiteral("update %1 set %2 = %3 where %4 in (select fila from historial_valores "
-                                       "where historial = ? and tabla = ? and columna = ?)")
-                            .arg(sql::id(c.tabla), sql::id(c.columna), guardado.arg(QStringLiteral("antes")), clave);
-    QVariantList parametros = cambio + cambio;
-    if (!esTablaUsuario(c.tabla)) {
-        sentencia += QStringLiteral(" and %1 is %2 collate binary")
-                         .arg(sql::id(c.columna), guardado.arg(QStringLiteral("despues")));
-        parametros += cambio;
+    const QVariantList cambio{id, tablaUsuario, columna};
+    motor.ejecutar(QStringLiteral("update temporal1 set %1 = (select v.antes from historial_valores v where "
+                                  "v.historial = ? and v.tabla = ? and v.columna = ? and v.fila = temporal1.[_clavepri]) "
+                                  "where [_clavepri] in (select fila from historial_valores where historial = ? and "
+                                  "tabla = ? and columna = ?)")
+                       .arg(sql::id(columna)),
+                   cambio + cambio);
+}
+
+struct ValorCambiado {
+    QString columna;
+    QVariant antes, despues;
+};
+
+// Devuelve los valores de antes a las filas de una tabla de trabajo (pocas:
+// las de una calle o una dirección). Una fila vuelve solo si sigue entera
+// como la dejó el cambio; si no, la tabla se rehízo después y la fila es ya
+// otra. Devuelve cuántas no volvieron.
+int devolverFilasTrabajo(MotorBD &motor, qint64 id, const QString &tabla)
+{
+    if (!motor.tablas().contains(tabla, Qt::CaseInsensitive))
+        return 0;
+    QMap<qint64, QList<ValorCambiado>> filas;
+    QSqlQuery q = motor.consultar(QStringLiteral("select fila, columna, antes, despues from historial_valores "
+                                                 "where historial = ? and tabla = ?"),
+                                  {id, tabla});
+    while (q.next())
+        filas[q.value(0).toLongLong()].append({q.value(1).toString(), q.value(2), q.value(3)});
+    int desfasadas = 0;
+    for (auto f = filas.cbegin(); f != filas.cend(); ++f) {
+        QStringList iguales, asignaciones;
+        QVariantList despues, antes;
+        for (const ValorCambiado &v : f.value()) {
+            iguales << QStringLiteral("%1 is ? collate binary").arg(sql::id(v.columna));
+            asignaciones << QStringLiteral("%1 = ?").arg(sql::id(v.columna));
+            despues << v.despues;
+            antes << v.antes;
+        }
+        const QString donde = QStringLiteral(" where rowid = ?");
+        if (motor.valor(QStringLiteral("select count(*) from %1").arg(sql::id(tabla)) + donde + QStringLiteral(" and ") +
+                            iguales.join(QStringLiteral(" and ")),
+                        QVariantList{f.key()} + despues)
+                .toInt() == 0) {
+            ++desfasadas;
+            continue;
+        }
+        motor.ejecutar(QStringLiteral("update %1 set %2").arg(sql::id(tabla), asignaciones.join(QStringLiteral(", "))) +
+                           donde,
+                       antes << f.key());
     }
-    motor.ejecutar(sentencia, parametros);
+    return desfasadas;
 }
 
 } // namespace
@@ -270,11 +304,12 @@ CambioManual ultimoCambio(MotorBD &motor)
     return q.next() ? cambioDe(q) : CambioManual{};
 }
 
-CambioManual deshacerCambio(MotorBD &motor, qint64 id)
+ResultadoDeshacer deshacerCambio(MotorBD &motor, qint64 id)
 {
     if (!hayHistorial(motor))
         throw ErrorQuelon(QStringLiteral("El proyecto no tiene cambios manuales que deshacer"));
-    const CambioManual c = leerCambio(motor, id);
+    ResultadoDeshacer r{leerCambio(motor, id), {}};
+    const CambioManual &c = r.cambio;
     if (!c.deshecho.isEmpty())
         throw ErrorQuelon(QStringLiteral("\"%1\" ya se deshizo el %2").arg(c.descripcion, c.deshecho));
     if (c.tipo == cambio::variante)
@@ -286,12 +321,20 @@ CambioManual deshacerCambio(MotorBD &motor, qint64 id)
         const QString motivo = motivoParaNoDeshacer(motor, c, columnas);
         if (!motivo.isEmpty())
             throw ErrorQuelon(motivo);
-        for (const ColumnaCambiada &col : columnas)
-            devolverValores(motor, id, col);
+        QStringList trabajo;
+        for (const ColumnaCambiada &col : columnas) {
+            if (esTablaUsuario(col.tabla))
+                devolverColumna(motor, id, col.columna);
+            else if (!trabajo.contains(col.tabla, Qt::CaseInsensitive))
+                trabajo << col.tabla;
+        }
+        for (const QString &tabla : std::as_const(trabajo))
+            if (devolverFilasTrabajo(motor, id, tabla) > 0)
+                r.tablasDesfasadas << tabla;
         motor.ejecutar(QStringLiteral("update historial set deshecho = ?, deshecho_por = ? where id = ?"),
                        {ahora(), nombreUsuarioSistema(), id});
     });
-    return c;
+    return r;
 }
 
 } // namespace quelon

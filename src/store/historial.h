@@ -90,13 +90,19 @@ QList<CambioManual> leerHistorial(MotorBD &motor);
 // El último cambio que sigue en pie (id 0 si no hay ninguno).
 CambioManual ultimoCambio(MotorBD &motor);
 
+struct ResultadoDeshacer {
+    CambioManual cambio;   // como estaba antes de deshacerlo
+    // Tablas de trabajo con filas que ya no estaban como las dejó el cambio
+    // (se rehicieron después): no se tocaron y hay que rehacerlas desde temporal1.
+    QStringList tablasDesfasadas;
+};
+
 // Deshace el cambio: los valores de antes vuelven a sus filas y el cambio
 // queda marcado como deshecho, en una transacción. Lanza ErrorQuelon con un
 // mensaje para el usuario si no se puede: ya deshecho, sin valores (una
-// variante), o registros que han cambiado después (otra ejecución o un
-// cambio posterior). Las filas de las tablas de trabajo que ya no están como
-// las dejó el cambio (la tabla se rehízo) no se tocan. Devuelve el cambio
-// deshecho.
-CambioManual deshacerCambio(MotorBD &motor, qint64 id);
+// variante), o registros de temporal1 que han cambiado después (otra
+// ejecución o un cambio posterior). En las tablas de trabajo vuelve cada fila
+// que sigue entera como la dejó el cambio.
+ResultadoDeshacer deshacerCambio(MotorBD &motor, qint64 id);
 
 } // namespace quelon

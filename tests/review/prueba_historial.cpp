@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(QDateTime::fromString(c.fecha, Qt::ISODate).secsTo(QDateTime::currentDateTime()) < 60);
         QCOMPARE(ultimoCambio(motor()).id, c.id);
 
-        QCOMPARE(deshacerCambio(motor(), c.id).descripcion, c.descripcion);
+        QCOMPARE(deshacerCambio(motor(), c.id).cambio.descripcion, c.descripcion);
         QCOMPARE(tablasDeTrabajo(motor()), antes);
         QVERIFY(!leerHistorial(motor()).first().deshecho.isEmpty());
         QCOMPARE(ultimoCambio(motor()).id, qint64(0));
@@ -289,6 +289,25 @@ private Q_SLOTS:
         QVERIFY(otra != antes.at(3));
         deshacerCambio(motor(), ultimoCambio(motor()).id);
         QCOMPARE(contenido(motor(), "temporal1"), (antes.mid(0, 3) << otra));
+    }
+
+    // Una tabla de trabajo rehecha después del cambio tiene otras filas en
+    // esos rowid: no se tocan y se dice que hay que rehacerla.
+    void tablaDeTrabajoRehecha()
+    {
+        cambiar(Clase::Calle);
+        cambiar(Clase::Coordenadas);
+        // Rehecha en orden inverso: cada rowid es ahora el de otra calle.
+        datos->ejecutarSQL("create table copia as select * from tempCalles order by rowid desc");
+        datos->ejecutarSQL("drop table tempCalles");
+        datos->ejecutarSQL("alter table copia rename to tempCalles");
+        const QStringList calles = contenido(motor(), "tempCalles");
+        const QStringList coordenadas = contenido(motor(), "tempCoord");
+        QCOMPARE(deshacerCambio(motor(), ultimoCambio(motor()).id).tablasDesfasadas, QStringList());
+        QVERIFY(contenido(motor(), "tempCoord") != coordenadas);
+        QCOMPARE(deshacerCambio(motor(), ultimoCambio(motor()).id).tablasDesfasadas, QStringList{"tempCalles"});
+        QCOMPARE(contenido(motor(), "tempCalles"), calles);
+        QCOMPARE(motor().valor("select count(*) from temporal1 where MET = 'M'").toInt(), 0);
     }
 
     // Deshacer va del último al primero; un cambio que no cambió nada no se

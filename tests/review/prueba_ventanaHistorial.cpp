@@ -83,6 +83,8 @@ private Q_SLOTS:
     {
         TFormPrincipal v;
         v.show();
+        // Los atajos van a la ventana activa.
+        v.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&v));
         QVERIFY(v.proyecto().abrirProyecto(dir.filePath("historial.qln")));
         const QString original = valores();
