@@ -42,13 +42,6 @@ void crearProyecto(const QString &ruta)
     m.ejecutar("UPDATE temporal1 SET _clavepri = rowid");
 }
 
-class SinPreguntas : public SeguimientoPasada {
-public:
-    RespuestaReemplazo preguntar(const QString &, const QString &) override { return RespuestaReemplazo::Si; }
-    void avance(qint64, qint64) override {}
-    bool cancelado() override { return false; }
-};
-
 } // namespace
 
 class PruebaVentanaHistorial : public QObject {
@@ -96,8 +89,7 @@ private Q_SLOTS:
 
         // Ctrl+Z deshace el último cambio, tras preguntarlo.
         coordenadas("1", "2");
-        SinPreguntas seguimiento;
-        reemplazarSiguientes(motor(), {"temporal1", "NOMBRE", 0, Sustitucion::literal("CALLE ", ""), false}, seguimiento);
+        QVERIFY(reemplazarEnFila(motor(), "temporal1", "NOMBRE", 0, Sustitucion::literal("CALLE ", "")));
         const QString conCambios = valores();
         CuadroMensaje::olvidarTextos();
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::No);
