@@ -24,7 +24,9 @@ void ComandosHistorial::deshacerUltimo()
         CuadroMensaje::informar(ventana_, QStringLiteral("No hay cambios manuales que deshacer"));
         return;
     }
-    if (CuadroMensaje::preguntar(ventana_, QStringLiteral("¿Deshacer el último cambio manual, \"%1\"?")
+    // Una variante no se deshace: se dice por qué sin preguntar antes.
+    if (ultimo.tipo == cambio::variante ||
+        CuadroMensaje::preguntar(ventana_, QStringLiteral("¿Deshacer el último cambio manual, \"%1\"?")
                                                .arg(ultimo.descripcion)))
         deshacer(ultimo.id);
 }
