@@ -41,12 +41,15 @@ bool esTablaUsuario(const QString &tabla)
     return tabla.compare(tablaUsuario, Qt::CaseInsensitive) == 0;
 }
 
-// Qué identifica una fila: en temporal1 su clave, que no cambia nunca; en las
-// tablas de trabajo el rowid (si la tabla se rehace, el valor de después ya
-// no coincide y la fila no se toca).
-QString claveDeFila(const QString &tabla)
+// Qué identifica una fila: en temporal1 su clave, que no cambia nunca (una
+// tabla sin ella, que no sale de una importación, se sigue por su rowid); en
+// las tablas de trabajo el rowid (si la tabla se rehace, la fila ya no está
+// como la dejó el cambio y no se toca).
+QString claveDeFila(MotorBD &motor, const QString &tabla)
 {
-    return esTablaUsuario(tabla) ? QStringLiteral("[_clavepri]") : QStringLiteral("rowid");
+    if (esTablaUsuario(tabla) && motor.nombresColumnas(tabla).contains(QStringLiteral("_clavepri"), Qt::CaseInsensitive))
+        return QStringLiteral("[_clavepri]");
+    return QStringLiteral("rowid");
 }
 
 QString ahora()
@@ -68,7 +71,7 @@ void vigilarAntes(MotorBD &motor, qint64 id, const FilasVigiladas &v)
     for (const QString &columna : v.columnas)
         motor.ejecutar(QStringLiteral("insert into historial_valores (historial, tabla, fila, columna, antes) "
                                       "select ?, ?, %1, ?, %2 from %3 where %4")
-                           .arg(claveDeFila(v.tabla), sql::id(columna), sql::id(v.tabla), v.condicion),
+                           .arg(claveDeFila(motor, v.tabla), sql::id(columna), sql::id(v.tabla), v.condicion),
                        QVariantList{id, v.tabla, columna} + v.parametros);
 }
 
@@ -77,7 +80,7 @@ void vigilarDespues(MotorBD &motor, qint64 id, const FilasVigiladas &v)
     for (const QString &columna : v.columnas)
         motor.ejecutar(QStringLiteral("update historial_valores set despues = (select %1 from %2 t where t.%3 = "
                                       "historial_valores.fila) where historial = ? and tabla = ? and columna = ?")
-                           .arg(sql::id(columna), sql::id(v.tabla), claveDeFila(v.tabla)),
+                           .arg(sql::id(columna), sql::id(v.tabla), claveDeFila(motor, v.tabla)),
                        {id, v.tabla, columna});
 }
 
@@ -115,12 +118,12 @@ QList<ColumnaCambiada> columnasCambiadas(MotorBD &motor, qint64 id)
 // Filas de la columna cuyo valor ya no es el que dejó el cambio (o que ya no
 // existen); lleva el id del cambio, la tabla y la columna. BINARY: con
 // NOCASE, un cambio solo de mayúsculas pasaría por igual.
-QString filasCambiadasDespues(const ColumnaCambiada &c)
+QString filasCambiadasDespues(MotorBD &motor, const ColumnaCambiada &c)
 {
     return QStringLiteral("select v.fila from historial_valores v where v.historial = ? and v.tabla = ? "
                           "and v.columna = ? and not exists (select 1 from %1 t where t.%2 = v.fila "
                           "and t.%3 is v.despues collate binary)")
-        .arg(sql::id(c.tabla), claveDeFila(c.tabla), sql::id(c.columna));
+        .arg(sql::id(c.tabla), claveDeFila(motor, c.tabla), sql::id(c.columna));
 }
 
 // El motivo para no deshacer, o vacío si los registros siguen como los dejó el cambio.
@@ -131,7 +134,7 @@ QString motivoParaNoDeshacer(MotorBD &motor, const CambioManual &c, const QList<
     for (const ColumnaCambiada &col : columnas) {
         if (!esTablaUsuario(col.tabla))
             continue;
-        consultas << filasCambiadasDespues(col);
+        consultas << filasCambiadasDespues(motor, col);
         parametros << c.id << col.tabla << col.columna;
     }
     if (consultas.isEmpty())
@@ -165,11 +168,12 @@ QString motivoParaNoDeshacer(MotorBD &motor, const CambioManual &c, const QList<
 void devolverColumna(MotorBD &motor, qint64 id, const QString &columna)
 {
     const QVariantList cambio{id, tablaUsuario, columna};
+    const QString clave = claveDeFila(motor, tablaUsuario);
     motor.ejecutar(QStringLiteral("update temporal1 set %1 = (select v.antes from historial_valores v where "
-                                  "v.historial = ? and v.tabla = ? and v.columna = ? and v.fila = temporal1.[_clavepri]) "
-                                  "where [_clavepri] in (select fila from historial_valores where historial = ? and "
+                                  "v.historial = ? and v.tabla = ? and v.columna = ? and v.fila = temporal1.%2) "
+                                  "where %2 in (select fila from historial_valores where historial = ? and "
                                   "tabla = ? and columna = ?)")
-                       .arg(sql::id(columna)),
+                       .arg(sql::id(columna), clave),
                    cambio + cambio);
 }
 
@@ -271,7 +275,7 @@ void AnotacionFilas::anotar(qint64 rowid, const QString &despues)
         valor_ = std::make_unique<SentenciaNativa>(
             motor_, QStringLiteral("insert into historial_valores (historial, tabla, fila, columna, antes, despues) "
                                    "select ?, ?, %1, ?, %2, ? from %3 where rowid = ?")
-                        .arg(claveDeFila(tabla_), sql::id(columna_), sql::id(tabla_)));
+                        .arg(claveDeFila(motor_, tabla_), sql::id(columna_), sql::id(tabla_)));
         cuenta_ = std::make_unique<SentenciaNativa>(
             motor_, QStringLiteral("update historial set registros = registros + 1 where id = ?"));
         cuenta_->enlazar(1, id_);
