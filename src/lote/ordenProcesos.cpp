@@ -141,6 +141,9 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         datos.motor().deshacer();
         throw;
     }
+    // Las columnas de las opciones quedan en el proyecto, como las guarda el
+    // asistente: las ventanas, el informe y la próxima orden las conocen.
+    guardarFilasParametros(datos, p->filas());
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
     for (const QString &linea : r.cifras)
         escribir(linea);
