@@ -1,6 +1,7 @@
 #include "app/fPrinci.h"
 
 #include "app/asistente.h"
+#include "app/comandosHistorial.h"
 #include "app/comandosProyecto.h"
 #include "app/controlEjecucion.h"
 #include "app/cuadroMensaje.h"
@@ -99,6 +100,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent) : QMainWindow(parent)
              return clientes();
          }});
     proyecto_ = new ComandosProyecto({this, this, rejilla_, asistente_});
+    historial_ = new ComandosHistorial(this, *rejilla_, *asistente_);
     crearBotonSituacion();
     listas_ = new ListasFiltro(*panel_, *rejilla_, this);
     conectarComandos();
@@ -130,6 +132,10 @@ void TFormPrincipal::crearMenus()
         if (close())
             QApplication::quit();
     });
+
+    QMenu *edicion = menuBar()->addMenu(QStringLiteral("&Edición"));
+    nueva(edicion, "MnDeshacer", QStringLiteral("Deshacer"))->setShortcut(QKeySequence::Undo);
+    nueva(edicion, "MnHistorial", QStringLiteral("Historial de cambios ..."));
 
     QMenu *util = menuBar()->addMenu(QStringLiteral("&Utilidades"));
     nueva(util, "MnCompactar", QStringLiteral("Compactar la base de datos"));
@@ -217,6 +223,11 @@ void TFormPrincipal::conectarComandos()
     conectar("BtReabrir", [p] { p->comandoReabrir(); });
     BotonesBusqueda *b = busqueda_;
     conectar("MnBuscarReemplazar", [b] { b->buscarYReemplazar(); });
+    ComandosHistorial *h = historial_;
+    conectar("MnDeshacer", [h] { h->deshacerUltimo(); });
+    conectar("MnHistorial", [h] { h->mostrarHistorial(); });
+    connect(historial_, &ComandosHistorial::cambioDeshecho, statusBar(),
+            [this](const QString &descripcion) { statusBar()->showMessage(QStringLiteral("Deshecho: ") + descripcion); });
 
     connect(proyecto_, &ComandosProyecto::proyectoAbierto, this, &TFormPrincipal::alAbrirProyecto);
     connect(asistente_, &Asistente::inicioMostrado, this, [this] {

@@ -23,6 +23,7 @@ class BotonesBusqueda;
 class BtAsignarCoord;
 class BtTornelo;
 class ListasFiltro;
+class ComandosHistorial;
 class ComandosProyecto;
 class ControlEjecucion;
 class PaginaPosibles;
@@ -106,6 +107,7 @@ private:
     Asistente *asistente_ = nullptr;
     ControlEjecucion *ejecucion_ = nullptr;
     ComandosProyecto *proyecto_ = nullptr;
+    ComandosHistorial *historial_ = nullptr;
 };
 
 // Fecha de un fichero en formato de fecha corta del sistema.

@@ -125,6 +125,21 @@ QStringList terminosIndice(const DescripcionProceso &d, const QStringList &colum
     return terminos;
 }
 
+FilasVigiladas filasDeClave(const DescripcionProceso &d, const QString &tabla, const Clave &clave)
+{
+    FilasVigiladas f{tabla, QStringList{d.columnaEstado} + d.salidas, {}, {}};
+    QStringList partes;
+    for (qsizetype i = 0; i < d.clave.size(); ++i) {
+        const Casar regla = d.clave.at(i).casar;
+        const std::optional<QVariant> valor = valorCondicion(regla, clave.value(i));
+        partes << parteCondicion(sql::id(d.clave.at(i).nombre), regla, valor.has_value());
+        if (valor)
+            f.parametros << *valor;
+    }
+    f.condicion = partes.join(QStringLiteral(" and "));
+    return f;
+}
+
 // Sentencia preparada para una forma de actualización, con el texto de su
 // condición para contar las filas de la clave.
 struct EscrituraValores::Actualizacion {

@@ -11,6 +11,7 @@
 // habla con el servicio.
 
 #include "procesos/motorValores.h"
+#include "store/historial.h"
 #include "store/sentenciaNativa.h"
 
 #include <memory>
@@ -106,6 +107,11 @@ private:
 // que es donde se escriben muchas claves seguidas), para que las búsquedas
 // de las escrituras usen el índice entero.
 QStringList terminosIndice(const DescripcionProceso &d, const QStringList &columnas);
+
+// Las filas de la clave en esa tabla, con la regla de cada columna fuera de
+// los lotes, y su estado y salidas: lo que un cambio manual de una fila de
+// la tabla de trabajo puede tocar.
+FilasVigiladas filasDeClave(const DescripcionProceso &d, const QString &tabla, const Clave &clave);
 
 // El escritor de una ejecución: en un hilo con su propia conexión si el
 // proyecto lo permite (un fichero en WAL sin transacción abierta); si no, en

@@ -3,6 +3,7 @@
 #include "base/errorQuelon.h"
 #include "store/columnasExportacion.h"
 #include "store/dialectoSQL.h"
+#include "store/historial.h"
 #include "store/motorBD.h"
 #include "store/sentenciaNativa.h"
 #include "store/utilQuelon.h"
@@ -41,8 +42,10 @@ bool columnaNumerica(MotorBD &motor, const QString &tabla, const QString &column
 // natural de la tabla (el de la rejilla sobre "select * from temporal1").
 class EscritorColumna {
 public:
-    EscritorColumna(MotorBD &motor, const QString &tabla, const QString &columna, int desde, int limite = -1)
+    EscritorColumna(MotorBD &motor, const QString &tabla, const QString &columna, const Sustitucion &s, int desde,
+                    int limite = -1)
         : columna_(columna), numerica_(comprobarTabla(motor, tabla, columna)),
+          anotacion_(motor, cambio::reemplazo, descripcionReemplazo(s, columna), tabla, columna),
           lectura_(motor, QStringLiteral("select rowid, ") + sql::id(columna) + QStringLiteral(" from ") +
                               sql::id(tabla) + QStringLiteral(" order by rowid limit ? offset ?")),
           escritura_(motor, QStringLiteral("update ") + sql::id(tabla) + QStringLiteral(" set ") + sql::id(columna) +
@@ -57,7 +60,8 @@ public:
     bool nulo() const { return lectura_.nulo(1); }
     QString valor() const { return lectura_.texto(1); }
 
-    // Escribe el valor en el registro actual.
+    // Escribe el valor en el registro actual y lo anota en el historial (en
+    // la transacción abierta).
     void escribir(const QString &valor)
     {
         if (numerica_) {
@@ -67,6 +71,7 @@ public:
                 throw ErrorQuelon(QStringLiteral("\"%1\" no es un valor válido para la columna numérica %2")
                                       .arg(valor, columna_));
         }
+        anotacion_.anotar(lectura_.entero(0), valor);
         escritura_.enlazar(1, valor);
         escritura_.enlazar(2, lectura_.entero(0));
         escritura_.ejecutar();
@@ -83,8 +88,16 @@ private:
         return columnaNumerica(motor, tabla, columna);
     }
 
+    static QString descripcionReemplazo(const Sustitucion &s, const QString &columna)
+    {
+        const QString que = s.modo == Sustitucion::Modo::Caracter ? QStringLiteral("el carácter \"%1\"").arg(s.buscado)
+                                                                   : QStringLiteral("\"%1\"").arg(s.buscado);
+        return QStringLiteral("Reemplazar %1 por \"%2\" en la columna %3").arg(que, s.reemplazo, columna);
+    }
+
     QString columna_;
     bool numerica_;
+    AnotacionFilas anotacion_;
     SentenciaNativa lectura_;
     SentenciaNativa escritura_;
 };
@@ -165,7 +178,7 @@ ResultadoPasada reemplazarSiguientes(MotorBD &motor, const PasadaReemplazo &pasa
 {
     const Sustitucion &s = pasada.sustitucion;
     const int desde = std::max(pasada.desde, 0);
-    EscritorColumna registros(motor, pasada.tabla, pasada.columna, desde);
+    EscritorColumna registros(motor, pasada.tabla, pasada.columna, s, desde);
     ResultadoPasada r;
     // Lo escrito se confirma por grupos: una caída pierde solo el último.
     EscrituraAgrupada grupo(motor);
@@ -209,11 +222,14 @@ ResultadoPasada reemplazarSiguientes(MotorBD &motor, const PasadaReemplazo &pasa
 bool reemplazarEnFila(MotorBD &motor, const QString &tabla, const QString &columna, int fila,
                       const Sustitucion &sustitucion)
 {
-    EscritorColumna registro(motor, tabla, columna, fila, 1);
-    if (!registro.siguiente() || registro.nulo() || !sustitucion.afecta(registro.valor()))
-        return false;
-    registro.escribir(sustitucion.aplicar(registro.valor()));
-    return true;
+    bool hecho = false;
+    motor.enUnaTransaccion([&] {
+        EscritorColumna registro(motor, tabla, columna, sustitucion, fila, 1);
+        hecho = registro.siguiente() && !registro.nulo() && sustitucion.afecta(registro.valor());
+        if (hecho)
+            registro.escribir(sustitucion.aplicar(registro.valor()));
+    });
+    return hecho;
 }
 
 } // namespace quelon

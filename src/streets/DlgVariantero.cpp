@@ -6,6 +6,7 @@
 #include "base/configQuelon.h"
 #include "services/Variantero_web_service.h"
 #include "services/errorServicio.h"
+#include "store/dmQuelon.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -185,7 +186,7 @@ void TdlgAltaVariantero::aceptar()
                 const BloqueoComandos::Guardia guardia = bloqueo_.ocupar();
                 if (!cliente_)
                     cliente_ = crearClienteVariantero(this);
-                aviso = avisoAltaVariante(darAltaVariante(*cliente_, alta_));
+                aviso = avisoAltaVariante(darAltaVariante(*cliente_, TDataQuelon::instancia().motor(), alta_));
             }
             if (!aviso.isEmpty())
                 CuadroMensaje::informar(this, aviso);

@@ -3,10 +3,12 @@
 #include "base/configQuelon.h"
 #include "base/interfazUsuario.h"
 #include "base/registroActividad.h"
+#include "procesos/escrituraValores.h"
 #include "services/errorServicio.h"
 #include "services/via_web_service.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
+#include "store/historial.h"
 #include "store/utilQuelon.h"
 #include "streets/procesoCalles.h"
 
@@ -374,7 +376,16 @@ ResumenVias codificarViasFilas(TDataQuelon &datos, const ColumnasCalle &columnas
 void limpiarCodificacionVia(TDataQuelon &datos, const ColumnasCalle &columnas, const procesos::Clave &clave)
 {
     LimpiadorVia limpiador(columnas, {});
-    procesos::procesarFilas(datos, limpiador, {clave}, 1);
+    const procesos::DescripcionProceso &d = limpiador.descripcion();
+    QStringList calle;
+    for (const QVariant &v : clave)
+        calle << v.toString();
+    // Con la transacción del historial abierta, el motor escribe en ella.
+    hacerCambioManual(datos.motor(), cambio::limpiarCalle,
+                      QStringLiteral("Limpiar la calle %1").arg(calle.join(QLatin1Char(' '))),
+                      {procesos::filasDeClave(d, d.tablaTrabajo, clave),
+                       procesos::filasDeClave(d, QStringLiteral("temporal1"), clave)},
+                      [&] { procesos::procesarFilas(datos, limpiador, {clave}, 1); });
 }
 
 } // namespace quelon

@@ -2,15 +2,14 @@
 
 #include "base/errorQuelon.h"
 #include "base/registroActividad.h"
+#include "base/usuarioSistema.h"
 #include "services/Variantero_web_service.h"
 #include "services/via_web_service.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
+#include "store/historial.h"
 #include "store/utilQuelon.h"
 #include "streets/dmCodVia.h"
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace quelon {
 
@@ -22,12 +21,12 @@ constexpr int posiblesSinMunicipio = 500;
 
 const QString metodoManual = QStringLiteral("M");
 
-// Condición de las filas de la calle, con los valores tal como están
-// guardados ("is" también casa un nulo). Con el tipo vacío no se mira el
-// tipo: la asignación alcanza a la calle con cualquier tipo.
+// Condición (sin "where") de las filas de la calle, con los valores tal como
+// están guardados ("is" también casa un nulo). Con el tipo vacío no se mira
+// el tipo: la asignación alcanza a la calle con cualquier tipo.
 QString condicionCalle(const ColumnasCalle &c, const CalleActual &calle, QVariantList &valores)
 {
-    QString where = QStringLiteral(" where %1 is ?").arg(sql::id(c.municipio));
+    QString where = QStringLiteral("%1 is ?").arg(sql::id(c.municipio));
     valores << calle.municipio;
     if (!c.tipo.isEmpty() && !calle.tipo.toString().isEmpty()) {
         where += QStringLiteral(" and %1 is ?").arg(sql::id(c.tipo));
@@ -36,6 +35,22 @@ QString condicionCalle(const ColumnasCalle &c, const CalleActual &calle, QVarian
     where += QStringLiteral(" and %1 is ?").arg(sql::id(c.literal));
     valores << calle.literal;
     return where;
+}
+
+// Las salidas que asigna una candidata, en el orden tipo, literal, código y
+// método (las que están asignadas).
+QStringList salidasAsignadas(const ColumnasCalle &c)
+{
+    QStringList r;
+    for (const QString &col : {c.tipoCod, c.literalCod, c.codigo, c.metodo})
+        if (!col.isEmpty())
+            r << col;
+    return r;
+}
+
+QString textoCandidato(const CandidatoVia &v)
+{
+    return QStringList{v.codigo.trimmed(), v.tipo.trimmed(), quitarComillas(v.literal).trimmed()}.join(QLatin1Char(' '));
 }
 
 // Las salidas asignadas con el valor de la candidata, en el orden tipo,
@@ -107,10 +122,20 @@ void asignarViaElegida(TDataQuelon &datos, const ColumnasCalle &c, const CalleAc
     const QString setCalles = asignaciones(c, candidato, true, enCalles);
     QVariantList enTemporal{estadoCalleSinCodigo};
     const QString setTemporal = asignaciones(c, candidato, true, enTemporal);
-    const QString where = condicionCalle(c, calle, enCalles);
-    condicionCalle(c, calle, enTemporal);
-    datos.ejecutarSQL(QStringLiteral("update tempCalles set") + setCalles + where, enCalles);
-    datos.ejecutarSQL(QStringLiteral("update temporal1 set [__estadoCalle]=?,") + setTemporal + where, enTemporal);
+    QVariantList valoresCondicion;
+    const QString condicion = condicionCalle(c, calle, valoresCondicion);
+    const QString where = QStringLiteral(" where ") + condicion;
+    const FilasVigiladas calles{QStringLiteral("tempCalles"), salidasAsignadas(c), condicion, valoresCondicion};
+    const FilasVigiladas registros{QStringLiteral("temporal1"), QStringList{QStringLiteral("__estadoCalle")} + calles.columnas,
+                                   condicion, valoresCondicion};
+    hacerCambioManual(datos.motor(), cambio::asignarCalle,
+                      QStringLiteral("Asignar %1 a la calle %2").arg(textoCandidato(candidato), textoCalle(calle)),
+                      {calles, registros}, [&] {
+                          datos.ejecutarSQL(QStringLiteral("update tempCalles set") + setCalles + where,
+                                            enCalles + valoresCondicion);
+                          datos.ejecutarSQL(QStringLiteral("update temporal1 set [__estadoCalle]=?,") + setTemporal + where,
+                                            enTemporal + valoresCondicion);
+                      });
 }
 
 void asignarViaARelacionado(TDataQuelon &datos, const ColumnasCalle &c, const QVariant &clavePrimaria,
@@ -118,8 +143,15 @@ void asignarViaARelacionado(TDataQuelon &datos, const ColumnasCalle &c, const QV
 {
     QVariantList valores;
     const QString set = asignaciones(c, candidato, false, valores);
-    datos.ejecutarSQL(QStringLiteral("update temporal1 set") + set + QStringLiteral(" where [_clavepri]=?"),
-                      valores << clavePrimaria);
+    QStringList columnas = salidasAsignadas(c);
+    columnas.removeAll(c.metodo);
+    hacerCambioManual(datos.motor(), cambio::asignarRegistro,
+                      QStringLiteral("Asignar %1 al registro %2").arg(textoCandidato(candidato), clavePrimaria.toString()),
+                      {{QStringLiteral("temporal1"), columnas, QStringLiteral("[_clavepri]=?"), {clavePrimaria}}}, [&] {
+                          datos.ejecutarSQL(QStringLiteral("update temporal1 set") + set +
+                                                QStringLiteral(" where [_clavepri]=?"),
+                                            valores << clavePrimaria);
+                      });
 }
 
 QString codigoDeEtiquetaVariantero(const QString &etiqueta)
@@ -127,10 +159,19 @@ QString codigoDeEtiquetaVariantero(const QString &etiqueta)
     return etiqueta.trimmed().section(QLatin1Char(' '), 0, 0);
 }
 
-ResInsercionVariantero darAltaVariante(Variantero &cliente, const AltaVariante &a)
+ResInsercionVariantero darAltaVariante(Variantero &cliente, MotorBD &motor, const AltaVariante &a)
 {
-    return cliente.altaCallesVariantero(a.variantero.trimmed(), a.municipio.left(3).trimmed(), a.tipo, a.literal,
-                                        a.codigoVia.trimmed(), nombreUsuarioSistema(), a.clave.trimmed());
+    const ResInsercionVariantero r =
+        cliente.altaCallesVariantero(a.variantero.trimmed(), a.municipio.left(3).trimmed(), a.tipo, a.literal,
+                                     a.codigoVia.trimmed(), nombreUsuarioSistema(), a.clave.trimmed());
+    // Una forma que ya estaba no es un alta nueva.
+    if (r.inserccionCorrecta && !r.existeRegistro)
+        anotarCambioExterno(motor, cambio::variante,
+                            QStringLiteral("Alta en el variantero %1 de %2 como variante de %3 (el servicio no "
+                                           "permite deshacerla)")
+                                .arg(a.variantero.trimmed(),
+                                     textoCalle({a.municipio, a.tipo, a.literal}), a.codigoVia.trimmed()));
+    return r;
 }
 
 QString avisoAltaVariante(const ResInsercionVariantero &r)
@@ -144,18 +185,6 @@ QString avisoAltaVariante(const ResInsercionVariantero &r)
     if (!r.viaCodiCorrecto)
         aviso = QStringLiteral("No existe el código de vía");
     return aviso;
-}
-
-QString nombreUsuarioSistema()
-{
-    // Sin terminal (lanzado desde el escritorio) getlogin no responde: la
-    // cuenta del proceso sirve igual.
-    char nombre[257] = {};
-    if (getlogin_r(nombre, sizeof nombre - 1) == 0 && nombre[0])
-        return QString::fromLocal8Bit(nombre).left(256);
-    if (const passwd *pw = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(pw->pw_name).left(256);
-    return {};
 }
 
 } // namespace quelon

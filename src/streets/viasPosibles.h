@@ -4,6 +4,7 @@
 // del servicio, la asignación de la elegida a todos los registros de la calle
 // o a uno solo, y el alta de la forma escrita de la calle en un variantero.
 
+#include "base/usuarioSistema.h"
 #include "procesos/descripcionProceso.h"
 #include "services/beans.h"
 
@@ -14,6 +15,7 @@
 namespace quelon {
 
 class CodificadorVia;
+class MotorBD;
 class TDataQuelon;
 class Variantero;
 struct ColumnasCalle;
@@ -64,12 +66,11 @@ struct AltaVariante {
     QString clave;
 };
 
-// Manda el alta con el usuario del sistema. Lanza ErrorQuelon si el servicio falla.
-ResInsercionVariantero darAltaVariante(Variantero &cliente, const AltaVariante &alta);
+// Manda el alta con el usuario del sistema; un alta nueva queda en el
+// historial del proyecto. Lanza ErrorQuelon si el servicio falla.
+ResInsercionVariantero darAltaVariante(Variantero &cliente, MotorBD &motor, const AltaVariante &alta);
 // El aviso de la respuesta (vacío si el alta fue bien o la forma ya estaba):
 // de las comprobaciones fallidas, la última en el orden clave, inserción y código.
 QString avisoAltaVariante(const ResInsercionVariantero &r);
-// Nombre del usuario del sistema que ejecuta el programa; vacío si no se sabe.
-QString nombreUsuarioSistema();
 
 } // namespace quelon
