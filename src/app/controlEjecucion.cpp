@@ -99,8 +99,6 @@ ResultadoEjecucion ControlEjecucion::procesarFilas(const DescripcionProceso &d, 
         p_.rejilla->restaurar(vista);
         throw;
     }
-    // Sin servicio los registros quedan con 999: que el usuario sepa por qué.
-    conexionFallida = conexionFallida || r.conexionFallida;
     // Como un cursor que avanza tras cada registro: queda en el siguiente.
     vista.fila += int(r.procesados);
     p_.rejilla->restaurar(vista);
@@ -123,6 +121,8 @@ void ControlEjecucion::procesarUnaFila()
                 const QString literalFila = p_.rejilla->valor(fila, d->columnaLiteral(parametros(*p_.asistente, *d))).toString();
                 const QString literal = p_.panel->literal();
                 const ResultadoEjecucion r = procesarFilas(*d, 1, d->usaLiteralModificado() ? literal : QString());
+                // Sin servicio el registro queda con 999: que el usuario sepa por qué.
+                conexionFallida = conexionFallida || r.conexionFallida;
                 Q_EMIT mensajeEstado(textoUnRegistro(*d, r, fila, literalFila, literal));
             }
         } catch (const ErrorQuelon &e) {
@@ -178,12 +178,13 @@ void ControlEjecucion::procesarVariasFilas()
                                                              "conveniente usar el botón de procesar todos. ¿Desea "
                                                              "continuar?")))
         return;
+    QString comoAcabo;
     {
         const BloqueoComandos::Guardia guardia = p_.bloqueo->ocupar();
         QApplication::processEvents();
         try {
             if (const DescripcionProceso *d = procesoEjecutable()) {
-                procesarFilas(*d, n, {});
+                comoAcabo = desenlace(procesarFilas(*d, n, {}));
                 mostrarEstados(*d);
             }
         } catch (const ErrorQuelon &e) {
@@ -192,7 +193,8 @@ void ControlEjecucion::procesarVariasFilas()
         }
         p_.rejilla->ajustarColumnas(RejillaResultados::Internas::ComoEstan);
     }
-    CuadroMensaje::informar(p_.ventana, QStringLiteral("Proceso finalizado"));
+    // Un solo aviso: terminado, o cómo acabó (que ya dice si faltó el servicio).
+    CuadroMensaje::informar(p_.ventana, comoAcabo.isEmpty() ? QStringLiteral("Proceso finalizado") : comoAcabo);
     avisarConexionFallida();
 }
 
@@ -213,21 +215,20 @@ void ControlEjecucion::procesarTodasFilas()
             p_.asistente->relacionados()->cerrar();
             p_.rejilla->cerrar();
             TDataQuelon &datos = TDataQuelon::instancia();
-            ResultadoEjecucion r;
             try {
-                r = d->ejecutarTodas(datos, p,
-                                     {.lote = lote,
-                                      .porLotes = porLotes(lote),
-                                      .condicionFiltro = filtro.condicion,
-                                      .parametrosFiltro = filtro.parametros,
-                                      .soloEnBlanco = p_.asistente->resumen()->soloEnBlanco()});
+                d->ejecutarTodas(datos, p,
+                                 {.lote = lote,
+                                  .porLotes = porLotes(lote),
+                                  .condicionFiltro = filtro.condicion,
+                                  .parametrosFiltro = filtro.parametros,
+                                  .soloEnBlanco = p_.asistente->resumen()->soloEnBlanco()});
                 if (d->rehacerTablaTrasTodas())
                     d->prepararTablaTrabajo(datos, p);
             } catch (...) {
                 p_.rejilla->abrir(d->tablaTrabajo(), filtro);
                 throw;
             }
-            conexionFallida = conexionFallida || r.conexionFallida;
+            // El mensaje final del motor ya ha dicho si faltó el servicio.
             mostrarEstados(*d);
             p_.rejilla->abrir(d->tablaTrabajo(), filtro);
             p_.rejilla->ajustarColumnas(d->ocultarInternasTrasTodas() ? RejillaResultados::Internas::Ocultas

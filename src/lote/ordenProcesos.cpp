@@ -75,6 +75,35 @@ bool esColumnaDefecto(const DescripcionProceso &d, const QString &columna)
     return std::any_of(defecto.begin(), defecto.end(), [&](const ColumnaDefecto &c) { return c.nombre.compare(columna, Qt::CaseInsensitive) == 0; });
 }
 
+bool tieneColumnaDefecto(const DescripcionProceso &d, const OpcionLote &o)
+{
+    const QList<ColumnaDefecto> defecto = d.columnasDefecto();
+    return std::any_of(defecto.begin(), defecto.end(), [&](const ColumnaDefecto &c) {
+        return c.filaCuadro.compare(o.filaCuadro, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// El aviso de una columna obligatoria que falta, con la opción que la da:
+// la primera cuya columna, puesta, quita ese aviso.
+QString avisoObligatoria(const DescripcionProceso &d, const ParametrosProceso &p, const QString &falta, bool crear)
+{
+    for (const OpcionLote &o : d.opcionesLote()) {
+        std::unique_ptr<ParametrosProceso> prueba = d.nuevosParametros();
+        prueba->leer(p.filas());
+        QList<FilaParametro> filas{{o.filaCuadro, QStringLiteral("COLUMNA"), textoClase(ClaseControl::Cuadro)}};
+        if (!o.filaOpcion.isEmpty())
+            filas.append({o.filaOpcion, QStringLiteral("S"), textoClase(ClaseControl::Casilla)});
+        prueba->leer(filas);
+        if (d.faltaObligatoria(*prueba) == falta)
+            continue;
+        QString aviso = QStringLiteral("%1: indique %2 COLUMNA").arg(falta, o.opcion);
+        if (!crear && tieneColumnaDefecto(d, o))
+            aviso += QStringLiteral(" o añada --crear-columnas");
+        return aviso;
+    }
+    return falta;
+}
+
 int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
 {
     QStringList conValor, banderas{QStringLiteral("--crear-columnas")};
@@ -106,13 +135,16 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     // Primero se comprueba todo y después se cambia: un error no debe dejar
     // columnas añadidas.
     if (const QString falta = d.faltaObligatoria(*p); !falta.isEmpty()) {
-        escribirError(falta);
+        escribirError(avisoObligatoria(d, *p, falta, crear));
         return 2;
     }
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
     for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(*p)) {
         if (!existentes.contains(col, Qt::CaseInsensitive) && !(crear && esColumnaDefecto(d, col))) {
-            escribirError(QStringLiteral("No existe la columna %1 en temporal1").arg(col));
+            QString aviso = QStringLiteral("No existe la columna %1 en temporal1").arg(col);
+            if (esColumnaDefecto(d, col))
+                aviso += QStringLiteral(": añada --crear-columnas para crearla");
+            escribirError(aviso);
             return 2;
         }
     }
@@ -141,18 +173,13 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         datos.motor().deshacer();
         throw;
     }
+    // El mensaje final del proceso ya dice cómo acabó; aquí queda el estado de salida.
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
     for (const QString &linea : r.cifras)
         escribir(linea);
-    if (r.sinRespuesta) {
-        escribirError(QStringLiteral("No se ha podido conectar con el servicio: \"%1\" no se ha hecho").arg(d.etiqueta()));
-        return 3;
-    }
-    if (r.servicioParado) {
-        escribirError(QStringLiteral("El servicio ha dejado de responder: \"%1\" se ha parado").arg(d.etiqueta()));
-        return 3;
-    }
-    return r.cancelado ? 4 : 0;
+    if (r.cancelado)
+        return 4;
+    return r.sinRespuesta || r.servicioParado ? 3 : 0;
 }
 
 QString uso(const DescripcionProceso &d)

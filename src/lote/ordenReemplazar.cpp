@@ -1,6 +1,7 @@
 // quelon-lote reemplazar: la pasada "Reemplazar siguientes" de "Buscar y
 // reemplazar" sobre una columna de temporal1, de principio a fin y sin preguntar.
 
+#include "base/cifraConMiles.h"
 #include "base/interfazUsuario.h"
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
@@ -17,7 +18,7 @@ const QString uso = QStringLiteral(
 
 QString cuenta(qint64 reemplazados, qint64 visitados)
 {
-    return QStringLiteral("Registros reemplazados: %1 de %2").arg(reemplazados).arg(visitados);
+    return QStringLiteral("Registros reemplazados: %1 de %2").arg(cifraConMiles(reemplazados), cifraConMiles(visitados));
 }
 
 class SeguimientoConsola : public SeguimientoPasada {

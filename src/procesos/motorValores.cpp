@@ -2,6 +2,7 @@
 
 #include "base/errorQuelon.h"
 #include "base/registroActividad.h"
+#include "procesos/descripcionProceso.h"
 #include "procesos/escrituraValores.h"
 #include "services/transporteSoap.h"
 #include "store/dialectoSQL.h"
@@ -550,7 +551,10 @@ ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const Opcione
         MotorValores motor(datos, proceso, ui);
         r = motor.ejecutarTodas(opciones);
     }
-    ui.mostrarMensaje(proceso.mensajeFinal(r));
+    // Un solo mensaje dice cómo acabó y con qué cifras.
+    const QString comoAcabo = desenlace(resultadoDe(r));
+    ui.mostrarMensaje(comoAcabo.isEmpty() ? proceso.mensajeFinal(r)
+                                          : comoAcabo + QStringLiteral("\r\r") + proceso.mensajeFinal(r));
     if (!r.errores.isEmpty())
         ui.mostrarErrores(r.errores);
     return r;
