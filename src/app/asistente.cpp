@@ -272,16 +272,27 @@ void Asistente::cargarParametros()
 
 QString Asistente::elegirColumna(const QString &propuesta, int ancho)
 {
-    if (!fCampos_)
+    if (!fCampos_) {
         fCampos_ = new TFCampos(p_.ventana);
-    // El selector puede añadir columnas: la rejilla suelta la tabla mientras tanto.
-    RejillaResultados::Vista vista = p_.rejilla->vista();
-    if (vista.tabla.isEmpty())
-        vista.tabla = QStringLiteral("temporal1");
-    p_.rejilla->cerrar();
+        // La rejilla sigue a la vista mientras se elige; solo suelta la tabla
+        // el momento en que el selector le añade una columna.
+        fCampos_->fijarCambioTabla([this](const std::function<void()> &cambio) {
+            const RejillaResultados::Vista vista = p_.rejilla->vista();
+            p_.rejilla->cerrar();
+            try {
+                cambio();
+            } catch (...) {
+                p_.rejilla->restaurar(vista);
+                throw;
+            }
+            p_.rejilla->restaurar(vista);
+        });
+    }
+    QString tabla = p_.rejilla->vista().tabla;
+    if (tabla.isEmpty())
+        tabla = QStringLiteral("temporal1");
     QString elegida;
-    ordenProtegida(p_.ventana, [&] { elegida = fCampos_->elegirColumna(vista.tabla, propuesta, ancho); });
-    ordenProtegida(p_.ventana, [&] { p_.rejilla->abrir(vista.tabla); });
+    ordenProtegida(p_.ventana, [&] { elegida = fCampos_->elegirColumna(tabla, propuesta, ancho); });
     return elegida;
 }
 

@@ -58,7 +58,7 @@ TFormContador::TFormContador()
     tiempos->setHorizontalSpacing(12);
     tiempos->setColumnStretch(1, 1);
     const std::pair<QString, QLabel *> filas[] = {
-        {QStringLiteral("Tiempo estimado para terrminar:"), lbTiempoEstimado_},
+        {QStringLiteral("Tiempo estimado para terminar:"), lbTiempoEstimado_},
         {QStringLiteral("Tiempo de proceso: "), lbTiempoProceso_},
         {QStringLiteral("Registros por minuto: "), lbRegistrosMinuto_},
     };

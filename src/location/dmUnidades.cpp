@@ -269,7 +269,7 @@ Desenlace TDataModuleUnEst::fallo(const Clave &, const soap::ErrorServicio *erro
 QString TDataModuleUnEst::mensajeFinal(const procesos::ResumenProceso &r) const
 {
     return QString::asprintf("Fin de la asignación de Unidades estadísticas\r\rRegistros procesados: %lld \r\r"
-                             "Registros codificados: %lld \rRegistros erroneos: %lld \r"
+                             "Registros codificados: %lld \rRegistros erróneos: %lld \r"
                              "Registros sin codificar: %lld \r\rTiempo de proceso ",
                              r.procesados, r.codificados, r.erroneos, r.sinCodificar) +
            formatearDuracion(r.procesados, r.milisegundos);

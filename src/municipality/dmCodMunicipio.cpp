@@ -64,7 +64,7 @@ void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas)
 QString ResumenMunicipios::mensajeFinal() const
 {
     return QString::asprintf("Fin de la codificación de municipios\r\rRegistros procesados: %lld \r\r"
-                             "Registros codificados: %lld \r\rRegistros erroneos: %lld \r"
+                             "Registros codificados: %lld \r\rRegistros erróneos: %lld \r"
                              "Registros sin codificar: %lld \r\rTiempo de proceso ",
                              procesados, codificados, erroneos, sinCodificar) +
            formatearDuracion(procesados, milisegundos);

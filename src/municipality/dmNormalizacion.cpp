@@ -90,7 +90,7 @@ procesos::DescripcionProceso descripcionNormalizacion(const ColumnasNormalizacio
     d.sentenciaTabla = sentenciaTempNorma(c);
     d.nombreIndice = QStringLiteral("norma_idx");
     d.indiceTemporal1 = d.indiceTrabajo = {QLatin1String(columnaDirCompleta)};
-    d.mensajeTodas = QStringLiteral("Normalizando calles");
+    d.mensajeTodas = QStringLiteral("Normalizando direcciones postales");
     d.mensajeFilas = QStringLiteral("Normalizando direcciones postales");
     return d;
 }
@@ -192,8 +192,8 @@ procesos::Desenlace TDataModuleNormalizacion::recoger(soap::LlamadaEnCurso &llam
 
 QString TDataModuleNormalizacion::mensajeFinal(const procesos::ResumenProceso &r) const
 {
-    return QString::asprintf("Fin de la normalización de calles\r\rRegistros procesados: %lld \r"
-                             "Registros en blanco: %lld \rRegistros erroneos: %lld \r\rTiempo de proceso ",
+    return QString::asprintf("Fin de la normalización de direcciones\r\rRegistros procesados: %lld \r"
+                             "Registros en blanco: %lld \rRegistros erróneos: %lld \r\rTiempo de proceso ",
                              r.procesados, r.enBlanco, r.erroneos) +
            formatearDuracion(r.procesados, r.milisegundos);
 }

@@ -127,7 +127,7 @@ QStringList ResumenVias::lineasPorNivel() const
 QString ResumenVias::mensajeFinal() const
 {
     QString texto = QString::asprintf("Fin de la codificación de vías\r\rRegistros procesados: %lld \r\r"
-                                      "Registros codificados: %lld \rRegistros erroneos: %lld \r"
+                                      "Registros codificados: %lld \rRegistros erróneos: %lld \r"
                                       "Registros sin codificar: %lld \r\r",
                                       procesados, codificados, erroneos, sinCodificar);
     if (!porLotes)

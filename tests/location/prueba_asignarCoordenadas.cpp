@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 1")).toInt(), 400);
         QVERIFY(ui.mensajes.last().startsWith(
             QStringLiteral("Fin de la asignación de coordenadas\r\rRegistros procesados: 250 \r\r"
-                           "Registros codificados: 200 \rRegistros erroneos: 50 \rRegistros sin codificar: 0 ")));
+                           "Registros codificados: 200 \rRegistros erróneos: 50 \rRegistros sin codificar: 0 ")));
     }
 
     // Un registro suelto con el número corregido: viaja el corregido y la

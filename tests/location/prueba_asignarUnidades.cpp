@@ -268,7 +268,7 @@ private Q_SLOTS:
                          "and SU_SECC11 = '0034'").toInt(), 400);
         QVERIFY(ui.mensajes.last().startsWith(
             QStringLiteral("Fin de la asignación de Unidades estadísticas\r\rRegistros procesados: 250 \r\r"
-                           "Registros codificados: 200 \rRegistros erroneos: 50 \rRegistros sin codificar: 0 ")));
+                           "Registros codificados: 200 \rRegistros erróneos: 50 \rRegistros sin codificar: 0 ")));
     }
 
     // Un registro con el número corregido: viaja el corregido y se escribe en
@@ -283,7 +283,7 @@ private Q_SLOTS:
         asignarUnidadesTodas(*datos, columnas, capas, 1, ui);
         QVERIFY(ui.mensajes.last().startsWith(
             QStringLiteral("Fin de la asignación de Unidades estadísticas\r\rRegistros procesados: 2 \r\r"
-                           "Registros codificados: 2 \rRegistros erroneos: 0 \rRegistros sin codificar: 0 ")));
+                           "Registros codificados: 2 \rRegistros erróneos: 0 \rRegistros sin codificar: 0 ")));
     }
 };
 

@@ -184,8 +184,8 @@ private Q_SLOTS:
         QCOMPARE(r.enBlanco, 1);
         QCOMPARE(r.erroneos, 0);
         QCOMPARE(ui.mensajes.size(), 1);
-        QVERIFY(ui.mensajes[0].startsWith("Fin de la normalización de calles\r\rRegistros procesados: 5 \r"
-                                          "Registros en blanco: 1 \rRegistros erroneos: 0 \r\rTiempo de proceso "));
+        QVERIFY(ui.mensajes[0].startsWith("Fin de la normalización de direcciones\r\rRegistros procesados: 5 \r"
+                                          "Registros en blanco: 1 \rRegistros erróneos: 0 \r\rTiempo de proceso "));
     }
 
     void unaColumnaYDireccionCorregida()
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto");   // en la salida o en los errores
         QTest::newRow("varias columnas") << QStringList{"--tipo", "T", "--nombre", "L", "--tipo-numero", "TN", "--numero", "N",
                                                         "--crear-columnas"}
-                                         << true << 0 << "Fin de la normalización de calles";
+                                         << true << 0 << "Fin de la normalización de direcciones";
         QTest::newRow("una columna, sin servicio") << QStringList{"--direccion", "O", "--crear-columnas"} << false << 3
                                                    << "No se ha podido conectar con el servicio";
         QTest::newRow("sin literal de vía") << QStringList{"--tipo", "T", "--crear-columnas"} << true << 2
