@@ -168,7 +168,7 @@ void Asistente::empezarProceso(const QString &codigo)
         procesoNoDisponible();
         return;
     }
-    // El gráfico de estados es de la última ejecución, con las columnas de entonces.
+    // El gráfico se rehace al llegar al resumen, con las columnas de este proceso.
     resumen_->grafico()->mostrar({});
     // Primero el código: quien atiende la señal lee el proceso elegido.
     param_.codigoProceso = codigo;
@@ -226,6 +226,26 @@ void Asistente::construirResumen()
     resumen_->ponerCasillaEnBlanco(casilla.nombre, casilla.texto);
     const BotonLimpiar limpiar = d ? d->botonLimpiar() : BotonLimpiar{};
     resumen_->ponerBotonLimpiar(limpiar.nombre, limpiar.texto, limpiar.ayuda);
+    actualizarGrafico();
+}
+
+void Asistente::actualizarGrafico()
+{
+    const DescripcionProceso *d = procesoElegido();
+    ResumenEstados resumen;
+    if (d) {
+        try {
+            resumen = contarEstados(TDataQuelon::instancia().motor(), *d, *param().de(d->codigo()));
+        } catch (const ErrorQuelon &) {
+            // Sin las columnas del proceso en la tabla no hay nada que contar.
+            resumen = {};
+        }
+        const QString sinProcesar = etiquetaEstado(*d, QVariant());
+        if (std::all_of(resumen.porEstado.cbegin(), resumen.porEstado.cend(),
+                        [&](const CuentaGrupo &g) { return g.etiqueta == sinProcesar; }))
+            resumen = {};
+    }
+    resumen_->grafico()->mostrar(resumen);
 }
 
 void Asistente::irAResumen()

@@ -3,12 +3,10 @@
 #include "app/asistente.h"
 #include "app/bloqueoComandos.h"
 #include "app/cuadroMensaje.h"
-#include "app/graficoEstados.h"
 #include "app/ordenProtegida.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "procesos/PasaParam.h"
-#include "procesos/resumenEstados.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
 #include "store/dmQuelon.h"
@@ -105,11 +103,7 @@ ResultadoEjecucion ControlEjecucion::procesarFilas(const DescripcionProceso &d, 
     return r;
 }
 
-void ControlEjecucion::mostrarEstados(const DescripcionProceso &d)
-{
-    p_.asistente->resumen()->grafico()->mostrar(
-        contarEstados(TDataQuelon::instancia().motor(), d, parametros(*p_.asistente, d)));
-}
+
 
 void ControlEjecucion::procesarUnaFila()
 {
@@ -124,6 +118,7 @@ void ControlEjecucion::procesarUnaFila()
                 // Sin servicio el registro queda con 999: que el usuario sepa por qué.
                 conexionFallida = conexionFallida || r.conexionFallida;
                 Q_EMIT mensajeEstado(textoUnRegistro(*d, r, fila, literalFila, literal));
+                p_.asistente->actualizarGrafico();
             }
         } catch (const ErrorQuelon &e) {
             // Termina igual con cualquier respuesta: solo había un registro.
@@ -185,7 +180,7 @@ void ControlEjecucion::procesarVariasFilas()
         try {
             if (const DescripcionProceso *d = procesoEjecutable()) {
                 comoAcabo = desenlace(procesarFilas(*d, n, {}));
-                mostrarEstados(*d);
+                p_.asistente->actualizarGrafico();
             }
         } catch (const ErrorQuelon &e) {
             CuadroMensaje::error(p_.ventana, e.mensaje());
@@ -229,7 +224,7 @@ void ControlEjecucion::procesarTodasFilas()
                 throw;
             }
             // El mensaje final del motor ya ha dicho si faltó el servicio.
-            mostrarEstados(*d);
+            p_.asistente->actualizarGrafico();
             p_.rejilla->abrir(d->tablaTrabajo(), filtro);
             p_.rejilla->ajustarColumnas(d->ocultarInternasTrasTodas() ? RejillaResultados::Internas::Ocultas
                                                                        : RejillaResultados::Internas::Visibles);
@@ -308,6 +303,7 @@ void ControlEjecucion::asignarPosible()
     const ParametrosProceso &p = parametros(*p_.asistente, *d);
     const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(p), 1).value(0);
     escribirEnFilaActual([&] { d->asignarPosible(TDataQuelon::instancia(), p, claves, candidato); });
+    p_.asistente->actualizarGrafico();
     p_.pestanasRejilla->setCurrentIndex(0);
 }
 
@@ -327,6 +323,7 @@ void ControlEjecucion::asignarARelacionado()
         return;
     d->asignarARelacionado(TDataQuelon::instancia(), parametros(*p_.asistente, *d), clave, candidato);
     relacionados->refrescar();
+    p_.asistente->actualizarGrafico();
 }
 
 void ControlEjecucion::altaPosible()
@@ -354,6 +351,7 @@ void ControlEjecucion::limpiarFila()
     const ParametrosProceso &p = parametros(*p_.asistente, *d);
     const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(p), 1).value(0);
     escribirEnFilaActual([&] { d->limpiarFila(TDataQuelon::instancia(), p, claves); });
+    p_.asistente->actualizarGrafico();
 }
 
 } // namespace quelon

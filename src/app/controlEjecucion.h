@@ -67,8 +67,6 @@ private:
     QString textoUnRegistro(const DescripcionProceso &d, const ResultadoEjecucion &r, int fila,
                             const QString &literalFila, const QString &literalModificado);
     void avisarConexionFallida();
-    // Gráfico de estados del resumen con lo que hay ahora en temporal1.
-    void mostrarEstados(const DescripcionProceso &d);
     // El candidato elegido; si no hay, lo dice y devuelve vacío.
     QStringList candidatoElegido();
     // Ejecuta la escritura con la rejilla soltada y la deja en la fila siguiente.
