@@ -35,15 +35,22 @@ std::unique_ptr<ParametrosProceso> parametrosDeLaOrden(const DescripcionProceso 
     return p;
 }
 
-// Dos opciones que marcan botones de opción distintos eligen formas
-// excluyentes (normalizar: --direccion, una columna; --tipo y --nombre,
-// varias): juntas no se sabría cuál vale. Devuelve el mensaje, o vacío.
-QString opcionesExcluyentes(const DescripcionProceso &d, const Opciones &op)
+// Filas de los botones de opción del proceso (formas excluyentes).
+QStringList botonesDeOpcion(const DescripcionProceso &d)
 {
     QStringList botones;
     for (const FilaParametro &f : d.nuevosParametros()->filas())
         if (f.tipo == textoClase(ClaseControl::Opcion))
             botones << f.nombre;
+    return botones;
+}
+
+// Dos opciones que marcan botones de opción distintos eligen formas
+// excluyentes (normalizar: --direccion, una columna; --tipo y --nombre,
+// varias): juntas no se sabría cuál vale. Devuelve el mensaje, o vacío.
+QString opcionesExcluyentes(const DescripcionProceso &d, const Opciones &op)
+{
+    const QStringList botones = botonesDeOpcion(d);
     const QList<OpcionLote> opciones = d.opcionesLote();
     const OpcionLote *primera = nullptr;
     for (const OpcionLote &o : opciones) {
@@ -84,14 +91,16 @@ bool tieneColumnaDefecto(const DescripcionProceso &d, const OpcionLote &o)
 }
 
 // El aviso de una columna obligatoria que falta, con la opción que la da:
-// la primera cuya columna, puesta, quita ese aviso.
+// la primera cuya columna, puesta, quita ese aviso. Sin cambiar de forma
+// (normalizar: una columna o varias), que cambiaría el aviso sin darla.
 QString avisoObligatoria(const DescripcionProceso &d, const ParametrosProceso &p, const QString &falta, bool crear)
 {
+    const QStringList botones = botonesDeOpcion(d);
     for (const OpcionLote &o : d.opcionesLote()) {
         std::unique_ptr<ParametrosProceso> prueba = d.nuevosParametros();
         prueba->leer(p.filas());
         QList<FilaParametro> filas{{o.filaCuadro, QStringLiteral("COLUMNA"), textoClase(ClaseControl::Cuadro)}};
-        if (!o.filaOpcion.isEmpty())
+        if (!o.filaOpcion.isEmpty() && !botones.contains(o.filaOpcion, Qt::CaseInsensitive))
             filas.append({o.filaOpcion, QStringLiteral("S"), textoClase(ClaseControl::Casilla)});
         prueba->leer(filas);
         if (d.faltaObligatoria(*prueba) == falta)
