@@ -146,7 +146,7 @@ struct ListaPosibles {
     QStringList cabeceras;
     QList<QStringList> filas;
     // Ancho de cada columna (vacío: el de siempre).
-    QList<int> anchos;
+    QList<int> anchos{};
 };
 
 // Botón del resumen que borra la codificación de la fila actual (sin nombre:
