@@ -103,8 +103,6 @@ ResultadoEjecucion ControlEjecucion::procesarFilas(const DescripcionProceso &d, 
     return r;
 }
 
-
-
 void ControlEjecucion::procesarUnaFila()
 {
     {
