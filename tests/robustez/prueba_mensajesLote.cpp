@@ -69,14 +69,16 @@ private Q_SLOTS:
         QVERIFY(servicios.arrancar({"--latencia", "30"}));
         servicios.configurarIni();
         QProcess *p = lote.lanzar({"codificar-municipios", "p.qln", "--entrada", "MUNI", "--cod3", "C3"}, this);
+        static const QRegularExpression avance(QStringLiteral("^(Codificando municipios: [^\\n]*)\\n"),
+                                               QRegularExpression::MultilineOption);
         QString errores;
         QDeadlineTimer plazo(60000);
-        while (!errores.contains(QLatin1Char('\n')) && p->state() == QProcess::Running && !plazo.hasExpired()) {
+        while (!avance.match(errores).hasMatch() && p->state() == QProcess::Running && !plazo.hasExpired()) {
             QTest::qWait(10);
             errores += QString::fromUtf8(p->readAllStandardError());
         }
         QVERIFY2(p->state() == QProcess::Running, qPrintable(errores));
-        const QString primera = errores.section(QLatin1Char('\n'), 0, 0);
+        const QString primera = avance.match(errores).captured(1);
         QVERIFY2(QRegularExpression(QStringLiteral("^Codificando municipios: \\d+ / 1\\.500$")).match(primera).hasMatch(),
                  qPrintable(primera));
         ::kill(pid_t(p->processId()), SIGINT);
