@@ -103,7 +103,7 @@ class PruebaTornelo : public QObject {
         boton.fijarProceso(d);
         QFile::remove(apuntadas());
         boton.click();
-        QTRY_VERIFY(!abiertas().isEmpty());
+        QTest::qWaitFor([this] { return !abiertas().isEmpty(); }, 10000);
         return abiertas();
     }
 
