@@ -238,7 +238,9 @@ private Q_SLOTS:
                                                         "--crear-columnas"}
                                          << true << 0 << "Fin de la normalización de direcciones" << defecto;
         QTest::newRow("salidas con nombre")
-            << QStringList{"--direccion", "O", "--salida-tipo", "T", "--salida-nombre", "L", "--crear-columnas"} << true << 0
+            << QStringList{"--tipo", "T", "--nombre", "L", "--tipo-numero", "TN", "--numero", "N", "--salida-tipo", "T",
+                           "--salida-nombre", "L", "--crear-columnas"}
+            << true << 0
             << "Fin de la normalización de direcciones" << "T, L";
         QTest::newRow("una columna, sin servicio") << QStringList{"--direccion", "O", "--crear-columnas"} << false << 3
                                                    << "No se ha podido conectar con el servicio" << defecto;
