@@ -656,17 +656,18 @@ private Q_SLOTS:
         CuadroMensaje::olvidarTextos();
         hijo<QSpinBox>(v.get(), "SpinBloque")->setValue(3);
         hijo<QPushButton>(v.get(), "btProcesarVariasFilas")->click();
-        QCOMPARE(CuadroMensaje::textosMostrados(), (QStringList{"Proceso finalizado", fallida}));
+        // Un solo aviso, que dice cómo acabó en lugar de "Proceso finalizado".
+        const QString sinServicio = "No se ha podido conectar con el servicio: no ha contestado bien a ninguna llamada.";
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{sinServicio});
 
         CuadroMensaje::olvidarTextos();
         // Tras cinco llamadas fallidas seguidas se pregunta si seguir; el No
-        // del guion para la ejecución ahí.
+        // del guion para la ejecución ahí, y el mensaje final lo dice con las cifras.
         hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
-        QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
         QCOMPARE(CuadroMensaje::textosMostrados().first(), QString("El servicio no responde. ¿Continuar?"));
         QVERIFY(CuadroMensaje::textosMostrados().at(1).startsWith(
-            "Fin de la codificación de municipios\r\rRegistros procesados: 5 "));
-        QCOMPARE(CuadroMensaje::textosMostrados().last(), fallida);
+            sinServicio + "\r\rFin de la codificación de municipios\r\rRegistros procesados: 5 "));
         QVERIFY(!v->ejecucion().conexionFallida);
     }
 };
