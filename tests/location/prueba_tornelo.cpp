@@ -103,7 +103,9 @@ class PruebaTornelo : public QObject {
         boton.fijarProceso(d);
         QFile::remove(apuntadas());
         boton.click();
-        QTest::qWaitFor([this] { return !abiertas().isEmpty(); }, 10000);
+        // Sin nada apuntado al cabo del plazo, la comparación de quien llama falla.
+        if (!QTest::qWaitFor([this] { return !abiertas().isEmpty(); }, 10000))
+            return {};
         return abiertas();
     }
 
