@@ -9,10 +9,13 @@
 #include "procesos/PasaParam.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
+#include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
+#include "store/motorBD.h"
 
 #include <QApplication>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTabWidget>
 
 namespace quelon {
@@ -111,11 +114,12 @@ void ControlEjecucion::procesarUnaFila()
             if (const DescripcionProceso *d = procesoEjecutable()) {
                 const int fila = p_.rejilla->filaActual();
                 const QString literalFila = p_.rejilla->valor(fila, d->columnaLiteral(parametros(*p_.asistente, *d))).toString();
+                const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(parametros(*p_.asistente, *d)), 1).value(0);
                 const QString literal = p_.panel->literal();
                 const ResultadoEjecucion r = procesarFilas(*d, 1, d->usaLiteralModificado() ? literal : QString());
                 // Sin servicio el registro queda con 999: que el usuario sepa por qué.
                 conexionFallida = conexionFallida || r.conexionFallida;
-                Q_EMIT mensajeEstado(textoUnRegistro(*d, r, fila, literalFila, literal));
+                Q_EMIT mensajeEstado(textoUnRegistro(*d, r, claves, literalFila, literal));
                 p_.asistente->actualizarGrafico();
             }
         } catch (const ErrorQuelon &e) {
@@ -129,8 +133,9 @@ void ControlEjecucion::procesarUnaFila()
     avisarConexionFallida();
 }
 
-QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const ResultadoEjecucion &r, int fila,
-                                          const QString &literalFila, const QString &literalModificado)
+QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const ResultadoEjecucion &r,
+                                          const QVariantList &claves, const QString &literalFila,
+                                          const QString &literalModificado)
 {
     QString texto;
     if (r.cancelado) {
@@ -138,7 +143,22 @@ QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const Res
     } else if (r.primerEnviado.isEmpty()) {
         texto = QStringLiteral("El registro actual no se ha mandado al servicio: su literal está vacío.");
     } else {
-        const QVariant estado = p_.rejilla->valor(fila, d.columnaEstado());
+        // Se lee de la tabla de trabajo por las claves de la fila: la rejilla,
+        // abierta de nuevo con su filtro y su orden, puede tenerla ya en otro
+        // sitio o no tenerla.
+        const ParametrosProceso &p = parametros(*p_.asistente, d);
+        const QStringList columnasClave = d.columnasClave(p);
+        const QStringList salidasProceso = d.columnasSalida(p);
+        QStringList condiciones;
+        for (const QString &c : columnasClave)
+            condiciones << sql::id(c) + QStringLiteral(" is ?");
+        QSqlQuery q = TDataQuelon::instancia().motor().consultar(
+            QStringLiteral("select ") + sql::ids(QStringList{d.columnaEstado()} + salidasProceso) +
+                QStringLiteral(" from ") + sql::id(d.tablaTrabajo()) + QStringLiteral(" where ") +
+                condiciones.join(QLatin1String(" and ")) + QStringLiteral(" limit 1"),
+            claves);
+        q.next();
+        const QVariant estado = q.value(0);
         QString significado = QStringLiteral("sin estado");
         if (!estado.isNull()) {
             significado = QStringLiteral("estado ") + estado.toString();
@@ -147,8 +167,8 @@ QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const Res
                     significado += QStringLiteral(" (") + s.texto + QLatin1Char(')');
         }
         QStringList salidas;
-        for (const QString &c : d.columnasSalida(parametros(*p_.asistente, d)))
-            salidas << c + QStringLiteral(" = ") + p_.rejilla->valor(fila, c).toString().trimmed();
+        for (int i = 0; i < salidasProceso.size(); ++i)
+            salidas << salidasProceso.at(i) + QStringLiteral(" = ") + q.value(i + 1).toString().trimmed();
         texto = QStringLiteral("Enviado: «%1». Respuesta: %2").arg(r.primerEnviado, significado);
         if (!salidas.isEmpty())
             texto += QStringLiteral("; ") + salidas.join(QLatin1String(", "));

@@ -528,6 +528,11 @@ private Q_SLOTS:
         int fila = 0;
         while (literalFila(*v, fila).trimmed().isEmpty())
             ++fila;
+        // Con "Filtrar no codificados" la fila, ya codificada, sale de la
+        // rejilla al volver a abrirla: lo que se dice no se lee de otra fila.
+        auto *filtros = hijo<QComboBox>(v.get(), "CbFiltrar");
+        filtros->setCurrentIndex(filtros->findText("Filtrar no codificados"));
+        Q_EMIT filtros->activated(filtros->currentIndex());
         v->rejilla().irAFila(fila);
         const QString literal = literalFila(*v, fila);
         hijo<QLineEdit>(v.get(), "edModLit")->setText("Otro sitio");
