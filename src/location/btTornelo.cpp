@@ -82,8 +82,10 @@ void mostrarSituacion(QWidget *padre, RejillaRevision &rejilla, const ColumnasSi
     abrirEnNavegador(padre, direccion);
 }
 
-void abrirEnNavegador(QWidget *padre, const QString &direccion)
+void abrirEnNavegador(QWidget *padre, const QString &texto)
 {
+    // Codificada como la pasaría el escritorio (un blanco, %20): así se abre y se copia.
+    const QString direccion = QUrl(texto).toString(QUrl::FullyEncoded);
     QPointer<QWidget> ventana(padre);
     const auto ofrecerDireccion = [ventana, direccion] {
         CuadroMensaje::avisarConCopia(ventana, QStringLiteral("No se ha podido abrir el navegador. Copie esta "
