@@ -23,7 +23,8 @@ if [ "$solo_servicios" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPL
 fi
 
 "$raiz/scripts/instalar-dependencias.sh"
-"$raiz/scripts/compilar.sh"
+# Solo los tres programas: las pruebas las compila scripts/probar.sh.
+QUELON_OBJETIVOS="quelon quelon-lote quelon-servicios" "$raiz/scripts/compilar.sh"
 
 servicios="$build/bin/quelon-servicios"
 datos="${QUELON_DEMO:-$HOME/quelon-demo}"

@@ -168,7 +168,7 @@ void Asistente::empezarProceso(const QString &codigo)
         procesoNoDisponible();
         return;
     }
-    // El gráfico de estados es de la última ejecución, con las columnas de entonces.
+    // El gráfico se rehace al llegar al resumen, con las columnas de este proceso.
     resumen_->grafico()->mostrar({});
     // Primero el código: quien atiende la señal lee el proceso elegido.
     param_.codigoProceso = codigo;
@@ -226,6 +226,26 @@ void Asistente::construirResumen()
     resumen_->ponerCasillaEnBlanco(casilla.nombre, casilla.texto);
     const BotonLimpiar limpiar = d ? d->botonLimpiar() : BotonLimpiar{};
     resumen_->ponerBotonLimpiar(limpiar.nombre, limpiar.texto, limpiar.ayuda);
+    actualizarGrafico();
+}
+
+void Asistente::actualizarGrafico()
+{
+    const DescripcionProceso *d = procesoElegido();
+    ResumenEstados resumen;
+    if (d) {
+        try {
+            resumen = contarEstados(TDataQuelon::instancia().motor(), *d, *param().de(d->codigo()));
+        } catch (const ErrorQuelon &) {
+            // Sin las columnas del proceso en la tabla no hay nada que contar.
+            resumen = {};
+        }
+        const QString sinProcesar = etiquetaEstado(*d, QVariant());
+        if (std::all_of(resumen.porEstado.cbegin(), resumen.porEstado.cend(),
+                        [&](const CuentaGrupo &g) { return g.etiqueta == sinProcesar; }))
+            resumen = {};
+    }
+    resumen_->grafico()->mostrar(resumen);
 }
 
 void Asistente::irAResumen()
@@ -272,16 +292,27 @@ void Asistente::cargarParametros()
 
 QString Asistente::elegirColumna(const QString &propuesta, int ancho)
 {
-    if (!fCampos_)
+    if (!fCampos_) {
         fCampos_ = new TFCampos(p_.ventana);
-    // El selector puede añadir columnas: la rejilla suelta la tabla mientras tanto.
-    RejillaResultados::Vista vista = p_.rejilla->vista();
-    if (vista.tabla.isEmpty())
-        vista.tabla = QStringLiteral("temporal1");
-    p_.rejilla->cerrar();
+        // La rejilla sigue a la vista mientras se elige; solo suelta la tabla
+        // el momento en que el selector le añade una columna.
+        fCampos_->fijarCambioTabla([this](const std::function<void()> &cambio) {
+            const RejillaResultados::Vista vista = p_.rejilla->vista();
+            p_.rejilla->cerrar();
+            try {
+                cambio();
+            } catch (...) {
+                p_.rejilla->restaurar(vista);
+                throw;
+            }
+            p_.rejilla->restaurar(vista);
+        });
+    }
+    QString tabla = p_.rejilla->vista().tabla;
+    if (tabla.isEmpty())
+        tabla = QStringLiteral("temporal1");
     QString elegida;
-    ordenProtegida(p_.ventana, [&] { elegida = fCampos_->elegirColumna(vista.tabla, propuesta, ancho); });
-    ordenProtegida(p_.ventana, [&] { p_.rejilla->abrir(vista.tabla); });
+    ordenProtegida(p_.ventana, [&] { elegida = fCampos_->elegirColumna(tabla, propuesta, ancho); });
     return elegida;
 }
 

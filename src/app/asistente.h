@@ -55,6 +55,9 @@ public:
 
     void irAResumen();
     void construirResumen();
+    // Gráfico del resumen con lo que guarda ahora temporal1 para el proceso
+    // elegido; oculto si aún no se ha procesado ningún registro.
+    void actualizarGrafico();
     void guardarParametros();
     void cargarParametros();
 

@@ -3,18 +3,19 @@
 #include "app/asistente.h"
 #include "app/bloqueoComandos.h"
 #include "app/cuadroMensaje.h"
-#include "app/graficoEstados.h"
 #include "app/ordenProtegida.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "procesos/PasaParam.h"
-#include "procesos/resumenEstados.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
+#include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
+#include "store/motorBD.h"
 
 #include <QApplication>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTabWidget>
 
 namespace quelon {
@@ -99,18 +100,10 @@ ResultadoEjecucion ControlEjecucion::procesarFilas(const DescripcionProceso &d, 
         p_.rejilla->restaurar(vista);
         throw;
     }
-    // Sin servicio los registros quedan con 999: que el usuario sepa por qué.
-    conexionFallida = conexionFallida || r.conexionFallida;
     // Como un cursor que avanza tras cada registro: queda en el siguiente.
     vista.fila += int(r.procesados);
     p_.rejilla->restaurar(vista);
     return r;
-}
-
-void ControlEjecucion::mostrarEstados(const DescripcionProceso &d)
-{
-    p_.asistente->resumen()->grafico()->mostrar(
-        contarEstados(TDataQuelon::instancia().motor(), d, parametros(*p_.asistente, d)));
 }
 
 void ControlEjecucion::procesarUnaFila()
@@ -121,9 +114,13 @@ void ControlEjecucion::procesarUnaFila()
             if (const DescripcionProceso *d = procesoEjecutable()) {
                 const int fila = p_.rejilla->filaActual();
                 const QString literalFila = p_.rejilla->valor(fila, d->columnaLiteral(parametros(*p_.asistente, *d))).toString();
+                const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(parametros(*p_.asistente, *d)), 1).value(0);
                 const QString literal = p_.panel->literal();
                 const ResultadoEjecucion r = procesarFilas(*d, 1, d->usaLiteralModificado() ? literal : QString());
-                Q_EMIT mensajeEstado(textoUnRegistro(*d, r, fila, literalFila, literal));
+                // Sin servicio el registro queda con 999: que el usuario sepa por qué.
+                conexionFallida = conexionFallida || r.conexionFallida;
+                Q_EMIT mensajeEstado(textoUnRegistro(*d, r, claves, literalFila, literal));
+                p_.asistente->actualizarGrafico();
             }
         } catch (const ErrorQuelon &e) {
             // Termina igual con cualquier respuesta: solo había un registro.
@@ -136,8 +133,9 @@ void ControlEjecucion::procesarUnaFila()
     avisarConexionFallida();
 }
 
-QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const ResultadoEjecucion &r, int fila,
-                                          const QString &literalFila, const QString &literalModificado)
+QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const ResultadoEjecucion &r,
+                                          const QVariantList &claves, const QString &literalFila,
+                                          const QString &literalModificado)
 {
     QString texto;
     if (r.cancelado) {
@@ -145,7 +143,22 @@ QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const Res
     } else if (r.primerEnviado.isEmpty()) {
         texto = QStringLiteral("El registro actual no se ha mandado al servicio: su literal está vacío.");
     } else {
-        const QVariant estado = p_.rejilla->valor(fila, d.columnaEstado());
+        // Se lee de la tabla de trabajo por las claves de la fila: la rejilla,
+        // abierta de nuevo con su filtro y su orden, puede tenerla ya en otro
+        // sitio o no tenerla.
+        const ParametrosProceso &p = parametros(*p_.asistente, d);
+        const QStringList columnasClave = d.columnasClave(p);
+        const QStringList salidasProceso = d.columnasSalida(p);
+        QStringList condiciones;
+        for (const QString &c : columnasClave)
+            condiciones << sql::id(c) + QStringLiteral(" is ?");
+        QSqlQuery q = TDataQuelon::instancia().motor().consultar(
+            QStringLiteral("select ") + sql::ids(QStringList{d.columnaEstado()} + salidasProceso) +
+                QStringLiteral(" from ") + sql::id(d.tablaTrabajo()) + QStringLiteral(" where ") +
+                condiciones.join(QLatin1String(" and ")) + QStringLiteral(" limit 1"),
+            claves);
+        q.next();
+        const QVariant estado = q.value(0);
         QString significado = QStringLiteral("sin estado");
         if (!estado.isNull()) {
             significado = QStringLiteral("estado ") + estado.toString();
@@ -154,8 +167,8 @@ QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const Res
                     significado += QStringLiteral(" (") + s.texto + QLatin1Char(')');
         }
         QStringList salidas;
-        for (const QString &c : d.columnasSalida(parametros(*p_.asistente, d)))
-            salidas << c + QStringLiteral(" = ") + p_.rejilla->valor(fila, c).toString().trimmed();
+        for (int i = 0; i < salidasProceso.size(); ++i)
+            salidas << salidasProceso.at(i) + QStringLiteral(" = ") + q.value(i + 1).toString().trimmed();
         texto = QStringLiteral("Enviado: «%1». Respuesta: %2").arg(r.primerEnviado, significado);
         if (!salidas.isEmpty())
             texto += QStringLiteral("; ") + salidas.join(QLatin1String(", "));
@@ -178,13 +191,14 @@ void ControlEjecucion::procesarVariasFilas()
                                                              "conveniente usar el botón de procesar todos. ¿Desea "
                                                              "continuar?")))
         return;
+    QString comoAcabo;
     {
         const BloqueoComandos::Guardia guardia = p_.bloqueo->ocupar();
         QApplication::processEvents();
         try {
             if (const DescripcionProceso *d = procesoEjecutable()) {
-                procesarFilas(*d, n, {});
-                mostrarEstados(*d);
+                comoAcabo = desenlace(procesarFilas(*d, n, {}));
+                p_.asistente->actualizarGrafico();
             }
         } catch (const ErrorQuelon &e) {
             CuadroMensaje::error(p_.ventana, e.mensaje());
@@ -192,7 +206,8 @@ void ControlEjecucion::procesarVariasFilas()
         }
         p_.rejilla->ajustarColumnas(RejillaResultados::Internas::ComoEstan);
     }
-    CuadroMensaje::informar(p_.ventana, QStringLiteral("Proceso finalizado"));
+    // Un solo aviso: terminado, o cómo acabó (que ya dice si faltó el servicio).
+    CuadroMensaje::informar(p_.ventana, comoAcabo.isEmpty() ? QStringLiteral("Proceso finalizado") : comoAcabo);
     avisarConexionFallida();
 }
 
@@ -213,22 +228,21 @@ void ControlEjecucion::procesarTodasFilas()
             p_.asistente->relacionados()->cerrar();
             p_.rejilla->cerrar();
             TDataQuelon &datos = TDataQuelon::instancia();
-            ResultadoEjecucion r;
             try {
-                r = d->ejecutarTodas(datos, p,
-                                     {.lote = lote,
-                                      .porLotes = porLotes(lote),
-                                      .condicionFiltro = filtro.condicion,
-                                      .parametrosFiltro = filtro.parametros,
-                                      .soloEnBlanco = p_.asistente->resumen()->soloEnBlanco()});
+                d->ejecutarTodas(datos, p,
+                                 {.lote = lote,
+                                  .porLotes = porLotes(lote),
+                                  .condicionFiltro = filtro.condicion,
+                                  .parametrosFiltro = filtro.parametros,
+                                  .soloEnBlanco = p_.asistente->resumen()->soloEnBlanco()});
                 if (d->rehacerTablaTrasTodas())
                     d->prepararTablaTrabajo(datos, p);
             } catch (...) {
                 p_.rejilla->abrir(d->tablaTrabajo(), filtro);
                 throw;
             }
-            conexionFallida = conexionFallida || r.conexionFallida;
-            mostrarEstados(*d);
+            // El mensaje final del motor ya ha dicho si faltó el servicio.
+            p_.asistente->actualizarGrafico();
             p_.rejilla->abrir(d->tablaTrabajo(), filtro);
             p_.rejilla->ajustarColumnas(d->ocultarInternasTrasTodas() ? RejillaResultados::Internas::Ocultas
                                                                        : RejillaResultados::Internas::Visibles);
@@ -307,6 +321,7 @@ void ControlEjecucion::asignarPosible()
     const ParametrosProceso &p = parametros(*p_.asistente, *d);
     const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(p), 1).value(0);
     escribirEnFilaActual([&] { d->asignarPosible(TDataQuelon::instancia(), p, claves, candidato); });
+    p_.asistente->actualizarGrafico();
     p_.pestanasRejilla->setCurrentIndex(0);
 }
 
@@ -326,6 +341,7 @@ void ControlEjecucion::asignarARelacionado()
         return;
     d->asignarARelacionado(TDataQuelon::instancia(), parametros(*p_.asistente, *d), clave, candidato);
     relacionados->refrescar();
+    p_.asistente->actualizarGrafico();
 }
 
 void ControlEjecucion::altaPosible()
@@ -353,6 +369,7 @@ void ControlEjecucion::limpiarFila()
     const ParametrosProceso &p = parametros(*p_.asistente, *d);
     const QVariantList claves = clavesDesdeFilaActual(d->columnasClave(p), 1).value(0);
     escribirEnFilaActual([&] { d->limpiarFila(TDataQuelon::instancia(), p, claves); });
+    p_.asistente->actualizarGrafico();
 }
 
 } // namespace quelon

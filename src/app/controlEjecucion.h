@@ -64,11 +64,10 @@ private:
     // Claves de n filas desde la actual.
     QList<QVariantList> clavesDesdeFilaActual(const QStringList &columnas, qint64 n) const;
     ResultadoEjecucion procesarFilas(const DescripcionProceso &d, qint64 n, const QString &literal);
-    QString textoUnRegistro(const DescripcionProceso &d, const ResultadoEjecucion &r, int fila,
+    // Qué se mandó y qué guarda ahora la fila de la tabla de trabajo con esas claves.
+    QString textoUnRegistro(const DescripcionProceso &d, const ResultadoEjecucion &r, const QVariantList &claves,
                             const QString &literalFila, const QString &literalModificado);
     void avisarConexionFallida();
-    // Gráfico de estados del resumen con lo que hay ahora en temporal1.
-    void mostrarEstados(const DescripcionProceso &d);
     // El candidato elegido; si no hay, lo dice y devuelve vacío.
     QStringList candidatoElegido();
     // Ejecuta la escritura con la rejilla soltada y la deja en la fila siguiente.

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QQueue>
 
 namespace quelon {
@@ -63,6 +66,23 @@ bool CuadroMensaje::aceptarCancelar(QWidget *padre, const QString &titulo, const
     const auto r = mostrar(padre, QMessageBox::Question, texto, QMessageBox::Ok | QMessageBox::Cancel,
                            QMessageBox::Ok, titulo);
     return r == QMessageBox::Ok || r == QMessageBox::Yes;
+}
+
+void CuadroMensaje::avisarConCopia(QWidget *padre, const QString &texto, const QString &copia)
+{
+    mostrados << texto;
+    if (guion || !respuestas.isEmpty()) {
+        if (!respuestas.isEmpty())
+            respuestas.dequeue();
+        return;
+    }
+    QMessageBox caja(QMessageBox::Warning, tituloAplicacion, texto, QMessageBox::Ok, padre);
+    caja.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    caja.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    const QAbstractButton *copiar = caja.addButton(QStringLiteral("Copiar"), QMessageBox::ActionRole);
+    caja.exec();
+    if (caja.clickedButton() == copiar)
+        QGuiApplication::clipboard()->setText(copia);
 }
 
 void CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::StandardButton respuesta)

@@ -17,6 +17,9 @@ public:
     // Aceptar/Cancelar con título propio; true es Aceptar (en el guion,
     // Ok o Yes).
     static bool aceptarCancelar(QWidget *padre, const QString &titulo, const QString &texto);
+    // Aviso con el texto seleccionable y un botón "Copiar" que lleva copia
+    // al portapapeles (en el guion solo se guarda el texto).
+    static void avisarConCopia(QWidget *padre, const QString &texto, const QString &copia);
 
     // Pruebas: las próximas llamadas no abren ventana; contestan por orden con
     // estas respuestas (o No si se acaban) y guardan el texto mostrado.

@@ -3,11 +3,13 @@
 #include "base/configQuelon.h"
 #include "app/botonesDialogo.h"
 #include "app/cuadroMensaje.h"
+#include "app/dialogoFichero.h"
 #include "app/fPrinci.h"
 #include "version.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +34,6 @@ TdialogoNuevoAbrir::TdialogoNuevoAbrir(QWidget *parent) : QDialog(parent)
     rbNuevo_->setObjectName(QStringLiteral("rbNuevoProyecto"));
     rbAbrir_ = new QRadioButton(QStringLiteral("Abrir Proyecto"), grupo);
     rbAbrir_->setObjectName(QStringLiteral("rbAbrirProyecto"));
-    rbAbrir_->setChecked(true);
     cajaGrupo->addWidget(rbNuevo_);
     cajaGrupo->addSpacing(24);
     cajaGrupo->addWidget(rbAbrir_);
@@ -114,6 +115,11 @@ void TdialogoNuevoAbrir::alActivar()
     setWindowTitle(config::sistemaETRS89() ? QStringLiteral("Quelon2 (ETRS89)") : QStringLiteral("Quelon (ED50)"));
     chLog_->setChecked(hacer == QLatin1String("S") || hacer == QLatin1String("s"));
     chLog_->setText(QStringLiteral("Generar fichero log en ") + fichero);
+    // Sin ningún proyecto donde se abriría el diálogo (la primera vez), lo
+    // que toca es crear uno.
+    const bool hayProyectos =
+        !QDir(DialogoFichero::carpetaInicial()).entryList({QStringLiteral("*.qln")}, QDir::Files).isEmpty();
+    (hayProyectos ? rbAbrir_ : rbNuevo_)->setChecked(true);
 }
 
 void TdialogoNuevoAbrir::showEvent(QShowEvent *e)

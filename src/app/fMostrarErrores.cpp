@@ -31,7 +31,8 @@ TFormMostrarErrores::TFormMostrarErrores(QWidget *parent) : QDialog(parent)
     richEdit1_->setReadOnly(true);
     richEdit1_->document()->setDocumentMargin(6);
     richEdit1_->setAcceptRichText(false);
-    richEdit1_->setLineWrapMode(QTextEdit::NoWrap);
+    // Una línea de error puede llevar una sentencia entera: se parte al ancho.
+    richEdit1_->setLineWrapMode(QTextEdit::WidgetWidth);
     richEdit1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     richEdit1_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 

@@ -1,11 +1,11 @@
 #include "app/fcontador.h"
 
 #include "app/cuadroMensaje.h"
+#include "base/cifraConMiles.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -58,7 +58,7 @@ TFormContador::TFormContador()
     tiempos->setHorizontalSpacing(12);
     tiempos->setColumnStretch(1, 1);
     const std::pair<QString, QLabel *> filas[] = {
-        {QStringLiteral("Tiempo estimado para terrminar:"), lbTiempoEstimado_},
+        {QStringLiteral("Tiempo estimado para terminar:"), lbTiempoEstimado_},
         {QStringLiteral("Tiempo de proceso: "), lbTiempoProceso_},
         {QStringLiteral("Registros por minuto: "), lbRegistrosMinuto_},
     };
@@ -120,7 +120,7 @@ void TFormContador::iniciarContador(qint64 n)
     cancelar_ = false;
     progressBar1_->setMaximum(static_cast<int>(std::min<qint64>(calculo_.total(), INT_MAX)));
     progressBar1_->setValue(progressBar1_->minimum());
-    lbRegistros_->setText(QLocale().toString(0) + QStringLiteral(" / ") + QLocale().toString(calculo_.total()));
+    lbRegistros_->setText(cifraConMiles(0) + QStringLiteral(" / ") + cifraConMiles(calculo_.total()));
     lbTiempoEstimado_->clear();
     lbTiempoProceso_->clear();
     lbRegistrosMinuto_->clear();

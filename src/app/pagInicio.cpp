@@ -37,7 +37,8 @@ QWidget *crearPagInicio(ContextoAsistente &ctx, const QList<OpcionProceso> &opci
     auto *memo = new QPlainTextEdit(pagina);
     memo->setObjectName(QStringLiteral("MemoInstrucciones"));
     memo->setReadOnly(true);
-    memo->setPlainText(QStringLiteral("Seleccione el archivo a procesar"));
+    // La página solo se usa con un proyecto abierto: lo que falta es el proceso.
+    memo->setPlainText(QStringLiteral("Seleccione el proceso que quiere aplicar a la tabla del proyecto"));
     derecha->addWidget(memo, 1);
     QPushButton *siguiente = botonSiguiente(pagina, "BtSiguiente_1");
     derecha->addWidget(barraBotones(pagina, nullptr, siguiente));

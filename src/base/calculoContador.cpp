@@ -1,6 +1,7 @@
 #include "base/calculoContador.h"
 
-#include <QLocale>
+#include "base/cifraConMiles.h"
+
 #include <algorithm>
 
 namespace quelon {
@@ -11,6 +12,7 @@ void CalculoContador::iniciar(qint64 n)
     cuenta_ = 0;
     intervalo_ = 100;
     posicion_ = 0;
+    transcurrido_ = 0;
 }
 
 bool CalculoContador::avanzar(qint64 n, qint64 ahoraMs)
@@ -30,6 +32,7 @@ bool CalculoContador::avanzar(qint64 n, qint64 ahoraMs)
 void CalculoContador::refrescar(qint64 ahoraMs)
 {
     const qint64 transcurrido = std::max<qint64>(ahoraMs - inicioMs_, 0) / 1000;
+    transcurrido_ = transcurrido;
     const qint64 segundos = transcurrido + 1;
     const qint64 estimado = total_ * segundos / cuenta_;
     const qint64 resto = estimado - (segundos - 1);
@@ -39,8 +42,7 @@ void CalculoContador::refrescar(qint64 ahoraMs)
     txtPorMinuto_ = QString::number(ritmo);
     const qint64 horasDelDia = (transcurrido / 3600) % 24;
     txtProceso_ = QString::asprintf("%2.2lld:%2.2lld:%2.2lld", horasDelDia, (transcurrido % 3600) / 60, transcurrido % 60);
-    const QLocale local;
-    txtRegistros_ = local.toString(cuenta_) + QStringLiteral(" / ") + local.toString(total_);
+    txtRegistros_ = cifraConMiles(cuenta_) + QStringLiteral(" / ") + cifraConMiles(total_);
 
     if (intervalo_ > cuenta_) {
         ++posicion_;

@@ -20,6 +20,9 @@ public:
     qint64 intervalo() const { return intervalo_; }
     void fijarIntervalo(qint64 n) { intervalo_ = n; }
     qint64 posicionBarra() const { return posicion_; }
+    // Segundos enteros de trabajo en el último refresco: con pocos, el ritmo
+    // y el tiempo restante aún no dicen nada.
+    qint64 segundosTranscurridos() const { return transcurrido_; }
 
     // Textos del último refresco
     const QString &registros() const { return txtRegistros_; }
@@ -35,6 +38,7 @@ private:
     qint64 intervalo_ = 100;
     qint64 inicioMs_ = 0;
     qint64 posicion_ = 0;
+    qint64 transcurrido_ = 0;
     QString txtRegistros_, txtEstimado_, txtProceso_, txtPorMinuto_;
 };
 

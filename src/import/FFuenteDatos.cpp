@@ -6,6 +6,7 @@
 #include "base/errorQuelon.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -302,11 +303,24 @@ QWidget *TFormFuenteDatos::crearPaginaOracle()
 QWidget *TFormFuenteDatos::crearPaginaFinal()
 {
     auto *contenido = new QVBoxLayout;
-    contenido->addWidget(new QLabel(QStringLiteral("Sentencia")));
+    // Lo que va a pasar, en palabras; la sentencia, que se puede retocar,
+    // solo para quien la pide.
+    lbResumenFinal_ = new QLabel;
+    lbResumenFinal_->setObjectName(QStringLiteral("lbResumenFinal"));
+    lbResumenFinal_->setWordWrap(true);
+    lbResumenFinal_->setTextFormat(Qt::PlainText);
+    contenido->addWidget(lbResumenFinal_);
+    auto *verSentencia = new QCheckBox(QStringLiteral("Ver la sentencia SQL (se puede cambiar para elegir columnas o "
+                                                      "registros)"));
+    verSentencia->setObjectName(QStringLiteral("chVerSentencia"));
+    contenido->addWidget(verSentencia);
     memoSelect_ = new QPlainTextEdit;
     memoSelect_->setObjectName(QStringLiteral("MemoSelect"));
     memoSelect_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memoSelect_->setVisible(false);
+    connect(verSentencia, &QCheckBox::toggled, memoSelect_, &QWidget::setVisible);
     contenido->addWidget(memoSelect_, 1);
+    contenido->addStretch(0);
     QPushButton *anterior = boton(QStringLiteral("< Anterior"), "btAnteriorFinal", this);
     QPushButton *terminar = boton(QStringLiteral("Terminar"), "btTerminar", this);
     connect(anterior, &QPushButton::clicked, this, &TFormFuenteDatos::siguienteTipo);
@@ -454,6 +468,30 @@ void TFormFuenteDatos::verCadenaConexion()
         ocultarPassword(cadenaConexionOracle(edBDOracle_->text(), edUsuOracle_->text(), QStringLiteral("x"))));
 }
 
+namespace {
+
+// "Se creará el proyecto p.qln con los registros de muestra.dbf: 12 columnas (A, B, ...)."
+QString resumenImportacion(const DescripcionOrigen &d, const QList<DefinicionCampo> &campos, const QString &proyecto)
+{
+    QString tabla = d.tabla.isEmpty() ? QFileInfo(d.archivo).fileName() : d.tabla;
+    if (!d.hoja.isEmpty())
+        tabla += QStringLiteral(", hoja ") + d.hoja;
+    constexpr int mostradas = 12;
+    QStringList nombres;
+    for (const DefinicionCampo &c : campos.mid(0, mostradas))
+        nombres << c.nombre;
+    QString lista = nombres.join(QLatin1String(", "));
+    if (campos.size() > mostradas)
+        lista += QStringLiteral(" y %1 más").arg(campos.size() - mostradas);
+    return QStringLiteral("Se creará el proyecto %1 con todos los registros de %2, con sus %3 columnas (%4).\n\n"
+                          "Pulse «Terminar» para importarlos.")
+        .arg(QFileInfo(proyecto).fileName(), tabla)
+        .arg(campos.size())
+        .arg(lista);
+}
+
+} // namespace
+
 void TFormFuenteDatos::prepararFinal(const DescripcionOrigen &descripcion)
 {
     try {
@@ -467,6 +505,7 @@ void TFormFuenteDatos::prepararFinal(const DescripcionOrigen &descripcion)
         return;
     }
     memoSelect_->setPlainText(sentenciaCrearTemporal1(origen_->campos()));
+    lbResumenFinal_->setText(resumenImportacion(descripcion, origen_->campos(), rutaProyecto()));
     paginas_->setCurrentIndex(PagFinal);
 }
 

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QLabel;
 class QPlainTextEdit;
 class QRadioButton;
 class QStackedWidget;
@@ -66,6 +67,7 @@ private:
     QLineEdit *edPasOracle_ = nullptr;
     QLineEdit *edTablaOracle_ = nullptr;
     QLineEdit *edCadenaCon_ = nullptr;
+    QLabel *lbResumenFinal_ = nullptr;
     QPlainTextEdit *memoSelect_ = nullptr;
     std::unique_ptr<OrigenDatos> origen_;
 };

@@ -1,4 +1,5 @@
 #include "import/libroHoja.h"
+#include "base/cifraConMiles.h"
 #include "base/errorQuelon.h"
 
 #include <cmath>
@@ -7,15 +8,6 @@ namespace quelon::origenes {
 
 namespace {
 LimitesLibro limites;
-
-// Con puntos de millar: "1.048.576" (QLocale agrupa mal los números de siete cifras).
-QString cifra(qint64 n)
-{
-    QString t = QString::number(n);
-    for (qsizetype i = t.size() - 3; i > (n < 0 ? 1 : 0); i -= 3)
-        t.insert(i, QLatin1Char('.'));
-    return t;
-}
 
 } // namespace
 
@@ -45,12 +37,12 @@ void libroExcesivo(const QString &archivo, const QString &motivo)
 
 QString motivoFilas(qint64 limite)
 {
-    return QStringLiteral("tiene datos más allá de la fila %1, la última de una hoja").arg(cifra(limite));
+    return QStringLiteral("tiene datos más allá de la fila %1, la última de una hoja").arg(cifraConMiles(limite));
 }
 
 QString motivoColumnas(qint64 limite)
 {
-    return QStringLiteral("tiene datos más allá de la columna %1, la última de una hoja").arg(cifra(limite));
+    return QStringLiteral("tiene datos más allá de la columna %1, la última de una hoja").arg(cifraConMiles(limite));
 }
 
 QString motivoTextoCelda()

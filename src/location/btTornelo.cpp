@@ -5,13 +5,20 @@
 #include "review/rejillaRevision.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace quelon {
 
 namespace {
+
+// Tiempo en que xdg-open avisa de que no hay con qué abrir la dirección.
+constexpr qint64 plazoNavegadorMs = 30000;
 
 // Chincheta de mapa: ningún icono estándar del escritorio representa un lugar.
 QIcon iconoSituacion()
@@ -72,8 +79,45 @@ void mostrarSituacion(QWidget *padre, RejillaRevision &rejilla, const ColumnasSi
     const QString direccion = direccionSituacion(servidorTornelo(), codigos, [padre] {
         return CuadroMensaje::preguntar(padre, QStringLiteral("La vía no existe. ¿Mostrar el municipio?"));
     });
-    // Sin comprobar el resultado: sin navegador o sin visor no hay nada que decir.
-    QDesktopServices::openUrl(QUrl(direccion));
+    abrirEnNavegador(padre, direccion);
+}
+
+void abrirEnNavegador(QWidget *padre, const QString &texto)
+{
+    // Codificada como la pasaría el escritorio (un blanco, %20): así se abre y se copia.
+    const QString direccion = QUrl(texto).toString(QUrl::FullyEncoded);
+    QPointer<QWidget> ventana(padre);
+    const auto ofrecerDireccion = [ventana, direccion] {
+        CuadroMensaje::avisarConCopia(ventana, QStringLiteral("No se ha podido abrir el navegador. Copie esta "
+                                                              "dirección y ábrala en un navegador:\n\n") + direccion,
+                                      direccion);
+    };
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl(direccion)))
+            ofrecerDireccion();
+        return;
+    }
+    // xdg-open acaba con un estado distinto de 0 si no encuentra con qué
+    // abrir la dirección; si el navegador arranca, puede seguir vivo con él.
+    // Lo que termine mucho después ya no es un fallo al abrir.
+    auto *proceso = new QProcess(padre);
+    proceso->setStandardOutputFile(QProcess::nullDevice());
+    proceso->setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer reloj;
+    reloj.start();
+    QObject::connect(proceso, &QProcess::finished, proceso, [=](int codigo, QProcess::ExitStatus salida) {
+        if ((salida != QProcess::NormalExit || codigo != 0) && reloj.elapsed() < plazoNavegadorMs)
+            ofrecerDireccion();
+        proceso->deleteLater();
+    });
+    QObject::connect(proceso, &QProcess::errorOccurred, proceso, [=](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        ofrecerDireccion();
+        proceso->deleteLater();
+    });
+    proceso->start(xdgOpen, {direccion});
 }
 
 } // namespace quelon

@@ -26,8 +26,11 @@ private:
 };
 
 // Lee los códigos de la fila actual, pregunta si hace falta y abre la
-// dirección con el programa que el escritorio tenga para ella. Lanza
+// dirección en el navegador. Lanza
 // ErrorQuelon si a la rejilla le falta una de las columnas.
 void mostrarSituacion(QWidget *padre, RejillaRevision &rejilla, const ColumnasSituacion &columnas);
+// Abre la dirección en el navegador del escritorio; si no arranca ninguno,
+// lo dice y ofrece la dirección para copiarla.
+void abrirEnNavegador(QWidget *padre, const QString &direccion);
 
 } // namespace quelon

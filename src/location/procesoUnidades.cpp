@@ -42,7 +42,7 @@ public:
                                "seleccionar una o varias zonas estadísticas a codificar."),
                 QStringLiteral("Para cada una de las zonas se creará el campo adecuado para guardar el código de "
                                "zona obtenido."),
-                QStringLiteral("No debería codificas más de tres zonas simultaneamente."),
+                QStringLiteral("No debería codificar más de tres zonas simultáneamente."),
                 QStringLiteral("Consulte las notas metodológicas y descargue las clasificaciones con las "
                                "descripciones aquí:"),
                 QString::fromUtf8(webClasificaciones)};

@@ -9,6 +9,8 @@
 namespace quelon::lote {
 
 namespace {
+constexpr qint64 segundosParaEstimar = 5;
+
 // La primera señal pide la parada ordenada; una segunda (otro Ctrl+C) ya
 // termina el proceso en el acto, como espera quien la repite.
 void alRecibirSenal(int senal)
@@ -58,9 +60,15 @@ void ContadorConsola::avanzar(qint64 n)
         QCoreApplication::processEvents();
         eventos_.start();
     }
-    if (calculo_.avanzar(n, reloj_.elapsed()) && calculo_.cuenta() <= calculo_.total())
+    if (!calculo_.avanzar(n, reloj_.elapsed()) || calculo_.cuenta() > calculo_.total())
+        return;
+    // Tras el primer registro el tiempo restante saldría de un solo segundo
+    // (horas para un proceso de minutos): se da cuando ya hay ritmo.
+    if (calculo_.segundosTranscurridos() < segundosParaEstimar)
+        avance_.escribir(QStringLiteral("%1: %2").arg(mensaje_, calculo_.registros()));
+    else
         avance_.escribir(QStringLiteral("%1: %2  restante %3  %4 registros/minuto")
-                          .arg(mensaje_, calculo_.registros(), calculo_.tiempoEstimado(), calculo_.registrosMinuto()));
+                             .arg(mensaje_, calculo_.registros(), calculo_.tiempoEstimado(), calculo_.registrosMinuto()));
 }
 
 bool ContadorConsola::cancelado()

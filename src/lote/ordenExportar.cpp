@@ -57,9 +57,12 @@ int exportar(const QStringList &argumentos)
     else if (ext == QLatin1String("mdb") || ext == QLatin1String("accdb"))
         throw ErrorQuelon(QStringLiteral("Ningún componente libre escribe bases de Access: use la extensión .sqlite "
                                          "(una base de datos de un solo fichero)."));
-    else
-        throw ErrorQuelon(QStringLiteral("El formato de exportación sale de la extensión de DESTINO: .xlsx, .dbf, .sqlite, "
-                                         "o .gpkg, .geojson y .shp para una capa GIS"));
+    else {
+        // Una extensión desconocida es un argumento incorrecto, como dice la ayuda.
+        escribirError(QStringLiteral("El formato de exportación sale de la extensión de DESTINO: .xlsx, .dbf, .sqlite, "
+                                     "o .gpkg, .geojson y .shp para una capa GIS"));
+        return 2;
+    }
     return 0;
 }
 

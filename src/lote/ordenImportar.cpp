@@ -1,8 +1,9 @@
 // quelon-lote importar: crea un proyecto desde una tabla, como el asistente.
 
+#include "base/cifraConMiles.h"
+#include "base/errorQuelon.h"
 #include "import/nuevoProyecto.h"
 #include "lote/comandosLote.h"
-#include "base/errorQuelon.h"
 
 #include <QFileInfo>
 
@@ -75,7 +76,7 @@ int importar(const QStringList &argumentos)
         escribir(sentencia);
     if (!nuevoProyecto(proyecto, sentencia, *origen))
         return 1;
-    escribir(QStringLiteral("%1 registros importados en %2").arg(filasImportadas()).arg(proyecto));
+    escribir(QStringLiteral("%1 registros importados en %2").arg(cifraConMiles(filasImportadas()), proyecto));
     return 0;
 }
 

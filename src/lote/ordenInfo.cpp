@@ -1,5 +1,6 @@
 // quelon-lote info: tablas, columnas, registros y estados de un proyecto.
 
+#include "base/cifraConMiles.h"
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
 #include "procesos/descripcionProceso.h"
@@ -41,7 +42,7 @@ void escribirEstados(MotorBD &motor)
         QSqlQuery q = motor.consultar(QStringLiteral("SELECT %1, count(*) FROM temporal1 GROUP BY %1 ORDER BY %1")
                                           .arg(sql::id(columna)));
         while (q.next())
-            escribir(QStringLiteral("    %1: %2").arg(nombreEstado(*d, q.value(0))).arg(q.value(1).toLongLong()));
+            escribir(QStringLiteral("    %1: %2").arg(nombreEstado(*d, q.value(0)), cifraConMiles(q.value(1).toLongLong())));
     }
 }
 
@@ -57,7 +58,7 @@ int info(const QStringList &argumentos)
     escribir(QStringLiteral("Proyecto: %1").arg(motor.ruta()));
     for (const QString &t : motor.tablas()) {
         const qint64 n = motor.valor(QStringLiteral("SELECT count(*) FROM ") + sql::id(t)).toLongLong();
-        escribir(QStringLiteral("Tabla %1: %2 registros").arg(t).arg(n));
+        escribir(QStringLiteral("Tabla %1: %2 registros").arg(t, cifraConMiles(n)));
         for (const DefinicionColumna &c : motor.columnas(t))
             escribir(QStringLiteral("  %1 %2").arg(c.nombre, c.tipo));
     }

@@ -35,15 +35,22 @@ std::unique_ptr<ParametrosProceso> parametrosDeLaOrden(const DescripcionProceso 
     return p;
 }
 
-// Dos opciones que marcan botones de opción distintos eligen formas
-// excluyentes (normalizar: --direccion, una columna; --tipo y --nombre,
-// varias): juntas no se sabría cuál vale. Devuelve el mensaje, o vacío.
-QString opcionesExcluyentes(const DescripcionProceso &d, const Opciones &op)
+// Filas de los botones de opción del proceso (formas excluyentes).
+QStringList botonesDeOpcion(const DescripcionProceso &d)
 {
     QStringList botones;
     for (const FilaParametro &f : d.nuevosParametros()->filas())
         if (f.tipo == textoClase(ClaseControl::Opcion))
             botones << f.nombre;
+    return botones;
+}
+
+// Dos opciones que marcan botones de opción distintos eligen formas
+// excluyentes (normalizar: --direccion, una columna; --tipo y --nombre,
+// varias): juntas no se sabría cuál vale. Devuelve el mensaje, o vacío.
+QString opcionesExcluyentes(const DescripcionProceso &d, const Opciones &op)
+{
+    const QStringList botones = botonesDeOpcion(d);
     const QList<OpcionLote> opciones = d.opcionesLote();
     const OpcionLote *primera = nullptr;
     for (const OpcionLote &o : opciones) {
@@ -73,6 +80,37 @@ bool esColumnaDefecto(const DescripcionProceso &d, const QString &columna)
 {
     const QList<ColumnaDefecto> defecto = d.columnasDefecto();
     return std::any_of(defecto.begin(), defecto.end(), [&](const ColumnaDefecto &c) { return c.nombre.compare(columna, Qt::CaseInsensitive) == 0; });
+}
+
+bool tieneColumnaDefecto(const DescripcionProceso &d, const OpcionLote &o)
+{
+    const QList<ColumnaDefecto> defecto = d.columnasDefecto();
+    return std::any_of(defecto.begin(), defecto.end(), [&](const ColumnaDefecto &c) {
+        return c.filaCuadro.compare(o.filaCuadro, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// El aviso de una columna obligatoria que falta, con la opción que la da:
+// la primera cuya columna, puesta, quita ese aviso. Sin cambiar de forma
+// (normalizar: una columna o varias), que cambiaría el aviso sin darla.
+QString avisoObligatoria(const DescripcionProceso &d, const ParametrosProceso &p, const QString &falta, bool crear)
+{
+    const QStringList botones = botonesDeOpcion(d);
+    for (const OpcionLote &o : d.opcionesLote()) {
+        std::unique_ptr<ParametrosProceso> prueba = d.nuevosParametros();
+        prueba->leer(p.filas());
+        QList<FilaParametro> filas{{o.filaCuadro, QStringLiteral("COLUMNA"), textoClase(ClaseControl::Cuadro)}};
+        if (!o.filaOpcion.isEmpty() && !botones.contains(o.filaOpcion, Qt::CaseInsensitive))
+            filas.append({o.filaOpcion, QStringLiteral("S"), textoClase(ClaseControl::Casilla)});
+        prueba->leer(filas);
+        if (d.faltaObligatoria(*prueba) == falta)
+            continue;
+        QString aviso = QStringLiteral("%1: indique %2 COLUMNA").arg(falta, o.opcion);
+        if (!crear && tieneColumnaDefecto(d, o))
+            aviso += QStringLiteral(" o añada --crear-columnas");
+        return aviso;
+    }
+    return falta;
 }
 
 int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
@@ -106,13 +144,16 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     // Primero se comprueba todo y después se cambia: un error no debe dejar
     // columnas añadidas.
     if (const QString falta = d.faltaObligatoria(*p); !falta.isEmpty()) {
-        escribirError(falta);
+        escribirError(avisoObligatoria(d, *p, falta, crear));
         return 2;
     }
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
     for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(*p)) {
         if (!existentes.contains(col, Qt::CaseInsensitive) && !(crear && esColumnaDefecto(d, col))) {
-            escribirError(QStringLiteral("No existe la columna %1 en temporal1").arg(col));
+            QString aviso = QStringLiteral("No existe la columna %1 en temporal1").arg(col);
+            if (esColumnaDefecto(d, col))
+                aviso += QStringLiteral(": añada --crear-columnas para crearla");
+            escribirError(aviso);
             return 2;
         }
     }
@@ -147,15 +188,9 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
     for (const QString &linea : r.cifras)
         escribir(linea);
-    if (r.sinRespuesta) {
-        escribirError(QStringLiteral("No se ha podido conectar con el servicio: \"%1\" no se ha hecho").arg(d.etiqueta()));
-        return 3;
-    }
-    if (r.servicioParado) {
-        escribirError(QStringLiteral("El servicio ha dejado de responder: \"%1\" se ha parado").arg(d.etiqueta()));
-        return 3;
-    }
-    return r.cancelado ? 4 : 0;
+    if (r.cancelado)
+        return 4;
+    return r.sinRespuesta || r.servicioParado ? 3 : 0;
 }
 
 QString uso(const DescripcionProceso &d)

@@ -15,11 +15,6 @@ namespace {
 const QString uso = QStringLiteral(
     "reemplazar PROYECTO.qln --columna COL (--literal TEXTO | --caracter C) --por TEXTO");
 
-QString cuenta(qint64 reemplazados, qint64 visitados)
-{
-    return QStringLiteral("Registros reemplazados: %1 de %2").arg(reemplazados).arg(visitados);
-}
-
 class SeguimientoConsola : public SeguimientoPasada {
 public:
     RespuestaReemplazo preguntar(const QString &, const QString &) override { return RespuestaReemplazo::Si; }
@@ -27,7 +22,7 @@ public:
     void avance(qint64 r, qint64 v) override
     {
         if (v % 1000 == 0)
-            avance_.escribir(cuenta(r, v));
+            avance_.escribir(textoCuentaReemplazo(r, v));
     }
     bool cancelado() override { return interfaz().contador().cancelado(); }
 
@@ -57,7 +52,7 @@ int ejecutar(const QStringList &argumentos)
     pasada.sustitucion = porCaracter ? Sustitucion::caracter(caracter.first(), por) : Sustitucion::literal(literal, por);
     SeguimientoConsola seguimiento;
     const ResultadoPasada r = reemplazarSiguientes(TDataQuelon::instancia().motor(), pasada, seguimiento);
-    escribir(QStringLiteral("Fin. ") + cuenta(r.reemplazados, r.visitados));
+    escribir(QStringLiteral("Fin. ") + textoCuentaReemplazo(r.reemplazados, r.visitados));
     return seguimiento.cancelado() ? 4 : 0;
 }
 

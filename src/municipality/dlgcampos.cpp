@@ -133,7 +133,11 @@ void TFCampos::crearColumna()
     const QString longitud = edLongitud_->text().trimmed();
     if (!nombre.isEmpty() && !longitud.isEmpty()) {
         try {
-            anadirColumnaTexto(tabla_, nombre, longitud.toInt());
+            const auto anadir = [&] { anadirColumnaTexto(tabla_, nombre, longitud.toInt()); };
+            if (conTablaSuelta_)
+                conTablaSuelta_(anadir);
+            else
+                anadir();
             rellenarLista();
             lista_->setCurrentRow(lista_->count() - 1);
         } catch (const ErrorQuelon &e) {

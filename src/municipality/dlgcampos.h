@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,6 +25,12 @@ public:
     QString elegirColumna(const QString &tabla, const QString &propuesta, int ancho);
 
     QListWidget *lista() const { return lista_; }
+    // Quien muestra la tabla la suelta mientras se le añade una columna:
+    // la función recibe el cambio y lo hace con la tabla libre.
+    void fijarCambioTabla(std::function<void(const std::function<void()> &)> conTablaSuelta)
+    {
+        conTablaSuelta_ = std::move(conTablaSuelta);
+    }
 
 protected:
     void accept() override;
@@ -37,6 +45,7 @@ private:
     QLineEdit *edNombre_ = nullptr;
     QLineEdit *edLongitud_ = nullptr;
     QString elegida_;
+    std::function<void(const std::function<void()> &)> conTablaSuelta_;
 };
 
 } // namespace quelon

@@ -66,7 +66,7 @@ QString ResumenMunicipios::mensajeFinal() const
 {
     using procesos::conRegistros;
     return QStringLiteral("Fin de la codificación de municipios\r\rRegistros procesados: %1 \r\r"
-                          "Registros codificados: %2 \r\rRegistros erroneos: %3 \r"
+                          "Registros codificados: %2 \r\rRegistros erróneos: %3 \r"
                           "Registros sin codificar: %4 \r\rTiempo de proceso ")
                .arg(conRegistros(procesados, registros.procesados), conRegistros(codificados, registros.codificados),
                     conRegistros(erroneos, registros.erroneos), conRegistros(sinCodificar, registros.sinCodificar)) +

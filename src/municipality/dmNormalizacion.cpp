@@ -91,7 +91,7 @@ procesos::DescripcionProceso descripcionNormalizacion(const ColumnasNormalizacio
     d.nombreIndice = QStringLiteral("norma_idx");
     d.columnaFrecuencia = QStringLiteral("_frecuencia");
     d.indiceTemporal1 = d.indiceTrabajo = {QLatin1String(columnaDirCompleta)};
-    d.mensajeTodas = QStringLiteral("Normalizando calles");
+    d.mensajeTodas = QStringLiteral("Normalizando direcciones postales");
     d.mensajeFilas = QStringLiteral("Normalizando direcciones postales");
     return d;
 }
@@ -194,8 +194,8 @@ procesos::Desenlace TDataModuleNormalizacion::recoger(soap::LlamadaEnCurso &llam
 QString TDataModuleNormalizacion::mensajeFinal(const procesos::ResumenProceso &r) const
 {
     using procesos::conRegistros;
-    return QStringLiteral("Fin de la normalización de calles\r\rRegistros procesados: %1 \r"
-                          "Registros en blanco: %2 \rRegistros erroneos: %3 \r\rTiempo de proceso ")
+    return QStringLiteral("Fin de la normalización de direcciones\r\rRegistros procesados: %1 \r"
+                          "Registros en blanco: %2 \rRegistros erróneos: %3 \r\rTiempo de proceso ")
                .arg(conRegistros(r.procesados, r.registros.procesados), conRegistros(r.enBlanco, r.registros.enBlanco),
                     conRegistros(r.erroneos, r.registros.erroneos)) +
            formatearDuracion(r.procesados, r.milisegundos);

@@ -200,13 +200,20 @@ public:
     QList<OpcionLote> opcionesLote() const override
     {
         // La columna de la dirección elige la forma de una columna; tipo y
-        // literal de vía, la de varias.
+        // literal de vía, la de varias. Cada salida nombrada queda marcada.
         return {{QStringLiteral("--direccion"), QStringLiteral("EdNorDisPos1_1"), QStringLiteral("RbNorDirPos1")},
                 {QStringLiteral("--tipo"), QStringLiteral("EdNorDisPos2_1"), QStringLiteral("RbNorDirPos2")},
                 {QStringLiteral("--nombre"), QStringLiteral("EdNorDisPos2_2"), QStringLiteral("RbNorDirPos2")},
                 {QStringLiteral("--tipo-numero"), QStringLiteral("EdNorDisPos2_3"), {}},
                 {QStringLiteral("--numero"), QStringLiteral("EdNorDisPos2_4"), {}},
-                {QStringLiteral("--otros"), QStringLiteral("EdNorDisPos2_5"), {}}};
+                {QStringLiteral("--otros"), QStringLiteral("EdNorDisPos2_5"), {}},
+                {QStringLiteral("--salida-tipo"), QStringLiteral("EdNorDisPos3_1"), QStringLiteral("ChNorDisPos3_1")},
+                {QStringLiteral("--salida-nombre"), QStringLiteral("EdNorDisPos3_2"), QStringLiteral("ChNorDisPos3_2")},
+                {QStringLiteral("--salida-tipo-numero"), QStringLiteral("EdNorDisPos3_3"), QStringLiteral("ChNorDisPos3_3")},
+                {QStringLiteral("--salida-numero"), QStringLiteral("EdNorDisPos3_4"), QStringLiteral("ChNorDisPos3_4")},
+                {QStringLiteral("--salida-calificador"), QStringLiteral("EdNorDisPos3_7"), QStringLiteral("ChNorDisPos3_7")},
+                {QStringLiteral("--salida-completo"), QStringLiteral("EdNorDisPos3_5"), QStringLiteral("ChNorDisPos3_5")},
+                {QStringLiteral("--salida-otros"), QStringLiteral("EdNorDisPos3_6"), QStringLiteral("ChNorDisPos3_6")}};
     }
 };
 

@@ -84,6 +84,22 @@ ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r)
             .servicioParado = r.servicioSinRespuesta};
 }
 
+QString desenlace(const ResultadoEjecucion &r)
+{
+    const QString loHecho = QStringLiteral(" Lo hecho hasta entonces queda guardado en el proyecto; el resto de los "
+                                           "registros, como estaba.");
+    if (r.cancelado)
+        return QStringLiteral("Proceso cancelado por el usuario.") + loHecho;
+    if (r.sinRespuesta)
+        return QStringLiteral("No se ha podido conectar con el servicio: no ha contestado bien a ninguna llamada.");
+    if (r.servicioParado)
+        return QStringLiteral("El servicio ha dejado de responder y el proceso se ha parado.") + loHecho;
+    if (r.conexionFallida)
+        return QStringLiteral("Conexión fallida, no se ha completado el proceso: algunas llamadas no han llegado al "
+                              "servicio y sus registros quedan como erróneos.");
+    return {};
+}
+
 QList<OpcionEjecucionLote> opcionesLoteYEnBlanco()
 {
     return {{QStringLiteral("--lote"), QStringLiteral("N")}, {QStringLiteral("--solo-en-blanco"), {}}};

@@ -41,9 +41,9 @@ struct EleccionRejilla {
     QString clausula;
     // Columna de la fila actual cuyo valor se enlaza al "?" de la cláusula:
     // el valor viene del usuario y nunca se pega en la sentencia.
-    QString columnaFila;
+    QString columnaFila{};
     // Si no está vacío, la elección no se puede aplicar y se dice esto.
-    QString aviso;
+    QString aviso{};
 };
 
 // Color de fondo de las celdas de una columna asignada (rojo, verde, azul).
@@ -92,15 +92,18 @@ struct ResultadoEjecucion {
     // Se paró tras varias llamadas fallidas seguidas.
     bool servicioParado = false;
     // Texto que se mandó al servicio por el primer registro (vacío si ninguno).
-    QString primerEnviado;
+    QString primerEnviado{};
     // Cifras que quelon-lote escribe tras el mensaje final, si este no las lleva.
-    QStringList cifras;
+    QStringList cifras{};
 };
 
 namespace procesos {
 struct ResumenProceso;
 }
 ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r);
+// Cómo acabó una ejecución que no terminó sin más (cancelada, parada por el
+// servicio, llamadas que no llegaron), en una frase; vacío si terminó bien.
+QString desenlace(const ResultadoEjecucion &r);
 
 // Opción de quelon-lote que asigna una columna: la fila guardada de su
 // cuadro y, si es una salida opcional, la de su casilla.
@@ -143,7 +146,7 @@ struct ListaPosibles {
     QStringList cabeceras;
     QList<QStringList> filas;
     // Ancho de cada columna (vacío: el de siempre).
-    QList<int> anchos;
+    QList<int> anchos{};
 };
 
 // Botón del resumen que borra la codificación de la fila actual (sin nombre:

@@ -2,6 +2,7 @@
 
 #include "base/errorQuelon.h"
 #include "base/registroActividad.h"
+#include "procesos/descripcionProceso.h"
 #include "procesos/escrituraValores.h"
 #include "procesos/ultimaEjecucion.h"
 #include "services/transporteSoap.h"
@@ -154,7 +155,7 @@ QString conRegistros(qint64 valores, qint64 registros)
 
 QString lineasCuentas(const ResumenProceso &r)
 {
-    return QStringLiteral("Registros procesados: %1 \r\rRegistros codificados: %2 \rRegistros erroneos: %3 \r"
+    return QStringLiteral("Registros procesados: %1 \r\rRegistros codificados: %2 \rRegistros erróneos: %3 \r"
                           "Registros sin codificar: %4 \r\r")
         .arg(conRegistros(r.procesados, r.registros.procesados), conRegistros(r.codificados, r.registros.codificados),
              conRegistros(r.erroneos, r.registros.erroneos), conRegistros(r.sinCodificar, r.registros.sinCodificar));
@@ -590,7 +591,10 @@ ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const Opcione
         r = motor.ejecutarTodas(opciones);
     }
     guardarUltimaEjecucion(datos, proceso.descripcion().columnaEstado, r);
-    ui.mostrarMensaje(proceso.mensajeFinal(r));
+    // Un solo mensaje dice cómo acabó y con qué cifras.
+    const QString comoAcabo = desenlace(resultadoDe(r));
+    ui.mostrarMensaje(comoAcabo.isEmpty() ? proceso.mensajeFinal(r)
+                                          : comoAcabo + QStringLiteral("\r\r") + proceso.mensajeFinal(r));
     if (!r.errores.isEmpty())
         ui.mostrarErrores(r.errores);
     return r;

@@ -207,7 +207,7 @@ struct OpcionesTodas {
     // el filtro de la rejilla); vacía, todas. Sus "?" toman los valores de
     // parametros, enlazados: los datos del usuario nunca van en el texto.
     QString condicion;
-    QVariantList parametros;
+    QVariantList parametros{};
 };
 
 // Una ejecución. El progreso, la cancelación y las preguntas llegan por la

@@ -1,5 +1,6 @@
 #include "review/buscarReemplazar.h"
 
+#include "base/cifraConMiles.h"
 #include "base/errorQuelon.h"
 #include "store/columnasExportacion.h"
 #include "store/dialectoSQL.h"
@@ -11,6 +12,12 @@
 #include <algorithm>
 
 namespace quelon {
+
+QString textoCuentaReemplazo(qint64 reemplazados, qint64 visitados)
+{
+    return QStringLiteral("Registros reemplazados: %1 de %2 revisados")
+        .arg(cifraConMiles(reemplazados), cifraConMiles(visitados));
+}
 
 namespace {
 

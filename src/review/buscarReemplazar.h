@@ -78,6 +78,10 @@ struct ResultadoPasada {
     int filaFinal = -1;      // fila en que queda el registro actual
 };
 
+// "Registros reemplazados: 3 de 4.881 revisados": los revisados son los
+// recorridos por la pasada, no los de la tabla.
+QString textoCuentaReemplazo(qint64 reemplazados, qint64 visitados);
+
 // Reemplaza desde la fila `desde` hasta el final. Lanza ErrorQuelon si la
 // base rechaza un valor; lo escrito antes queda escrito.
 ResultadoPasada reemplazarSiguientes(MotorBD &motor, const PasadaReemplazo &pasada, SeguimientoPasada &seguimiento);

@@ -27,15 +27,6 @@
 
 namespace quelon {
 
-namespace {
-
-QString textoCuenta(qint64 reemplazados, qint64 visitados)
-{
-    return QStringLiteral("Registros reemplazados: %1 de %2").arg(reemplazados).arg(visitados);
-}
-
-} // namespace
-
 // La pasada cuenta en la barra de estado y deja que la ventana atienda el
 // botón Cancelar. Pintar tras cada registro costaría más que reemplazarlo:
 // se hace como mucho cada 50 ms, y siempre tras una pregunta.
@@ -57,7 +48,7 @@ public:
             return;
         forzar_ = false;
         reloj_.restart();
-        d_.estado_->showMessage(textoCuenta(r, v));
+        d_.estado_->showMessage(textoCuentaReemplazo(r, v));
         QCoreApplication::processEvents();
     }
 
@@ -334,7 +325,7 @@ void TDlgBuscar::reemplazarEnActual(const Sustitucion &sustitucion)
     try {
         const bool hecho = reemplazarEnFila(TDataQuelon::instancia().motor(), rejilla_->consulta().tabla,
                                             cbCampos_->currentText(), fila, sustitucion);
-        estado_->showMessage(textoCuenta(hecho ? 1 : 0, 1));
+        estado_->showMessage(textoCuentaReemplazo(hecho ? 1 : 0, 1));
     } catch (const ErrorQuelon &e) {
         CuadroMensaje::error(this, e.mensaje());
     }
@@ -368,7 +359,9 @@ void TDlgBuscar::reemplazarSiguientes(bool porCaracter)
         CuadroMensaje::error(this, e.mensaje());
     }
     bloquearDurantePasada(false);
-    estado_->showMessage(QStringLiteral("Fin. ") + textoCuenta(seguimiento.reemplazados, seguimiento.visitados));
+    // Los revisados van del registro actual al último, no son toda la tabla.
+    estado_->showMessage(QStringLiteral("Fin. ") + textoCuentaReemplazo(seguimiento.reemplazados, seguimiento.visitados) +
+                         QStringLiteral(", del registro actual al último"));
     ultimaFueBusqueda_ = false;
     releerEn(filaFinal);
 }

@@ -40,9 +40,9 @@ TFormPreguntarReemplazar::TFormPreguntarReemplazar(const QString &actual, const 
         const char *nombre;
         const char *texto;
         RespuestaReemplazo respuesta;
-    } defs[] = {{"BtSi", "Si", RespuestaReemplazo::Si},
+    } defs[] = {{"BtSi", "Sí", RespuestaReemplazo::Si},
                 {"BtNo", "No", RespuestaReemplazo::No},
-                {"BtSiATodos", "Si a todos", RespuestaReemplazo::SiATodos},
+                {"BtSiATodos", "Sí a todos", RespuestaReemplazo::SiATodos},
                 {"BtCancelar", "Cancelar", RespuestaReemplazo::Cancelar}};
     for (const auto &d : defs) {
         auto *b = botones->addButton(QString::fromUtf8(d.texto), QDialogButtonBox::ActionRole);

@@ -3,7 +3,9 @@
 #include "app/cuadroMensaje.h"
 #include "app/ordenProtegida.h"
 #include "review/panelCodificar.h"
+#include "review/modeloRejilla.h"
 #include "review/rejillaResultados.h"
+#include "store/dialectoSQL.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -44,10 +46,18 @@ void ListasFiltro::aplicar()
     }
     RejillaResultados::Filtro f{filtro.clausula, {}, ordenes_.value(panel_.ordenes()->currentIndex()).clausula};
     // El valor de la fila actual se lee antes de volver a abrir la rejilla y
-    // se queda en el filtro aunque luego se cambie de fila.
-    if (!filtro.columnaFila.isEmpty())
-        f.parametros << rejilla_.valor(rejilla_.filaActual(), filtro.columnaFila);
+    // se queda en el filtro aunque luego se cambie de fila. Uno en blanco no
+    // casa con "= ?": se buscan las filas que también lo tienen en blanco.
+    if (!filtro.columnaFila.isEmpty()) {
+        const QVariant valor = rejilla_.valor(rejilla_.filaActual(), filtro.columnaFila);
+        if (valor.toString().trimmed().isEmpty())
+            f.condicion = QStringLiteral("coalesce(trim(%1), '') = ''").arg(sql::id(filtro.columnaFila));
+        else
+            f.parametros << valor;
+    }
     ordenProtegida(ventana_, [&] { rejilla_.aplicarFiltro(f); });
+    if (rejilla_.modelo()->rowCount() == 0)
+        CuadroMensaje::informar(ventana_, QStringLiteral("Ningún registro cumple «%1».").arg(filtro.texto));
 }
 
 } // namespace quelon

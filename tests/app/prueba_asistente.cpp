@@ -263,10 +263,10 @@ private Q_SLOTS:
             QCOMPARE(longitud->text(), QString("4"));
             QVERIFY(longitud->isReadOnly());
             // Ya existen (sin mayúsculas ni blancos), también las ocultas.
-            for (const QString &repetida : {" municipio ", "_CLAVEPRI", "__estadomunic"}) {
+            for (const char *repetida : {" municipio ", "_CLAVEPRI", "__estadomunic"}) {
                 nombre->setText(repetida);
                 hijo<QPushButton>(d, "BtCrear")->click();
-                QCOMPARE(nombre->text(), repetida);
+                QCOMPARE(nombre->text(), QString(repetida));
             }
             nombre->setText("cod \"raro\" ]x");
             hijo<QPushButton>(d, "BtCrear")->click();

@@ -21,7 +21,9 @@
 #include "store/exportar.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -76,7 +78,15 @@ class PruebaImportarVentana : public QObject {
             hijo<QToolButton>(d, "BtAbrirDbase")->click();
             hijo<QPushButton>(d, "btSigDbase")->click();
             QCOMPARE(paginaActual(d), QString("Final"));
+            // Lo que se va a hacer, en palabras; la sentencia, solo si se pide.
+            QCOMPARE(hijo<QLabel>(d, "lbResumenFinal")->text(),
+                     "Se creará el proyecto " + QFileInfo(proyecto).fileName() +
+                         ".qln con todos los registros de muestra_cp1252.dbf, con sus 6 columnas (CALLE, NUM, "
+                         "MUNICIPIO, SUPERFICIE, FECHA, ACTIVO).\n\nPulse «Terminar» para importarlos.");
             auto *memo = hijo<QPlainTextEdit>(d, "MemoSelect");
+            QVERIFY(!memo->isVisible());
+            hijo<QCheckBox>(d, "chVerSentencia")->click();
+            QVERIFY(memo->isVisible());
             QVERIFY(memo->toPlainText().startsWith("CREATE TABLE temporal1 ("));
             QVERIFY(memo->toPlainText().contains("MUNICIPIO"));
             capturar(d, "FFuenteDatos_Final");

@@ -15,6 +15,7 @@
 #include "store/dmQuelon.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,14 +58,30 @@ private Q_SLOTS:
         config::fijarRutaIni(dir.filePath("quelon.ini"));
     }
 
+    // La opción propuesta: abrir si donde se abre el diálogo de ficheros hay
+    // algún proyecto; si no (la primera vez), crear uno.
+    void cancelarInicioDejaVentanaSinProyecto_data()
+    {
+        QTest::addColumn<bool>("conProyecto");
+        QTest::newRow("sin proyectos: Nuevo") << false;
+        QTest::newRow("con un proyecto: Abrir") << true;
+    }
     void cancelarInicioDejaVentanaSinProyecto()
     {
+        QFETCH(bool, conProyecto);
+        QTemporaryDir carpeta;
+        if (conProyecto)
+            QVERIFY(QFile(carpeta.filePath("anterior.qln")).open(QIODevice::WriteOnly));
+        // Sin carpeta recordada en el INI, la de los datos de demostración.
+        qputenv("QUELON_DEMO", carpeta.path().toLocal8Bit());
+        const auto sinDemo = qScopeGuard([] { qunsetenv("QUELON_DEMO"); });
         TDataQuelon datos;
         TFormPrincipal ventana;
         QSignalSpy lista(&ventana, &TFormPrincipal::primeraVezMostrada);
-        responderDialogoInicio([](TdialogoNuevoAbrir *d) {
+        responderDialogoInicio([conProyecto](TdialogoNuevoAbrir *d) {
             QCOMPARE(d->windowTitle(), QString("Quelon2 (ETRS89)"));
-            QVERIFY(d->findChild<QRadioButton *>("rbAbrirProyecto")->isChecked());
+            QCOMPARE(d->findChild<QRadioButton *>("rbAbrirProyecto")->isChecked(), conProyecto);
+            QCOMPARE(d->findChild<QRadioButton *>("rbNuevoProyecto")->isChecked(), !conProyecto);
             QVERIFY(d->findChild<QLabel *>("lbVersion")->text().startsWith("Versión "));
             QVERIFY(d->findChild<QLabel *>("LbWs1")->text().endsWith("/quelon2/services/CodificadorMunicipio"));
             d->findChild<QPushButton *>("BtCancelar")->click();

@@ -297,7 +297,7 @@ private Q_SLOTS:
             QStringLiteral("Fin de la asignación de coordenadas\r\r"
                            "Registros procesados: 250 (valores distintos), 450 registros \r\r"
                            "Registros codificados: 199 (valores distintos), 398 registros \r"
-                           "Registros erroneos: 50 (valores distintos), 50 registros \r"
+                           "Registros erróneos: 50 (valores distintos), 50 registros \r"
                            "Registros sin codificar: 1 (valores distintos), 2 registros ")));
     }
 

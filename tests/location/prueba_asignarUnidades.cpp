@@ -283,7 +283,7 @@ private Q_SLOTS:
             QStringLiteral("Fin de la asignación de Unidades estadísticas\r\r"
                            "Registros procesados: 250 (valores distintos), 450 registros \r\r"
                            "Registros codificados: 200 (valores distintos), 400 registros \r"
-                           "Registros erroneos: 50 (valores distintos), 50 registros \r"
+                           "Registros erróneos: 50 (valores distintos), 50 registros \r"
                            "Registros sin codificar: 0 (valores distintos), 0 registros ")));
     }
 
@@ -301,7 +301,7 @@ private Q_SLOTS:
             QStringLiteral("Fin de la asignación de Unidades estadísticas\r\r"
                            "Registros procesados: 2 (valores distintos), 2 registros \r\r"
                            "Registros codificados: 2 (valores distintos), 2 registros \r"
-                           "Registros erroneos: 0 (valores distintos), 0 registros \r"
+                           "Registros erróneos: 0 (valores distintos), 0 registros \r"
                            "Registros sin codificar: 0 (valores distintos), 0 registros ")));
     }
 

@@ -1,6 +1,8 @@
 // Enlace al visor de callejero: la dirección que abre el botón BtTornelo en
-// cada proceso, y la página del visor de quelon-servicios abierta en un
-// navegador de verdad (chromium sin pantalla) con esa misma dirección.
+// cada proceso (por xdg-open, aquí uno de prueba que la apunta), el aviso con
+// la dirección cuando no arranca ningún navegador, y la página del visor de
+// quelon-servicios abierta en un navegador de verdad (chromium sin pantalla)
+// con esa misma dirección.
 
 #include "app/cuadroMensaje.h"
 #include "base/configQuelon.h"
@@ -63,9 +65,22 @@ class PruebaTornelo : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     std::unique_ptr<TDataQuelon> datos;
-    QStringList abiertas;
+    QString rutaOriginal = qEnvironmentVariable("PATH");
 
     MotorBD &motor() { return datos->motor(); }
+    QString apuntadas() const { return dir.filePath(QStringLiteral("abiertas.txt")); }
+
+    // Lo que ha recibido el xdg-open de prueba, una dirección por línea.
+    QStringList abiertas() const
+    {
+        QFile f(apuntadas());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // Deja que termine el xdg-open que se haya lanzado.
+    static void esperarNavegador() { QTest::qWait(300); }
 
     // Columnas del visor del proceso con las columnas de vía de las tablas de la prueba.
     static ColumnasSituacion columnasDe(const DescripcionProceso &d, const QString &municipio)
@@ -86,20 +101,27 @@ class PruebaTornelo : public QObject {
         RejillaPrueba rejilla(motor(), tabla);
         BtTornelo boton(rejilla, [&columnas] { return columnas; });
         boton.fijarProceso(d);
-        abiertas.clear();
+        QFile::remove(apuntadas());
         boton.click();
-        return abiertas;
+        // Sin nada apuntado al cabo del plazo, la comparación de quien llama falla.
+        if (!QTest::qWaitFor([this] { return !abiertas().isEmpty(); }, 10000))
+            return {};
+        return abiertas();
     }
-
-public Q_SLOTS:
-    void abrirUrl(const QUrl &url) { abiertas << url.toString(QUrl::FullyEncoded); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         config::fijarRutaIni(dir.filePath(QStringLiteral("quelon.ini")));
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "abrirUrl");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "abrirUrl");
+        // Un xdg-open que apunta la dirección y acaba con el estado pedido.
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+        QFile guion(dir.filePath(QStringLiteral("bin/xdg-open")));
+        QVERIFY(guion.open(QIODevice::WriteOnly));
+        guion.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$QUELON_PRUEBA_ABIERTAS\"\nexit \"${QUELON_PRUEBA_SALIDA:-0}\"\n");
+        guion.close();
+        guion.setPermissions(guion.permissions() | QFile::ExeOwner);
+        qputenv("QUELON_PRUEBA_ABIERTAS", apuntadas().toLocal8Bit());
+        qputenv("PATH", (dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') + rutaOriginal).toLocal8Bit());
         datos = std::make_unique<TDataQuelon>();
         datos->fijarBaseDatos(dir.filePath(QStringLiteral("p.qln")));
         datos->abrir();
@@ -110,11 +132,7 @@ private Q_SLOTS:
         motor().ejecutar(QStringLiteral("create table tempNorma (DIR TEXT, _frecuencia INTEGER)"));
     }
 
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
+    void cleanupTestCase() { qputenv("PATH", rutaOriginal.toLocal8Bit()); }
 
     void init()
     {
@@ -191,11 +209,42 @@ private Q_SLOTS:
         const ColumnasSituacion columnas = columnasDe(*proceso(QStringLiteral("3")), QStringLiteral("NO_EXISTE"));
         RejillaPrueba rejilla(motor(), QStringLiteral("tempCalles"));
         BtTornelo boton(rejilla, [&columnas] { return columnas; });
-        abiertas.clear();
+        QFile::remove(apuntadas());
         boton.click();
-        QCOMPARE(abiertas, QStringList{});
+        esperarNavegador();
+        QCOMPARE(abiertas(), QStringList{});
         QCOMPARE(CuadroMensaje::textosMostrados(),
                  QStringList{QStringLiteral("No se encuentra la columna NO_EXISTE en la tabla tempCalles")});
+    }
+
+    // Sin navegador que arranque (xdg-open sin con qué abrirla, o sin
+    // xdg-open ni servicio del escritorio) se dice, con la dirección a la vista.
+    void sinNavegadorSeOfreceLaDireccion_data()
+    {
+        QTest::addColumn<bool>("conXdgOpen");
+        QTest::newRow("xdg-open sin navegador") << true;
+        QTest::newRow("sin xdg-open") << false;
+    }
+    void sinNavegadorSeOfreceLaDireccion()
+    {
+        QFETCH(bool, conXdgOpen);
+        const QString direccion = QStringLiteral("https://visor.example") + calle + QStringLiteral("05300012,buscaCalle");
+        QFile::remove(apuntadas());
+        qputenv("QUELON_PRUEBA_SALIDA", "3");
+        if (!conXdgOpen)
+            qputenv("PATH", dir.filePath(QStringLiteral("vacia")).toLocal8Bit());
+        abrirEnNavegador(nullptr, direccion);
+        const QString aviso = QStringLiteral("No se ha podido abrir el navegador. Copie esta dirección y ábrala en un "
+                                             "navegador:\n\n") + direccion;
+        QTRY_COMPARE(CuadroMensaje::textosMostrados(), QStringList{aviso});
+        qunsetenv("QUELON_PRUEBA_SALIDA");
+        qputenv("PATH", (dir.filePath(QStringLiteral("bin")) + QLatin1Char(':') + rutaOriginal).toLocal8Bit());
+
+        // Con navegador, nada que decir.
+        abrirEnNavegador(nullptr, direccion);
+        QTRY_COMPARE(abiertas().value(conXdgOpen ? 1 : 0), direccion);
+        esperarNavegador();
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{aviso});
     }
 
     // Sin servidor en el INI, el de los servicios locales.

@@ -184,9 +184,9 @@ private Q_SLOTS:
         QCOMPARE(r.enBlanco, 1);
         QCOMPARE(r.erroneos, 0);
         QCOMPARE(ui.mensajes.size(), 1);
-        QVERIFY(ui.mensajes[0].startsWith("Fin de la normalización de calles\r\rRegistros procesados: 5 (valores "
+        QVERIFY(ui.mensajes[0].startsWith("Fin de la normalización de direcciones\r\rRegistros procesados: 5 (valores "
                                           "distintos), 5 registros \rRegistros en blanco: 1 (valores distintos), 1 "
-                                          "registros \rRegistros erroneos: 0 (valores distintos), 0 registros \r\r"
+                                          "registros \rRegistros erróneos: 0 (valores distintos), 0 registros \r\r"
                                           "Tiempo de proceso "));
     }
 
@@ -233,16 +233,26 @@ private Q_SLOTS:
         QTest::addColumn<bool>("servicio");
         QTest::addColumn<int>("salida");
         QTest::addColumn<QString>("texto");   // en la salida o en los errores
+        // Columnas donde quedan el tipo y el literal de vía normalizados.
+        QTest::addColumn<QString>("salidas");
+        const QString defecto = QStringLiteral("qlon_tpvia, qlon_lvia");
         QTest::newRow("varias columnas") << QStringList{"--tipo", "T", "--nombre", "L", "--tipo-numero", "TN", "--numero", "N",
                                                         "--crear-columnas"}
-                                         << true << 0 << "Fin de la normalización de calles";
+                                         << true << 0 << "Fin de la normalización de direcciones" << defecto;
+        QTest::newRow("salidas con nombre")
+            << QStringList{"--tipo", "T", "--nombre", "L", "--tipo-numero", "TN", "--numero", "N", "--salida-tipo", "T",
+                           "--salida-nombre", "L", "--crear-columnas"}
+            << true << 0
+            << "Fin de la normalización de direcciones" << "T, L";
         QTest::newRow("una columna, sin servicio") << QStringList{"--direccion", "O", "--crear-columnas"} << false << 3
-                                                   << "No se ha podido conectar con el servicio";
+                                                   << "No se ha podido conectar con el servicio" << defecto;
         QTest::newRow("sin literal de vía") << QStringList{"--tipo", "T", "--crear-columnas"} << true << 2
-                                            << "Columna literal de vía obligatoria";
-        QTest::newRow("sin salidas") << QStringList{"--direccion", "O"} << true << 2 << "Columna literal de calle obligatoria";
+                                            << "Columna literal de vía obligatoria: indique --nombre COLUMNA\n" << defecto;
+        QTest::newRow("sin salidas")
+            << QStringList{"--direccion", "O"} << true << 2
+            << "Columna literal de calle obligatoria: indique --salida-nombre COLUMNA o añada --crear-columnas" << defecto;
         QTest::newRow("las dos formas") << QStringList{"--direccion", "O", "--tipo", "T", "--nombre", "L", "--crear-columnas"}
-                                        << true << 2 << "Las opciones --direccion y --tipo no se pueden usar juntas";
+                                        << true << 2 << "Las opciones --direccion y --tipo no se pueden usar juntas" << defecto;
     }
     void ordenDeLote()
     {
@@ -250,6 +260,7 @@ private Q_SLOTS:
         QFETCH(bool, servicio);
         QFETCH(int, salida);
         QFETCH(QString, texto);
+        QFETCH(QString, salidas);
         prueba::ServiciosLocales servicios;
         QVERIFY(servicios.arrancar());
         servicios.configurarIni();
@@ -267,8 +278,8 @@ private Q_SLOTS:
         if (salida != 0)
             return;
         datos->abrir();
-        QCOMPARE(prueba::filasConsulta(datos->motor(), "select _dirCompleta, __EstadoNorma, qlon_tpvia, qlon_lvia, qlon_nume "
-                                                        "from temporal1 order by _clavepri"),
+        QCOMPARE(prueba::filasConsulta(datos->motor(), "select _dirCompleta, __EstadoNorma, " + salidas +
+                                                           ", qlon_nume from temporal1 order by _clavepri"),
                  (QList<QVariantList>{{"CALLE MAYOR 5", 1, "CALLE", "MAYOR", "000005"},
                                       {"AV del Sol N 7", 1, "AVDA", "DEL SOL", "000007"}}));
     }

@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -133,6 +134,34 @@ class PruebaVentanaMunicipios : public QObject {
         asignarColumnas(v);
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
         hijo<QPushButton>(&v, "BtSigCodMun")->click();
+    }
+
+    // Registros por estado del gráfico del resumen (vacío si está oculto).
+    static QMap<QString, qint64> barrasDibujadas(TFormPrincipal &v)
+    {
+        auto *grafico = hijo<QChartView>(&v, "GraficoPorEstado");
+        QMap<QString, qint64> dibujadas;
+        if (!grafico->isVisible())
+            return dibujadas;
+        const auto *serie = qobject_cast<QHorizontalBarSeries *>(grafico->chart()->series().value(0));
+        if (!serie || serie->barSets().size() != 1)
+            return {{QStringLiteral("serie inesperada"), 0}};
+        const QStringList categorias =
+            qobject_cast<QBarCategoryAxis *>(grafico->chart()->axes(Qt::Vertical).value(0))->categories();
+        for (int i = 0; i < categorias.size(); ++i)
+            dibujadas.insert(categorias.at(i).section(':', 0, 0), qint64(serie->barSets().first()->at(i)));
+        return dibujadas;
+    }
+
+    // Lo que guarda temporal1: registros por estado de municipios.
+    static QMap<QString, qint64> cuentasEstado()
+    {
+        QMap<QString, qint64> contadas;
+        QSqlQuery cuentas = TDataQuelon::instancia().motor().consultar(
+            "select ifnull(__EstadoMunic, 'sin procesar'), count(*) from temporal1 group by 1");
+        while (cuentas.next())
+            contadas.insert(cuentas.value(0).toString(), cuentas.value(1).toLongLong());
+        return contadas;
     }
 
     static QString literalFila(TFormPrincipal &v, int fila)
@@ -251,21 +280,8 @@ private Q_SLOTS:
         QVERIFY(estado >= 0 && !v->rejilla().tablaVista()->isColumnHidden(estado));
 
         // El resumen dibuja los registros por estado, con las cuentas de temporal1.
-        auto *grafico = hijo<QChartView>(v.get(), "GraficoPorEstado");
-        QVERIFY(grafico->isVisible());
         QVERIFY(!hijo<QChartView>(v.get(), "GraficoPorMetodo")->isVisible());
-        const auto *serie = qobject_cast<QHorizontalBarSeries *>(grafico->chart()->series().value(0));
-        QVERIFY(serie && serie->barSets().size() == 1);
-        const QStringList categorias =
-            qobject_cast<QBarCategoryAxis *>(grafico->chart()->axes(Qt::Vertical).value(0))->categories();
-        QMap<QString, qint64> dibujadas, contadas;
-        for (int i = 0; i < categorias.size(); ++i)
-            dibujadas.insert(categorias.at(i).section(':', 0, 0), qint64(serie->barSets().first()->at(i)));
-        QSqlQuery cuentas = TDataQuelon::instancia().motor().consultar(
-            "select ifnull(__EstadoMunic, 'sin procesar'), count(*) from temporal1 group by 1");
-        while (cuentas.next())
-            contadas.insert(cuentas.value(0).toString(), cuentas.value(1).toLongLong());
-        QCOMPARE(dibujadas, contadas);
+        QCOMPARE(barrasDibujadas(*v), cuentasEstado());
         // Las columnas asignadas en la página, con su color en la rejilla.
         for (const auto &[columna, color] : {std::pair{"MUNICIPIO", QColor(39, 198, 0)}, {"nuva_cmun3", QColor(0, 153, 0)}})
             QCOMPARE(v->rejilla().modelo()->index(0, int(v->rejilla().columnas().indexOf(columna)))
@@ -337,6 +353,7 @@ private Q_SLOTS:
             const QString codigo = posibles->item(1, 0)->text();
             hijo<QPushButton>(v.get(), "BtAsignarLiteral")->click();
             QCOMPARE(v->pageControlGrid()->currentIndex(), 0);
+            QCOMPARE(barrasDibujadas(*v), cuentasEstado());
             QCOMPARE(v->rejilla().tablaVista()->currentIndex().row(), fila + 1);
             QCOMPARE(entero("select count(*) from temporal1 where MUNICIPIO=? and (__EstadoMunic<>2 or nuva_cmun4<>? "
                             "or nuva_cmun3<>?)", {literal, codigo, codigo.left(3)}), qint64(0));
@@ -460,6 +477,48 @@ private Q_SLOTS:
         QVERIFY(procesados() > 0);
     }
 
+    // El gráfico del resumen dice lo que guarda el proyecto: oculto mientras
+    // no hay nada procesado, al día tras un registro, y de nuevo al volver al
+    // resumen con el proyecto abierto otra vez, sin ejecutar nada.
+    void graficoConLoQueGuardaElProyecto()
+    {
+        {
+            auto v = abrirVentana();
+            prepararTabla(*v);
+            QCOMPARE(barrasDibujadas(*v), (QMap<QString, qint64>{}));
+            hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
+            QVERIFY(!barrasDibujadas(*v).isEmpty());
+            QCOMPARE(barrasDibujadas(*v), cuentasEstado());
+        }
+        TDataQuelon::instancia().motor().cerrar();
+        auto v = abrirVentana();
+        prepararTabla(*v);
+        QVERIFY(!barrasDibujadas(*v).isEmpty());
+        QCOMPARE(barrasDibujadas(*v), cuentasEstado());
+    }
+
+    // Con el servicio caído, un solo aviso dice cómo acabó, con las cifras;
+    // no se apilan el resumen y "Conexión fallida".
+    void servicioCaidoUnSoloAviso()
+    {
+        config::ini().escribir("caminowsdl", "caminowsdl_munic",
+                               QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio")
+                                   .arg(prueba::puertoLibre()));
+        const auto restaurar = qScopeGuard([this] { servicios.configurarIni(); });
+        auto v = abrirVentana();
+        prepararTabla(*v);
+        CuadroMensaje::olvidarTextos();
+        hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
+        QStringList finales;
+        for (const QString &t : CuadroMensaje::textosMostrados())
+            if (t.contains("Fin de la codificación de municipios") || t.contains("Conexión fallida"))
+                finales << t;
+        QCOMPARE(finales.size(), 1);
+        QVERIFY2(finales.first().startsWith("No se ha podido conectar con el servicio: no ha contestado bien a ninguna "
+                                            "llamada.\r\rFin de la codificación de municipios"),
+                 qPrintable(finales.first()));
+    }
+
     // Un registro manda el literal guardado (el de "Modificar Literal" es
     // para buscar candidatos) y la barra de estado dice qué se mandó y qué volvió.
     void unRegistroDiceQueSeMandoYQueVolvio()
@@ -469,6 +528,11 @@ private Q_SLOTS:
         int fila = 0;
         while (literalFila(*v, fila).trimmed().isEmpty())
             ++fila;
+        // Con "Filtrar no codificados" la fila, ya codificada, sale de la
+        // rejilla al volver a abrirla: lo que se dice no se lee de otra fila.
+        auto *filtros = hijo<QComboBox>(v.get(), "CbFiltrar");
+        filtros->setCurrentIndex(filtros->findText("Filtrar no codificados"));
+        Q_EMIT filtros->activated(filtros->currentIndex());
         v->rejilla().irAFila(fila);
         const QString literal = literalFila(*v, fila);
         hijo<QLineEdit>(v.get(), "edModLit")->setText("Otro sitio");
@@ -597,17 +661,18 @@ private Q_SLOTS:
         CuadroMensaje::olvidarTextos();
         hijo<QSpinBox>(v.get(), "SpinBloque")->setValue(3);
         hijo<QPushButton>(v.get(), "btProcesarVariasFilas")->click();
-        QCOMPARE(CuadroMensaje::textosMostrados(), (QStringList{"Proceso finalizado", fallida}));
+        // Un solo aviso, que dice cómo acabó en lugar de "Proceso finalizado".
+        const QString sinServicio = "No se ha podido conectar con el servicio: no ha contestado bien a ninguna llamada.";
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{sinServicio});
 
         CuadroMensaje::olvidarTextos();
         // Tras cinco llamadas fallidas seguidas se pregunta si seguir; el No
-        // del guion para la ejecución ahí.
+        // del guion para la ejecución ahí, y el mensaje final lo dice con las cifras.
         hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
-        QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);
+        QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
         QCOMPARE(CuadroMensaje::textosMostrados().first(), QString("El servicio no responde. ¿Continuar?"));
         QVERIFY(CuadroMensaje::textosMostrados().at(1).startsWith(
-            "Fin de la codificación de municipios\r\rRegistros procesados: 5 "));
-        QCOMPARE(CuadroMensaje::textosMostrados().last(), fallida);
+            sinServicio + "\r\rFin de la codificación de municipios\r\rRegistros procesados: 5 "));
         QVERIFY(!v->ejecucion().conexionFallida);
     }
 };

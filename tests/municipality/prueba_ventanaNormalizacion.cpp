@@ -138,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Columna literal de calle obligatoria"});
 
         const QString resumen = generarYProcesarTodo(*v);
-        QVERIFY2(resumen.startsWith("Fin de la normalización de calles\r\rRegistros procesados: "), qPrintable(resumen));
+        QVERIFY2(resumen.startsWith("Fin de la normalización de direcciones\r\rRegistros procesados: "), qPrintable(resumen));
         QVERIFY2(ventanas->errores.isEmpty(), qPrintable(ventanas->errores.join('\n')));
         // Cada registro con dirección normalizado, con su número a seis cifras
         // y su literal de calle; tempNorma al día.
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(etiquetas, QStringList({"TIPOVIA", "- NOMBREVIA", "", "- NUMERO", "- RESTO"}));
 
         const QString resumen = generarYProcesarTodo(*v);
-        QVERIFY2(resumen.startsWith("Fin de la normalización de calles\r\rRegistros procesados: "), qPrintable(resumen));
+        QVERIFY2(resumen.startsWith("Fin de la normalización de direcciones\r\rRegistros procesados: "), qPrintable(resumen));
         // La dirección completa, comprobada aquí fila a fila: partes recortadas,
         // un blanco entre ellas, las nulas fuera; todas nulas, nula.
         QSqlQuery q = TDataQuelon::instancia().motor().consultar(

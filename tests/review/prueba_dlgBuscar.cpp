@@ -195,7 +195,7 @@ private Q_SLOTS:
         });
         QCOMPARE(*vistas, (QStringList{"la casa la -> LA casa la", "la la la -> LA la la", "bala -> baLA"}));
         QCOMPARE(valores(), (QStringList{"LA casa la", "Peña", "la la la", "<nulo>", "", "baLA", "sin nada", "LAla"}));
-        QCOMPARE(final, QStringLiteral("Fin. Registros reemplazados: 3 de 8"));
+        QCOMPARE(final, QStringLiteral("Fin. Registros reemplazados: 3 de 8 revisados, del registro actual al último"));
         // Tras reemplazar, al cerrar la rejilla se relee desde el primer registro.
         QVERIFY(!dlg.ultimaFueBusqueda());
         QCOMPARE(rejilla.fila, 0);
@@ -221,7 +221,8 @@ private Q_SLOTS:
         });
         QCOMPARE(vistas->size(), 1);
         QVERIFY(!preguntarTrasCancelar);
-        QCOMPARE(estados, (QStringList{"Fin. Registros reemplazados: 0 de 1", "Fin. Registros reemplazados: 3 de 7"}));
+        QCOMPARE(estados, (QStringList{"Fin. Registros reemplazados: 0 de 1 revisados, del registro actual al último",
+                                       "Fin. Registros reemplazados: 3 de 7 revisados, del registro actual al último"}));
         QCOMPARE(valores(), (QStringList{"la casa la", "Peña", "LA la la", "<nulo>", "", "baLA", "sin nada", "LAla"}));
         // El diálogo vive todo el programa: la casilla sigue desmarcada al volver.
         conDialogo(dlg, rejilla, [&](TDlgBuscar *d) {
@@ -251,7 +252,7 @@ private Q_SLOTS:
         });
         QVERIFY(bloqueado);
         QCOMPARE(vistas->size(), 1);
-        QCOMPARE(final, QStringLiteral("Fin. Registros reemplazados: 1 de 1"));
+        QCOMPARE(final, QStringLiteral("Fin. Registros reemplazados: 1 de 1 revisados, del registro actual al último"));
         QCOMPARE(valores().mid(0, 3), (QStringList{"LA casa la", "Peña", "la la la"}));
     }
 
@@ -284,7 +285,8 @@ private Q_SLOTS:
             vistos << estado(d);
             prueba::capturar(d, QStringLiteral("dlgBuscarCaracter"));
         });
-        QCOMPARE(vistos, (QStringList{"ñ241", "n110", "a97", "Fin. Registros reemplazados: 6 de 8"}));
+        QCOMPARE(vistos, (QStringList{"ñ241", "n110", "a97",
+                                      "Fin. Registros reemplazados: 6 de 8 revisados, del registro actual al último"}));
         QCOMPARE(valores(), (QStringList{"l4 c4s4 l4", "Peny4", "l4 l4 l4", "<nulo>", "", "b4l4", "sin n4d4", "l4l4"}));
         // Cada apertura vuelve al modo literal.
         conDialogo(dlg, rejilla, [&](TDlgBuscar *d) {

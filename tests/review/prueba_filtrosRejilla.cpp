@@ -321,7 +321,9 @@ private Q_SLOTS:
         QCOMPARE(rejilla->consulta().sentencia, sentencia);
         QCOMPARE(rejilla->consulta().parametros, enlazados);
         QCOMPARE(filas(), ids);
-        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{});
+        // Una rejilla vacía tras filtrar lo dice.
+        QCOMPARE(CuadroMensaje::textosMostrados(),
+                 ids.isEmpty() ? QStringList{"Ningún registro cumple «" + filtro + "»."} : QStringList{});
     }
 
     void colores_data()
@@ -437,6 +439,19 @@ private Q_SLOTS:
         // Refrescar (tras buscar y reemplazar, por ejemplo) conserva filtro y orden.
         rejilla->refrescar();
         QCOMPARE(filas(), (QStringList{"sol", "mayor"}));
+    }
+
+    // Un código de municipio en blanco (vacío, blancos o nulo) no casa con
+    // "= ?": el filtro lista las filas que también lo tienen en blanco.
+    void filtroDeLaFilaEnBlanco()
+    {
+        datos->motor().ejecutar(QStringLiteral("insert into tempCalles (ID, MUNI) values ('vacio', ''), ('nulo', null), "
+                                               "('blancos', '  ')"));
+        cargar(QStringLiteral("3"));
+        rejilla->irAFila(5);
+        elegir(panel->filtros(), QStringLiteral("Filtrar por código de municipio"));
+        QCOMPARE(filas(), (QStringList{"vacio", "nulo", "blancos"}));
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{});
     }
 
     // Sin columna de tipo de vía codificado, el filtro lo dice y la rejilla

@@ -3,6 +3,7 @@
 // huecos), parada con una señal confirma lo hecho, y al repetirla se completa.
 
 #include "comun/utilPrueba.h"
+#include "review/buscarReemplazar.h"
 #include "store/dialectoSQL.h"
 #include "store/motorBD.h"
 
@@ -103,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(otra->waitForFinished(120000));
         QCOMPARE(otra->exitCode(), 0);
         QCOMPARE(QString::fromUtf8(otra->readAllStandardOutput()).trimmed(),
-                 QStringLiteral("Fin. Registros reemplazados: %1 de %2").arg(filas - hechos).arg(filas));
+                 QStringLiteral("Fin. ") + textoCuentaReemplazo(filas - hechos, filas));
         QCOMPARE(prefijoReemplazado(proyecto), filas);
         QCOMPARE(contar(proyecto, QStringLiteral("select count(*) from temporal1 where NOMBRE = 'l4 c4s4 77'")), 1);
     }
@@ -120,7 +121,7 @@ private Q_SLOTS:
         const QString salida = QString::fromUtf8(lote->readAllStandardOutput()).trimmed();
         const qint64 hechos = prefijoReemplazado(proyecto);
         QVERIFY(hechos > 0 && hechos < filas);
-        QCOMPARE(salida, QStringLiteral("Fin. Registros reemplazados: %1 de %1").arg(hechos));
+        QCOMPARE(salida, QStringLiteral("Fin. ") + textoCuentaReemplazo(hechos, hechos));
     }
 
     void usoYErrores_data()

@@ -352,7 +352,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 120000);
         const prueba::SalidaLote s = prueba::Lote::esperar(p);
         QCOMPARE(s.estado, 3);
-        QVERIFY2(s.errores.contains(final), qPrintable(s.errores));
+        // El mensaje final lo dice, una vez.
+        QVERIFY2(s.texto().count(final) == 1, qPrintable(s.texto()));
         QCOMPARE(s.errores.count(QStringLiteral("Llamadas al servicio fallidas")), 1);
         QVERIFY2(s.errores.contains(c.motivo), qPrintable(s.errores));
         // Se para a las pocas llamadas seguidas que fallan, no tras las 40.
