@@ -10,6 +10,7 @@ std::unique_ptr<OrigenDatos> abrirDbase(const QString &archivo, const QString &c
 std::unique_ptr<OrigenDatos> abrirLibro(const QString &archivo, const QString &hoja);
 std::unique_ptr<OrigenDatos> abrirAccess(const QString &archivo, const QString &tabla);
 std::unique_ptr<OrigenDatos> abrirOdbc(const QString &cadenaConexion, const QString &tabla);
+std::unique_ptr<OrigenDatos> abrirCsv(const QString &archivo, const FormatoCsv &formato);
 
 QStringList hojasLibro(const QString &archivo);
 QStringList tablasAccess(const QString &archivo);
