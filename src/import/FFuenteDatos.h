@@ -1,8 +1,8 @@
 #pragma once
 
 // Asistente de importación: el fichero del proyecto nuevo, el origen de
-// datos (dBase, Excel, Access u "Oracle", es decir, cualquier fuente ODBC) y
-// la sentencia, modificable, que crea temporal1.
+// datos (dBase, Excel, Access, "Oracle", es decir, cualquier fuente ODBC, o
+// un texto delimitado) y la sentencia, modificable, que crea temporal1.
 
 #include "import/origenDatos.h"
 
@@ -16,6 +16,8 @@ class QRadioButton;
 class QStackedWidget;
 
 namespace quelon {
+
+class PanelCsv;
 
 class TFormFuenteDatos : public QDialog {
     Q_OBJECT
@@ -36,6 +38,7 @@ private:
     QWidget *crearPaginaExcel();
     QWidget *crearPaginaAccess();
     QWidget *crearPaginaOracle();
+    QWidget *crearPaginaCsv();
     QWidget *crearPaginaFinal();
 
     void elegirProyecto();
@@ -46,6 +49,7 @@ private:
     void listarHojasDelLibro();
     void siguienteAccess();
     void siguienteOracle();
+    void siguienteCsv();
     void verCadenaConexion();
     // Abre el origen, escribe su CREATE TABLE y pasa a la página final.
     void prepararFinal(const DescripcionOrigen &descripcion);
@@ -66,6 +70,7 @@ private:
     QLineEdit *edPasOracle_ = nullptr;
     QLineEdit *edTablaOracle_ = nullptr;
     QLineEdit *edCadenaCon_ = nullptr;
+    PanelCsv *panelCsv_ = nullptr;
     QPlainTextEdit *memoSelect_ = nullptr;
     std::unique_ptr<OrigenDatos> origen_;
 };
