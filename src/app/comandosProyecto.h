@@ -39,6 +39,7 @@ public:
     void exportarExcel();
     void exportarAccess();
     void exportarDbase();
+    void exportarCsv();
     void exportarCapaGis();
 
 Q_SIGNALS:

@@ -123,6 +123,7 @@ void TFormPrincipal::crearMenus()
     nueva(archivo, "MnExportarAccess", QStringLiteral("Exportación a Access ..."));
     nueva(archivo, "MnExportarExcel", QStringLiteral("Exportación a Excel ..."));
     nueva(archivo, "MnExportarDbase", QStringLiteral("Exportación a dBase ..."));
+    nueva(archivo, "MnExportarCsv", QStringLiteral("Exportación a CSV ..."));
     nueva(archivo, "MnExportarCapaGis", QStringLiteral("Exportación a capa GIS ..."));
     archivo->addSeparator();
     QAction *salir = nueva(archivo, "MnSalir", QStringLiteral("Salir"));
@@ -209,6 +210,7 @@ void TFormPrincipal::conectarComandos()
     conectar("MnExportarExcel", [p] { p->exportarExcel(); });
     conectar("MnExportarAccess", [p] { p->exportarAccess(); });
     conectar("MnExportarDbase", [p] { p->exportarDbase(); });
+    conectar("MnExportarCsv", [p] { p->exportarCsv(); });
     conectar("MnExportarCapaGis", [p] { p->exportarCapaGis(); });
     conectar("BtReabrir", [p] { p->comandoReabrir(); });
     BotonesBusqueda *b = busqueda_;
