@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -298,6 +299,27 @@ private Q_SLOTS:
             d.hoja = "hoja1";
             QVERIFY(prueba::importar(d, dir.filePath(QString(archivo) + ".qln")));
             QCOMPARE(prueba::filasConsulta(datos->motor(), cuentas), esperadas);
+        }
+    }
+    // Ficheros escritos por otros programas dan los mismos valores que el
+    // dBase del que salen: el CSV de partida de las muestras de LibreOffice
+    // y el que escribe el controlador CSV de GDAL.
+    void ficherosDeOtrosProgramas()
+    {
+        DescripcionOrigen dbase;
+        dbase.tipo = TipoOrigen::DBase;
+        dbase.archivo = prueba::datoPrueba("importacion/muestra_cp1252.dbf");
+        QVERIFY(prueba::importar(dbase, dir.filePath("muestra_dbf.qln")));
+        const QString consulta = "select CALLE, NUM || '', MUNICIPIO, nullif(SUPERFICIE, 0) from temporal1 order by _clavepri";
+        const QList<QVariantList> esperadas = prueba::filasConsulta(datos->motor(), consulta);
+        QCOMPARE(esperadas.size(), 5);
+        for (const char *fichero : {"importacion/muestra.csv", "importacion/muestra_ogr2ogr.csv"}) {
+            const QString archivo = prueba::datoPrueba(fichero);
+            const FormatoCsv f = detectarFormatoCsv(archivo);
+            QCOMPARE(f.codificacion, QString("UTF-8"));
+            QVERIFY(f.cabecera);
+            QVERIFY(prueba::importar(origenCsv(archivo, f), dir.filePath(QFileInfo(archivo).baseName() + ".qln")));
+            QCOMPARE(prueba::filasConsulta(datos->motor(), consulta), esperadas);
         }
     }
 };
