@@ -195,6 +195,10 @@ public:
     {
         if (!lector_->siguiente(registro_))
             return false;
+        if (registro_.n != campos_.size())
+            throw ErrorQuelon(QStringLiteral("El fichero %1 ha cambiado mientras se importaba (línea %2).")
+                                  .arg(fichero_.fileName())
+                                  .arg(registro_.linea));
         fila.resize(campos_.size());
         for (int i = 0; i < campos_.size(); ++i) {
             const QByteArray &v = registro_.campos[size_t(i)];

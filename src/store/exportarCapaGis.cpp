@@ -256,6 +256,15 @@ public:
             transaccion_ = GDALDatasetStartTransaction(dataset_.get(), FALSE) == OGRERR_NONE;
     }
 
+    // Lo que no se confirmó se deshace: una base no se queda con media tabla.
+    ~EscritorCapa()
+    {
+        if (transaccion_ && dataset_)
+            GDALDatasetRollbackTransaction(dataset_.get());
+    }
+    EscritorCapa(const EscritorCapa &) = delete;
+    EscritorCapa &operator=(const EscritorCapa &) = delete;
+
     void escribir(const LecturaTabla &fila, double x, double y)
     {
         Entidad entidad(OGR_F_Create(OGR_L_GetLayerDefn(capa_)));
