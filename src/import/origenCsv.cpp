@@ -321,7 +321,7 @@ FormatoCsv detectarFormatoCsv(const QString &archivo)
     const bool cortado = !f.atEnd();
     FormatoCsv formato;
     QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8(muestra);
+    const QString decodificada = utf8(muestra);
     formato.codificacion = utf8.hasError() ? QStringLiteral("CP1252") : QStringLiteral("UTF-8");
     const char preferido = QFileInfo(archivo).suffix().compare(QLatin1String("tsv"), Qt::CaseInsensitive) == 0 ? '\t' : ';';
     formato.separador = separadorDeMuestra(muestra, cortado, preferido);

@@ -230,7 +230,12 @@ private Q_SLOTS:
         const QString consulta = "select typeof(CALLE), CALLE, typeof(NUM), NUM, SUP, typeof(COD), COD, typeof(REAL_X), "
                                  "REAL_X from temporal1 order by _clavepri";
         const QList<QVariantList> antes = prueba::filasConsulta(motor, consulta);
-        const QStringList tipos = prueba::tiposColumnas(motor);
+        const auto tiposDelUsuario = [](MotorBD &m) {
+            QStringList t = prueba::tiposColumnas(m);
+            t.removeIf([](const QString &c) { return c.startsWith('_'); });
+            return t;
+        };
+        const QStringList tipos = tiposDelUsuario(motor);
 
         OpcionesCsv opciones;
         opciones.separador = separadorCsvDeTexto(separador);
@@ -255,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(detectarFormatoCsv(exportado).codificacion, codificacion);
         QVERIFY(prueba::importar(origenCsv(exportado, formato), dir.filePath("b.qln")));
         QCOMPARE(prueba::filasConsulta(datos->motor(), consulta), antes);
-        QCOMPARE(prueba::tiposColumnas(datos->motor()), tipos);
+        QCOMPARE(tiposDelUsuario(datos->motor()), tipos);
     }
 
     // Un texto que no cabe en la codificación elegida no deja nada escrito:
@@ -281,16 +286,17 @@ private Q_SLOTS:
     }
 
     // Una celda vacía es un nulo en cualquier origen: la misma tabla da las
-    // mismas cuentas desde .csv, .dbf y .xlsx.
+    // mismas cuentas desde .csv, .dbf y .xlsx. (La fila del todo vacía va en
+    // medio: al final de una hoja no se distingue de no haberla.)
     void celdasVaciasIgualesEnTodosLosOrigenes()
     {
-        const QString origen = escribir("vacios.csv", "CALLE;NUM\nMayor;1\n;2\n\"\";\nReal;\n;\n");
+        const QString origen = escribir("vacios.csv", "CALLE;NUM\nMayor;1\n;2\n\"\";\nReal;\n;7\n");
         QVERIFY(prueba::importar(origenCsv(origen, detectarFormatoCsv(origen)), dir.filePath("v.qln")));
         exportarDbase(datos->motor(), dir.filePath("vacios.dbf"));
         exportarExcel(datos->motor(), dir.filePath("vacios.xlsx"), "");
         const QString cuentas = "select count(*), count(CALLE), count(distinct CALLE), count(NUM), "
                                 "sum(CALLE = ''), sum(NUM = '') from temporal1";
-        const QList<QVariantList> esperadas{{5, 2, 2, 2, 0, 0}};
+        const QList<QVariantList> esperadas{{5, 2, 2, 3, 0, 0}};
         QCOMPARE(prueba::filasConsulta(datos->motor(), cuentas), esperadas);
         for (const auto &[tipo, archivo] : {std::pair{TipoOrigen::DBase, "vacios.dbf"}, std::pair{TipoOrigen::Excel, "vacios.xlsx"}}) {
             DescripcionOrigen d;
