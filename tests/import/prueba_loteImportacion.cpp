@@ -151,7 +151,7 @@ private Q_SLOTS:
         s = lote({"importar", "salida.csv", "otra.qln"});
         QVERIFY2(s.estado == 0, qPrintable(s.salida + s.errores));
         s = lote({"info", "otra.qln"});
-        QVERIFY2(s.salida.contains("  F1 TEXT(255) COLLATE NOCASE") && s.salida.contains("  F2 INTEGER"), qPrintable(s.salida));
+        QVERIFY2(s.salida.contains("  F1 TEXT(255)\n  F2 INTEGER\n"), qPrintable(s.salida));
 
         s = lote({"importar", csv.fileName(), "mal.qln", "--separador", "ab"});
         QCOMPARE(s.estado, 1);
