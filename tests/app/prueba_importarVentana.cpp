@@ -211,6 +211,7 @@ private Q_SLOTS:
         d.show();
         hijo<QLineEdit>(&d, "EdAbrir")->setText(dir.filePath("texto.qln"));
         hijo<QRadioButton>(&d, "rbTipoCsv")->setChecked(true);
+        capturar(&d, "FFuenteDatos_Tipo");
         hijo<QPushButton>(&d, "btSigTipo")->click();
         QCOMPARE(paginaActual(&d), QString("Configuración CSV"));
         hijo<QPushButton>(&d, "btSigCsv")->click();
