@@ -128,14 +128,11 @@ struct ClaseColumnaCsv {
 
     DefinicionCampo campo(const QString &nombre) const
     {
+        if (!valores || !numeros)
+            return campoTexto(nombre, largo);
         DefinicionCampo d;
         d.nombre = nombre;
-        if (valores && numeros)
-            d.tipo = decimales ? TipoCampo::Doble : TipoCampo::Entero64;
-        else if (largo > 255)
-            d.tipo = TipoCampo::Memo;
-        else
-            d.longitud = 255;
+        d.tipo = decimales ? TipoCampo::Doble : TipoCampo::Entero64;
         return d;
     }
 };

@@ -21,4 +21,8 @@ QStringList tablasOdbc(const QString &cadenaConexion);
 // número detrás para que no choquen.
 QStringList nombresColumnasUnicos(const QStringList &cabecera);
 
+// Columna de texto de una hoja o un CSV, como las de Jet: de 255
+// caracteres, o memo si tiene textos más largos.
+DefinicionCampo campoTexto(const QString &nombre, qsizetype largo);
+
 } // namespace quelon::origenes
