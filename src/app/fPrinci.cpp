@@ -120,7 +120,7 @@ void TFormPrincipal::crearMenus()
     nueva(archivo, "MnGuardar", QStringLiteral("Guardar"));
     nueva(archivo, "MnGuardarComo", QStringLiteral("Guardar Proyecto Como ..."));
     archivo->addSeparator();
-    nueva(archivo, "MnExportarAccess", QStringLiteral("Exportación a Access ..."));
+    nueva(archivo, "MnExportarAccess", QStringLiteral("Exportación a SQLite ..."));
     nueva(archivo, "MnExportarExcel", QStringLiteral("Exportación a Excel ..."));
     nueva(archivo, "MnExportarDbase", QStringLiteral("Exportación a dBase ..."));
     nueva(archivo, "MnExportarCsv", QStringLiteral("Exportación a CSV ..."));

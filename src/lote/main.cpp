@@ -8,6 +8,7 @@
 #include "base/paradaOrdenada.h"
 #include "version.h"
 
+#include <csignal>
 #include <QCoreApplication>
 
 #include <optional>
@@ -47,6 +48,9 @@ QString textoUso()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Pasar del tamaño máximo de fichero (ulimit -f) es un error de escritura
+    // más, que la exportación o la importación deshacen, no una muerte súbita.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication::setApplicationName(QStringLiteral("quelon-lote"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELON_VERSION));
 

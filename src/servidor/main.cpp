@@ -38,9 +38,11 @@ const char *ayuda =
     "      Escribe en DIR los datos de referencia de la Comunidad de Veloria y las tablas\n"
     "      de muestra muestra.dbf y muestra.xlsx (5000 registros por defecto) con verdad.csv.\n"
     "      --erratas: porcentaje de municipios de la muestra tecleados con una errata (6).\n"
-    "  quelon-servicios --datos DIR [--puerto N] [fallos]\n"
+    "  quelon-servicios --datos DIR [--puerto N] [--espera-cabeceras MS] [--espera-inactiva MS] [fallos]\n"
     "      Sirve los seis servicios en 127.0.0.1 (puerto 8180 por defecto) hasta que se detiene,\n"
     "      y en /tornelo_web/ un visor del callejero que resalta la vía o el municipio buscados.\n"
+    "      Una petición que no llega entera en --espera-cabeceras (10000 ms) se contesta 408 y se\n"
+    "      cierra; una conexión sin peticiones se cierra a los --espera-inactiva (30000 ms).\n"
     "      Fallos a petición (porcentajes de 0 a 100):\n"
     "        --latencia MS --variacion MS   retraso añadido a cada respuesta, más un azar de hasta MS\n"
     "        --fallos P                     respuestas HTTP 500 con un Fault\n"
@@ -63,7 +65,7 @@ Argumentos leerArgumentos(const QStringList &lista)
         QStringLiteral("--vias"), QStringLiteral("--datos"), QStringLiteral("--puerto"), QStringLiteral("--latencia"),
         QStringLiteral("--variacion"), QStringLiteral("--fallos"), QStringLiteral("--cortes"), QStringLiteral("--cortas"),
         QStringLiteral("--tipo-e"), QStringLiteral("--lentas"), QStringLiteral("--lentitud"), QStringLiteral("--semilla-fallos"),
-        QStringLiteral("--erratas")};
+        QStringLiteral("--erratas"), QStringLiteral("--espera-cabeceras"), QStringLiteral("--espera-inactiva")};
     Argumentos a;
     for (int i = 1; i < lista.size(); ++i) {
         if (!conValor.contains(lista[i])) {
@@ -146,8 +148,10 @@ bool porcentaje(const Argumentos &a, const char *opcion, double &valor)
 int servir(const Argumentos &a)
 {
     qint64 puerto = quelon::config::puertoPorDefecto, latencia = 0, variacion = 0, lentitud = 65000, semilla = 1;
+    qint64 esperaCabeceras = ServidorHttp::esperaCabecerasPorDefecto, esperaInactiva = ServidorHttp::esperaInactivaPorDefecto;
     OpcionesFallos f;
-    if (!entero(a, "--puerto", 1, 65535, puerto) || !entero(a, "--latencia", 0, 600000, latencia)
+    if (!entero(a, "--espera-cabeceras", 100, 3600000, esperaCabeceras) || !entero(a, "--espera-inactiva", 100, 3600000, esperaInactiva)
+        || !entero(a, "--puerto", 1, 65535, puerto) || !entero(a, "--latencia", 0, 600000, latencia)
         || !entero(a, "--variacion", 0, 600000, variacion) || !entero(a, "--lentitud", 0, 3600000, lentitud)
         || !entero(a, "--semilla-fallos", 0, std::numeric_limits<qint64>::max(), semilla) || !porcentaje(a, "--fallos", f.fallos)
         || !porcentaje(a, "--cortes", f.cortes) || !porcentaje(a, "--cortas", f.cortas) || !porcentaje(a, "--tipo-e", f.tipoE)
@@ -171,6 +175,7 @@ int servir(const Argumentos &a)
     ServidorHttp servidor([&servicios, &visor](const PeticionHttp &p) {
         return VisorTornelo::esRutaVisor(p.ruta) ? visor.atender(p) : servicios.atender(p);
     });
+    servidor.fijarEsperas(int(esperaCabeceras), int(esperaInactiva));
     if (!servidor.listen(QHostAddress::LocalHost, quint16(puerto))) {
         err() << QStringLiteral("No se puede escuchar en 127.0.0.1:%1: %2\n").arg(puerto).arg(servidor.errorString());
         return 1;

@@ -7,6 +7,7 @@
 #include "store/dmQuelon.h"
 #include "store/exportar.h"
 #include "store/exportarCapaGis.h"
+#include "store/utilQuelon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -200,7 +201,7 @@ void exportarCapaGisConDialogo(QWidget *padre)
     TDlgExportaCapaGis dialogo(etrs89, padre);
     QStringList columnas;
     for (const QString &c : datos.motor().nombresColumnas(QStringLiteral("temporal1")))
-        if (!columnaInternaCapaGis(c))
+        if (!esColumnaInterna(c))
             columnas << c;
     UltimaExportacion &u = ultima();
     const auto [x, y] = columnasCoordenadasGuardadas(datos);

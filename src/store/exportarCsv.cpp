@@ -4,11 +4,12 @@
 #include "base/interfazUsuario.h"
 #include "store/columnasExportacion.h"
 #include "store/exportar.h"
+#include "store/ficheroDestino.h"
 #include "store/paginaCodigos.h"
 #include "store/utilQuelon.h"
 
 #include <QLocale>
-#include <QSaveFile>
+#include <QFile>
 #include <charconv>
 #include <sqlite3.h>
 
@@ -84,7 +85,8 @@ public:
     void terminar()
     {
         volcar();
-        if (!fichero_.commit())
+        fichero_.close();
+        if (fichero_.error() != QFileDevice::NoError)
             throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1: %2")
                                   .arg(fichero_.fileName(), fichero_.errorString()));
     }
@@ -105,7 +107,7 @@ private:
         linea_.resize(0);
     }
 
-    QSaveFile fichero_;
+    QFile fichero_;
     char sep_;
     char marcaDecimal_;
     std::unique_ptr<PaginaCodigos> pagina_;
@@ -130,14 +132,15 @@ char separadorCsvPorDefecto()
 void exportarCsv(MotorBD &motor, const QString &archivoPedido, const OpcionesCsv &opciones, const QString &tabla)
 {
     const QString archivo = rutaConExtension(archivoPedido, QStringLiteral("csv"));
-    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
+    comprobarDestinoExportacion(motor, archivo);
     comprobarTablaExportable(motor, tabla);
     if (opciones.separador == '"' || opciones.separador == '\r' || opciones.separador == '\n')
         throw ErrorQuelon(QStringLiteral("El separador no puede ser una comilla ni un fin de línea"));
     const QList<ColumnaExportada> columnas = columnasExportadas(motor, tabla);
     const QString texto = QStringLiteral("Exportando registros a CSV");
     EsperaVisible espera(texto);
-    EscritorCsv csv(archivo, opciones);
+    FicheroDestino destino(archivo);
+    EscritorCsv csv(destino.temporal(), opciones);
     for (const ColumnaExportada &c : columnas) {
         const QByteArray nombre = c.nombre.toUtf8();
         if (!csv.texto(nombre.constData(), nombre.size()))
@@ -168,6 +171,7 @@ void exportarCsv(MotorBD &motor, const QString &archivoPedido, const OpcionesCsv
     }
     comprobarParadaExportacion();
     csv.terminar();
+    destino.colocar();
     espera.cerrar();
     interfaz().mostrarMensaje(textoExportacionFinalizada());
 }
