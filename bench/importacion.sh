@@ -28,21 +28,7 @@ else
 fi
 echo "Tabla de prueba: $origen ($(du -h "$origen" | cut -f1), $registros registros)"
 
-medir() {  # medir NOMBRE orden...  -> "segundos_reloj segundos_cpu megas"
-  local nombre=$1; shift
-  /usr/bin/time -v "$@" >"$trabajo/$nombre.out" 2>"$trabajo/$nombre.time"
-  python3 - "$trabajo/$nombre.time" <<'PY'
-import re, sys
-t = open(sys.argv[1]).read()
-reloj = 0.0
-for p in re.search(r"Elapsed \(wall clock\).*: (\S+)", t).group(1).split(":"):
-    reloj = reloj * 60 + float(p)
-cpu = float(re.search(r"User time \(seconds\): (\S+)", t).group(1)) + \
-      float(re.search(r"System time \(seconds\): (\S+)", t).group(1))
-mem = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", t).group(1)) / 1024.0
-print("%.2f %.2f %.1f" % (reloj, cpu, mem))
-PY
-}
+source "$raiz/bench/medir.sh"
 
 # Cada importación dos veces, alternadas; vale la más rápida (la máquina
 # puede estar ocupada con otras cosas).
@@ -51,8 +37,8 @@ for vuelta in 1 2; do
   rm -f "$trabajo/proyecto.qln" "$trabajo/ogr.sqlite"
   r_q=$(medir quelon "$lote" importar "$origen" "$trabajo/proyecto.qln")
   r_o=$(medir ogr ogr2ogr -f SQLite "$trabajo/ogr.sqlite" "$origen")
-  if [ -z "$mejor_q" ] || python3 -c "import sys; sys.exit(0 if float('${r_q%% *}') < float('${mejor_q%% *}') else 1)"; then mejor_q=$r_q; fi
-  if [ -z "$mejor_o" ] || python3 -c "import sys; sys.exit(0 if float('${r_o%% *}') < float('${mejor_o%% *}') else 1)"; then mejor_o=$r_o; fi
+  mejor_q=$(mas_rapido "$mejor_q" "$r_q")
+  mejor_o=$(mas_rapido "$mejor_o" "$r_o")
 done
 read -r t_q c_q m_q <<<"$mejor_q"
 read -r t_o c_o m_o <<<"$mejor_o"

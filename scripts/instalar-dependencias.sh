@@ -14,6 +14,8 @@ paquetes=(
   qt6-translations-l10n dbus-daemon
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
   gdal-bin
+  # pruebas con un servidor PostgreSQL de usar y tirar: ODBC y PostGIS
+  postgresql-15 postgresql-client-15 postgresql-15-postgis-3 odbc-postgresql
   # la prueba de la instalación valida los ficheros del escritorio y mira la ventana
   desktop-file-utils appstream shared-mime-info x11-utils man-db
   python3

@@ -23,6 +23,7 @@
 #include "store/dlgexpexcel.h"
 #include "store/dmQuelon.h"
 #include "store/exportar.h"
+#include "store/exportarCsv.h"
 #include "store/ficheroProyecto.h"
 #include "store/utilQuelon.h"
 
@@ -271,6 +272,22 @@ void ComandosProyecto::mapaResultados()
 VentanaMapa *ComandosProyecto::mapa() const
 {
     return mapa_;
+}
+
+// Separador del sistema (; con coma decimal) y UTF-8 con BOM: lo que Excel
+// abre sin preguntar.
+void ComandosProyecto::exportarCsv()
+{
+    if (!hayProyecto(p_.ventana))
+        return;
+    p_.asistente->volverAInicio();
+    const QString ruta = DialogoFichero::guardar(p_.ventana, QStringLiteral("Exportación a CSV"),
+                                                 QStringLiteral("Texto delimitado, csv (*.csv)"));
+    if (ruta.trimmed().isEmpty())
+        return;
+    OpcionesCsv opciones;
+    opciones.separador = separadorCsvPorDefecto();
+    quelon::exportarCsv(TDataQuelon::instancia().motor(), ruta, opciones);
 }
 
 void ComandosProyecto::exportarCapaGis()

@@ -42,6 +42,7 @@ public:
     void exportarExcel();
     void exportarAccess();
     void exportarDbase();
+    void exportarCsv();
     void exportarCapaGis();
     // PDF o HTML, según la extensión elegida.
     void informeCalidad();

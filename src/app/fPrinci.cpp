@@ -125,6 +125,7 @@ void TFormPrincipal::crearMenus()
     nueva(archivo, "MnExportarAccess", QStringLiteral("Exportación a SQLite ..."));
     nueva(archivo, "MnExportarExcel", QStringLiteral("Exportación a Excel ..."));
     nueva(archivo, "MnExportarDbase", QStringLiteral("Exportación a dBase ..."));
+    nueva(archivo, "MnExportarCsv", QStringLiteral("Exportación a CSV ..."));
     nueva(archivo, "MnExportarCapaGis", QStringLiteral("Exportación a capa GIS ..."));
     archivo->addSeparator();
     QAction *salir = nueva(archivo, "MnSalir", QStringLiteral("Salir"));
@@ -217,6 +218,7 @@ void TFormPrincipal::conectarComandos()
     conectar("MnExportarExcel", [p] { p->exportarExcel(); });
     conectar("MnExportarAccess", [p] { p->exportarAccess(); });
     conectar("MnExportarDbase", [p] { p->exportarDbase(); });
+    conectar("MnExportarCsv", [p] { p->exportarCsv(); });
     conectar("MnExportarCapaGis", [p] { p->exportarCapaGis(); });
     conectar("MnInformeCalidad", [p] { p->informeCalidad(); });
     conectar("MnMapaResultados", [p] { p->mapaResultados(); });

@@ -3,6 +3,7 @@
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "import/nuevoProyecto.h"
+#include "import/panelCsv.h"
 #include "base/errorQuelon.h"
 
 #include <QButtonGroup>
@@ -27,7 +28,7 @@ namespace quelon {
 
 namespace {
 
-enum Pagina { PagTipo, PagDbase, PagExcel, PagAccess, PagOracle, PagFinal };
+enum Pagina { PagTipo, PagDbase, PagExcel, PagAccess, PagOracle, PagCsv, PagFinal };
 
 QString recortado(const QLineEdit *e)
 {
@@ -134,6 +135,7 @@ TFormFuenteDatos::TFormFuenteDatos(QWidget *parent) : QDialog(parent)
     paginas_->addWidget(crearPaginaExcel());
     paginas_->addWidget(crearPaginaAccess());
     paginas_->addWidget(crearPaginaOracle());
+    paginas_->addWidget(crearPaginaCsv());
     paginas_->addWidget(crearPaginaFinal());
     connect(paginas_, &QStackedWidget::currentChanged, this,
             [this](int i) { hacerPorDefectoElAvance(paginas_->widget(i)); });
@@ -156,11 +158,15 @@ QWidget *TFormFuenteDatos::crearPaginaTipo()
     grupo->setObjectName(QStringLiteral("rgTipo"));
     auto *cajaGrupo = new QVBoxLayout(grupo);
     auto *exclusivos = new QButtonGroup(this);
-    const QString nombres[] = {QStringLiteral("dBase"), QStringLiteral("Excel"), QStringLiteral("Access"),
-                               QStringLiteral("Oracle")};
-    for (int i = 0; i < 4; ++i) {
-        auto *rb = new QRadioButton(nombres[i], grupo);
-        rb->setObjectName(QStringLiteral("rbTipo") + nombres[i]);
+    const std::pair<QString, QString> nombres[] = {
+        {QStringLiteral("dBase"), QStringLiteral("dBase")},
+        {QStringLiteral("Excel"), QStringLiteral("Excel")},
+        {QStringLiteral("Access"), QStringLiteral("Access")},
+        {QStringLiteral("Oracle"), QStringLiteral("Oracle")},
+        {QStringLiteral("Csv"), QStringLiteral("Texto delimitado (.csv, .tsv, .txt)")}};
+    for (int i = 0; i < int(std::size(nombres)); ++i) {
+        auto *rb = new QRadioButton(nombres[i].second, grupo);
+        rb->setObjectName(QStringLiteral("rbTipo") + nombres[i].first);
         exclusivos->addButton(rb, i);
         cajaGrupo->addWidget(rb);
         tipos_ << rb;
@@ -298,6 +304,20 @@ QWidget *TFormFuenteDatos::crearPaginaOracle()
     connect(anterior, &QPushButton::clicked, this, [this] { paginas_->setCurrentIndex(PagTipo); });
     connect(siguiente, &QPushButton::clicked, this, &TFormFuenteDatos::siguienteOracle);
     return pagina(QStringLiteral("Configuración Oracle"), form, {anterior, siguiente});
+}
+
+QWidget *TFormFuenteDatos::crearPaginaCsv()
+{
+    auto *contenido = new QVBoxLayout;
+    panelCsv_ = new PanelCsv;
+    contenido->addWidget(panelCsv_, 1);
+    QPushButton *anterior = boton(QStringLiteral("< Anterior"), "btAntCsv", this);
+    QPushButton *siguiente = boton(QStringLiteral("Siguiente >"), "btSigCsv", this);
+    connect(anterior, &QPushButton::clicked, this, [this] { paginas_->setCurrentIndex(PagTipo); });
+    connect(siguiente, &QPushButton::clicked, this, &TFormFuenteDatos::siguienteCsv);
+    QWidget *p = pagina(QStringLiteral("Configuración CSV"), contenido, {anterior, siguiente});
+    static_cast<QVBoxLayout *>(p->layout())->setStretch(2, 1);
+    return p;
 }
 
 QWidget *TFormFuenteDatos::crearPaginaFinal()
@@ -450,6 +470,24 @@ void TFormFuenteDatos::siguienteOracle()
     d.tipo = TipoOrigen::Oracle;
     d.tabla = edTablaOracle_->text();
     d.cadenaConexion = cadenaConexion();
+    prepararFinal(d);
+}
+
+void TFormFuenteDatos::siguienteCsv()
+{
+    if (panelCsv_->archivo().isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe especificar un archivo CSV para continuar"));
+        return;
+    }
+    DescripcionOrigen d;
+    d.tipo = TipoOrigen::Csv;
+    d.archivo = panelCsv_->archivo();
+    try {
+        d.csv = panelCsv_->formato();
+    } catch (const ErrorQuelon &e) {
+        CuadroMensaje::informar(this, e.mensaje());
+        return;
+    }
     prepararFinal(d);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Asistente de importación: el fichero del proyecto nuevo, el origen de
-// datos (dBase, Excel, Access u "Oracle", es decir, cualquier fuente ODBC) y
-// la sentencia, modificable, que crea temporal1.
+// datos (dBase, Excel, Access, "Oracle", es decir, cualquier fuente ODBC, o
+// un texto delimitado) y la sentencia, modificable, que crea temporal1.
 
 #include "import/origenDatos.h"
 
@@ -17,6 +17,8 @@ class QRadioButton;
 class QStackedWidget;
 
 namespace quelon {
+
+class PanelCsv;
 
 class TFormFuenteDatos : public QDialog {
     Q_OBJECT
@@ -37,6 +39,7 @@ private:
     QWidget *crearPaginaExcel();
     QWidget *crearPaginaAccess();
     QWidget *crearPaginaOracle();
+    QWidget *crearPaginaCsv();
     QWidget *crearPaginaFinal();
 
     void elegirProyecto();
@@ -47,6 +50,7 @@ private:
     void listarHojasDelLibro();
     void siguienteAccess();
     void siguienteOracle();
+    void siguienteCsv();
     void verCadenaConexion();
     // Abre el origen, escribe su CREATE TABLE y pasa a la página final.
     void prepararFinal(const DescripcionOrigen &descripcion);
@@ -68,6 +72,7 @@ private:
     QLineEdit *edTablaOracle_ = nullptr;
     QLineEdit *edCadenaCon_ = nullptr;
     QLabel *lbResumenFinal_ = nullptr;
+    PanelCsv *panelCsv_ = nullptr;
     QPlainTextEdit *memoSelect_ = nullptr;
     std::unique_ptr<OrigenDatos> origen_;
 };

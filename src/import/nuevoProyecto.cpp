@@ -33,6 +33,9 @@ struct ImportacionDetenida {};
 // textos se pasan a UTF-8 en el búfer de la columna, que se reutiliza fila
 // tras fila y vive hasta después del sqlite3_step: ni reservas de memoria
 // por valor ni conversión dentro de SQLite.
+// Un texto vacío se guarda como nulo, venga de donde venga: un dBase
+// rellena con blancos la celda que una hoja deja sin valor, y la misma tabla
+// debe dar los mismos valores distintos desde cualquier formato.
 int enlazar(sqlite3_stmt *st, int i, const QVariant &v, QByteArray &auxiliar)
 {
     if (v.isNull())
@@ -40,6 +43,8 @@ int enlazar(sqlite3_stmt *st, int i, const QVariant &v, QByteArray &auxiliar)
     switch (v.metaType().id()) {
     case QMetaType::QString: {
         const QString &s = *static_cast<const QString *>(v.constData());
+        if (s.isEmpty())
+            return sqlite3_bind_null(st, i);
         QStringEncoder utf8(QStringEncoder::Utf8);
         const qsizetype necesario = utf8.requiredSpace(s.size());
         if (auxiliar.size() < necesario)

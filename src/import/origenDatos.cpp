@@ -18,6 +18,7 @@ std::unique_ptr<OrigenDatos> abrirSegunTipo(const DescripcionOrigen &o)
     case TipoOrigen::Excel: return origenes::abrirLibro(o.archivo.trimmed(), o.hoja);
     case TipoOrigen::Access: return origenes::abrirAccess(o.archivo.trimmed(), o.tabla);
     case TipoOrigen::Oracle: return origenes::abrirOdbc(o.cadenaConexion, o.tabla);
+    case TipoOrigen::Csv: return origenes::abrirCsv(o.archivo.trimmed(), o.csv);
     }
     throw ErrorQuelon(QStringLiteral("Tipo de origen desconocido"));
 }

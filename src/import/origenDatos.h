@@ -1,9 +1,12 @@
 #pragma once
 
 // Orígenes de datos de la importación: una tabla de dBase, una hoja de
-// Excel o de Calc, una tabla de Access o una tabla de una fuente ODBC
-// (Oracle u otra). Todos dan lo mismo: las definiciones de sus campos y las
-// filas, una a una, sin cargar la tabla entera en memoria.
+// Excel o de Calc, una tabla de Access, un fichero de texto delimitado
+// (CSV) o una tabla de una fuente ODBC (Oracle u otra). Todos dan lo mismo:
+// las definiciones de sus campos y las filas, una a una, sin cargar la tabla
+// entera en memoria.
+
+#include "import/origenCsv.h"
 
 #include <QList>
 #include <QString>
@@ -43,7 +46,7 @@ class OrigenDatos {
 public:
     virtual ~OrigenDatos() = default;
     virtual const QList<DefinicionCampo> &campos() const = 0;
-    // "dBase", "Excel", "Access" u "Oracle": el nombre de los textos de espera.
+    // "dBase", "Excel", "Access", "CSV" u "Oracle": el nombre de los textos de espera.
     virtual QString nombreFuente() const = 0;
     // Lo que el usuario debe saber antes de importar (p. ej. un campo memo
     // cuyo contenido no se puede leer). Vacío casi siempre.
@@ -55,15 +58,16 @@ public:
     virtual bool siguiente(QVariantList &fila) = 0;
 };
 
-enum class TipoOrigen { DBase, Excel, Access, Oracle };
+enum class TipoOrigen { DBase, Excel, Access, Oracle, Csv };
 
 struct DescripcionOrigen {
     TipoOrigen tipo = TipoOrigen::DBase;
-    QString archivo;          // .dbf, .xls/.xlsx/.ods, .mdb/.accdb
+    QString archivo;          // .dbf, .xls/.xlsx/.ods, .mdb/.accdb, .csv/.tsv/.txt
     QString hoja;             // hoja del libro (Excel)
     QString tabla;            // tabla de Access u ODBC
     QString codificacion;     // dBase: la elegida manda; vacío: la que marca el fichero, o CP1252
     QString cadenaConexion;   // ODBC; nunca se guarda ni se registra
+    FormatoCsv csv;           // separador, comillas, codificación y cabecera de un CSV
 };
 
 // Abre el origen y lee sus definiciones de campos. Lanza ErrorQuelon con un

@@ -81,10 +81,8 @@ struct ClasesColumna {
             d.tipo = TipoCampo::Logico;
         else if (clases == 1 && fechas)
             d.tipo = horas ? TipoCampo::FechaHora : TipoCampo::Fecha;
-        else if (largo > 255)
-            d.tipo = TipoCampo::Memo;
         else
-            d.longitud = 255;
+            return campoTexto(nombre, largo);
         return d;
     }
 };
@@ -293,6 +291,17 @@ private:
 };
 
 } // namespace
+
+DefinicionCampo campoTexto(const QString &nombre, qsizetype largo)
+{
+    DefinicionCampo d;
+    d.nombre = nombre;
+    if (largo > 255)
+        d.tipo = TipoCampo::Memo;
+    else
+        d.longitud = 255;
+    return d;
+}
 
 QStringList nombresColumnasUnicos(const QStringList &cabecera)
 {

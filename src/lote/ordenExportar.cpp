@@ -1,5 +1,6 @@
-// quelon-lote exportar: escribe temporal1 en .xlsx, .dbf o .sqlite, o sus
-// registros con coordenadas como capa de puntos (.gpkg, .geojson, .shp).
+// quelon-lote exportar: escribe temporal1 en .xlsx, .dbf, .csv o .sqlite, o
+// sus registros con coordenadas como capa de puntos (.gpkg, .geojson, .shp o
+// una tabla de PostGIS).
 
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
@@ -8,6 +9,8 @@
 #include "base/errorQuelon.h"
 #include "store/exportar.h"
 #include "store/exportarCapaGis.h"
+#include "store/exportarCsv.h"
+#include "import/origenCsv.h"
 
 #include <QFileInfo>
 
@@ -28,11 +31,12 @@ void exportarSQLiteLote(MotorBD &motor, const QString &destino, const QString &t
 int exportar(const QStringList &argumentos)
 {
     const Opciones op(argumentos, {QStringLiteral("--hoja"), QStringLiteral("--tabla"), QStringLiteral("--x"),
-                                   QStringLiteral("--y")},
+                                   QStringLiteral("--y"), QStringLiteral("--separador"), QStringLiteral("--codificacion")},
                       {QStringLiteral("--sustituir-tabla")});
     if (!op.valido() || op.posicionales().size() != 2) {
         escribirError(op.valido() ? QStringLiteral("Uso: quelon-lote exportar PROYECTO.qln DESTINO [--hoja H] [--tabla T] "
-                                                   "[--sustituir-tabla] [--x COL --y COL]")
+                                                   "[--sustituir-tabla] [--x COL --y COL] [--separador C] "
+                                                   "[--codificacion CP]")
                                   : op.error());
         return 2;
     }
@@ -46,11 +50,20 @@ int exportar(const QStringList &argumentos)
         opciones.columnaX = op.valor(QStringLiteral("--x"), x);
         opciones.columnaY = op.valor(QStringLiteral("--y"), y);
         opciones.etrs89 = config::sistemaETRS89();
+        opciones.capa = op.valor(QStringLiteral("--tabla"));
+        opciones.sustituirCapa = op.tiene(QStringLiteral("--sustituir-tabla"));
         exportarCapaGis(motor, destino, opciones);
     } else if (ext == QLatin1String("xlsx") || ext == QLatin1String("xls"))
         exportarExcel(motor, destino, op.valor(QStringLiteral("--hoja")));
     else if (ext == QLatin1String("dbf"))
         exportarDbase(motor, destino);
+    else if (ext == QLatin1String("csv") || ext == QLatin1String("tsv") || ext == QLatin1String("txt")) {
+        OpcionesCsv csv;
+        csv.separador = op.tiene(QStringLiteral("--separador")) ? separadorCsvDeTexto(op.valor(QStringLiteral("--separador")))
+                                                               : separadorCsvPorDefecto();
+        csv.codificacion = op.valor(QStringLiteral("--codificacion"), csv.codificacion);
+        exportarCsv(motor, destino, csv);
+    }
     else if (ext == QLatin1String("sqlite") || ext == QLatin1String("sqlite3") || ext == QLatin1String("db"))
         exportarSQLiteLote(motor, destino, op.valor(QStringLiteral("--tabla"), QStringLiteral("temporal1")),
                            op.tiene(QStringLiteral("--sustituir-tabla")));
@@ -59,8 +72,9 @@ int exportar(const QStringList &argumentos)
                                          "(una base de datos de un solo fichero)."));
     else {
         // Una extensión desconocida es un argumento incorrecto, como dice la ayuda.
-        escribirError(QStringLiteral("El formato de exportación sale de la extensión de DESTINO: .xlsx, .dbf, .sqlite, "
-                                     "o .gpkg, .geojson y .shp para una capa GIS"));
+        escribirError(QStringLiteral("El formato de exportación sale de la extensión de DESTINO: .xlsx, .dbf, .csv, "
+                                     ".sqlite, o .gpkg, .geojson y .shp para una capa GIS (o PG:... con --tabla "
+                                     "para una tabla de PostGIS)"));
         return 2;
     }
     return 0;
@@ -68,12 +82,16 @@ int exportar(const QStringList &argumentos)
 
 const RegistroOrden registro({QStringLiteral("exportar"),
                               QStringLiteral("exportar PROYECTO.qln DESTINO [--hoja H] [--tabla T] [--sustituir-tabla] "
-                                             "[--x COL --y COL]"),
+                                             "[--x COL --y COL] [--separador C] [--codificacion CP]"),
                               QStringLiteral("Exporta temporal1 a DESTINO: .xlsx (hoja H), .dbf (dBase IV), .sqlite "
                                              "(tabla T; una base existente conserva sus otras tablas, y la tabla T solo "
                                              "se sustituye con --sustituir-tabla), o sus registros con coordenadas X e Y "
                                              "(por defecto las de la página de coordenadas, o Coord_X y Coord_Y) a una "
-                                             "capa de puntos .gpkg, .geojson o .shp en el sistema de referencia del INI."),
+                                             "capa de puntos .gpkg, .geojson o .shp en el sistema de referencia del INI, "
+                                             "o a la tabla T de una base PostGIS con DESTINO \"PG:dbname=... host=... "
+                                             "port=...\" (la contraseña, en PGPASSWORD o ~/.pgpass). Un .csv lleva "
+                                             "UTF-8 con BOM y ; (o , fuera de un sistema en español) salvo "
+                                             "--codificacion y --separador."),
                               exportar});
 
 } // namespace

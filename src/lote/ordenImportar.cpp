@@ -44,14 +44,23 @@ DescripcionOrigen describirOrigen(const QString &origen, const Opciones &op)
         d.hoja = op.valor(QStringLiteral("--hoja"));
         if (d.hoja.isEmpty())
             d.hoja = hojaPropuesta(listarHojas(origen));
+    } else if (ext == QLatin1String("csv") || ext == QLatin1String("tsv") || ext == QLatin1String("txt")) {
+        d.tipo = TipoOrigen::Csv;
+        // Lo que no se indica se deduce del fichero.
+        d.csv = detectarFormatoCsv(origen);
+        if (op.tiene(QStringLiteral("--separador")))
+            d.csv.separador = separadorCsvDeTexto(op.valor(QStringLiteral("--separador")));
+        d.csv.codificacion = op.valor(QStringLiteral("--codificacion"), d.csv.codificacion);
+        if (op.tiene(QStringLiteral("--sin-cabecera")))
+            d.csv.cabecera = false;
     } else if (ext == QLatin1String("mdb") || ext == QLatin1String("accdb")) {
         d.tipo = TipoOrigen::Access;
         if (d.tabla.isEmpty())
             throw ErrorQuelon(QStringLiteral("Un origen Access necesita la opción --tabla. Tablas de %1: %2")
                                   .arg(origen, listarTablasAccess(origen).join(QLatin1String(", "))));
     } else {
-        throw ErrorQuelon(QStringLiteral("No se reconoce el origen %1: debe ser .dbf, .xls, .xlsx, .ods, .mdb, .accdb "
-                                         "u odbc:CADENA")
+        throw ErrorQuelon(QStringLiteral("No se reconoce el origen %1: debe ser .dbf, .xls, .xlsx, .ods, .csv, .tsv, "
+                                         ".txt, .mdb, .accdb u odbc:CADENA")
                               .arg(origen));
     }
     return d;
@@ -61,11 +70,12 @@ int importar(const QStringList &argumentos)
 {
     const Opciones op(argumentos,
                       {QStringLiteral("--hoja"), QStringLiteral("--tabla"), QStringLiteral("--codificacion"),
-                       QStringLiteral("--password-entorno")},
-                      {QStringLiteral("--mostrar-sentencia")});
+                       QStringLiteral("--password-entorno"), QStringLiteral("--separador")},
+                      {QStringLiteral("--mostrar-sentencia"), QStringLiteral("--sin-cabecera")});
     if (!op.valido() || op.posicionales().size() != 2) {
         escribirError(op.valido() ? QStringLiteral("Uso: quelon-lote importar ORIGEN PROYECTO.qln [--hoja H] [--tabla T] "
-                                                   "[--codificacion CP] [--password-entorno VARIABLE]")
+                                                   "[--codificacion CP] [--password-entorno VARIABLE] [--separador C] "
+                                                   "[--sin-cabecera]")
                                   : op.error());
         return 2;
     }
@@ -82,11 +92,15 @@ int importar(const QStringList &argumentos)
 
 const RegistroOrden registro({QStringLiteral("importar"),
                               QStringLiteral("importar ORIGEN PROYECTO.qln [--hoja H] [--tabla T] [--codificacion CP] "
-                                             "[--password-entorno VARIABLE] [--mostrar-sentencia]"),
-                              QStringLiteral("Crea un proyecto nuevo con la tabla de ORIGEN (.dbf, .xls, .xlsx, .ods, .mdb, "
-                                             ".accdb u odbc:CADENA con --tabla; la contraseña ODBC puede ir en una "
-                                             "variable de entorno). Sin --hoja se importa la hoja Hoja1 si el libro "
-                                             "la tiene, si no la primera."),
+                                             "[--password-entorno VARIABLE] [--separador C] [--sin-cabecera] "
+                                             "[--mostrar-sentencia]"),
+                              QStringLiteral("Crea un proyecto nuevo con la tabla de ORIGEN (.dbf, .xls, .xlsx, .ods, .csv, "
+                                             ".tsv, .txt, .mdb, .accdb u odbc:CADENA con --tabla; la contraseña ODBC "
+                                             "puede ir en una variable de entorno). Sin --hoja se importa la hoja Hoja1 "
+                                             "si el libro la tiene, si no la primera. De un texto delimitado se deducen "
+                                             "el separador (--separador ; , tab |), la codificación (--codificacion "
+                                             "UTF-8, CP1252...) y si la primera fila da los nombres (--sin-cabecera si "
+                                             "no)."),
                               importar});
 
 } // namespace

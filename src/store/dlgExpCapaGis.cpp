@@ -9,6 +9,7 @@
 #include "store/exportarCapaGis.h"
 #include "store/utilQuelon.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -25,7 +26,8 @@ const QList<std::pair<FormatoCapaGis, QString>> &formatos()
     static const QList<std::pair<FormatoCapaGis, QString>> f{
         {FormatoCapaGis::GeoPackage, QStringLiteral("GeoPackage (.gpkg)")},
         {FormatoCapaGis::GeoJson, QStringLiteral("GeoJSON (.geojson)")},
-        {FormatoCapaGis::Shapefile, QStringLiteral("Shapefile (.shp)")}};
+        {FormatoCapaGis::Shapefile, QStringLiteral("Shapefile (.shp)")},
+        {FormatoCapaGis::PostGis, QStringLiteral("Tabla de PostGIS (PG:dbname=... host=... port=... user=...)")}};
     return f;
 }
 
@@ -39,7 +41,7 @@ QComboBox *selectorColumna(QWidget *padre, const char *nombre)
 
 // Lo elegido la vez anterior: el diálogo se crea en cada exportación.
 struct UltimaExportacion {
-    QString archivo, x, y;
+    QString archivo, x, y, tabla;
 };
 UltimaExportacion &ultima()
 {
@@ -65,6 +67,12 @@ TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(p
     for (const auto &[formato, texto] : formatos())
         cbFormato_->addItem(texto, extensionCapaGis(formato));
     form->addRow(QStringLiteral("Formato :"), cbFormato_);
+    edTabla_ = new QLineEdit(this);
+    edTabla_->setObjectName(QStringLiteral("EdTablaPostGis"));
+    form->addRow(QStringLiteral("Tabla PostGIS :"), edTabla_);
+    chSustituir_ = new QCheckBox(QStringLiteral("Sustituir la tabla si ya existe"), this);
+    chSustituir_->setObjectName(QStringLiteral("ChSustituirTabla"));
+    form->addRow(chSustituir_);
     cbX_ = selectorColumna(this, "CbCoordX");
     form->addRow(QStringLiteral("Coordenada X :"), cbX_);
     cbY_ = selectorColumna(this, "CbCoordY");
@@ -73,7 +81,8 @@ TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(p
 
     auto *nota = new QLabel(QStringLiteral("Se escriben como puntos los registros con coordenada X e Y (ni vacías ni cero), "
                                            "con todas sus columnas salvo las internas del programa. Sistema de "
-                                           "referencia, el del fichero INI: %1.")
+                                           "referencia, el del fichero INI: %1. La contraseña de PostGIS se "
+                                           "toma de la variable PGPASSWORD o del fichero ~/.pgpass.")
                                 .arg(nombreSistemaCapaGis(etrs89)),
                             this);
     nota->setObjectName(QStringLiteral("LbNota"));
@@ -84,6 +93,7 @@ TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(p
 
     connect(cbFormato_, &QComboBox::activated, this, &TDlgExportaCapaGis::alCambiarFormato);
     connect(edArchivo_, &QLineEdit::editingFinished, this, &TDlgExportaCapaGis::alCambiarArchivo);
+    alCambiarArchivo();
 }
 
 void TDlgExportaCapaGis::fijarColumnas(const QStringList &columnas, const QString &x, const QString &y)
@@ -103,7 +113,24 @@ void TDlgExportaCapaGis::fijarArchivo(const QString &archivo)
 
 QString TDlgExportaCapaGis::archivo() const
 {
+    if (formatoCapaGis(edArchivo_->text()) == FormatoCapaGis::PostGis)
+        return edArchivo_->text().trimmed();
     return rutaConExtension(edArchivo_->text(), cbFormato_->currentData().toString());
+}
+
+void TDlgExportaCapaGis::fijarTabla(const QString &tabla)
+{
+    edTabla_->setText(tabla);
+}
+
+QString TDlgExportaCapaGis::tabla() const
+{
+    return edTabla_->text().trimmed();
+}
+
+bool TDlgExportaCapaGis::sustituirTabla() const
+{
+    return chSustituir_->isChecked();
 }
 
 QString TDlgExportaCapaGis::columnaX() const
@@ -121,16 +148,28 @@ void TDlgExportaCapaGis::alCambiarArchivo()
 {
     if (const auto formato = formatoCapaGis(edArchivo_->text()))
         cbFormato_->setCurrentIndex(cbFormato_->findData(extensionCapaGis(*formato)));
+    const bool enBase = cbFormato_->currentData().toString().isEmpty();
+    edTabla_->setEnabled(enBase);
+    chSustituir_->setEnabled(enBase);
 }
 
 void TDlgExportaCapaGis::alCambiarFormato()
 {
     const QString texto = edArchivo_->text().trimmed();
-    if (texto.isEmpty() || !formatoCapaGis(texto))
-        return;
-    const QFileInfo fi(texto);
-    const QString carpeta = texto.contains(QLatin1Char('/')) ? fi.path() + QLatin1Char('/') : QString();
-    edArchivo_->setText(carpeta + fi.completeBaseName() + QLatin1Char('.') + cbFormato_->currentData().toString());
+    const QString extension = cbFormato_->currentData().toString();
+    const bool eraBase = formatoCapaGis(texto) == FormatoCapaGis::PostGis;
+    // Entre un fichero y una conexión no hay nada que conservar.
+    if (extension.isEmpty()) {
+        if (!eraBase)
+            edArchivo_->setText(QStringLiteral("PG:dbname= host=localhost port=5432 user="));
+    } else if (eraBase) {
+        edArchivo_->clear();
+    } else if (!texto.isEmpty() && formatoCapaGis(texto)) {
+        const QFileInfo fi(texto);
+        const QString carpeta = texto.contains(QLatin1Char('/')) ? fi.path() + QLatin1Char('/') : QString();
+        edArchivo_->setText(carpeta + fi.completeBaseName() + QLatin1Char('.') + extension);
+    }
+    alCambiarArchivo();
 }
 
 void TDlgExportaCapaGis::accept()
@@ -142,6 +181,10 @@ void TDlgExportaCapaGis::accept()
     if (!formatoCapaGis(archivo())) {
         CuadroMensaje::informar(this, QStringLiteral("El formato de la capa sale de la extensión del fichero: "
                                                      ".gpkg, .geojson o .shp"));
+        return;
+    }
+    if (formatoCapaGis(archivo()) == FormatoCapaGis::PostGis && tabla().isEmpty()) {
+        CuadroMensaje::informar(this, QStringLiteral("Debe escribir el nombre de la tabla de PostGIS"));
         return;
     }
     if (columnaX().isEmpty() || columnaY().isEmpty()) {
@@ -166,10 +209,13 @@ void exportarCapaGisConDialogo(QWidget *padre)
     const auto tiene = [&columnas](const QString &c) { return columnas.contains(c, Qt::CaseInsensitive); };
     dialogo.fijarColumnas(columnas, tiene(u.x) ? u.x : x, tiene(u.y) ? u.y : y);
     dialogo.fijarArchivo(u.archivo);
+    dialogo.fijarTabla(u.tabla);
     if (dialogo.exec() != QDialog::Accepted)
         return;
-    u = {dialogo.archivo(), dialogo.columnaX(), dialogo.columnaY()};
+    u = {dialogo.archivo(), dialogo.columnaX(), dialogo.columnaY(), dialogo.tabla()};
     OpcionesCapaGis opciones;
+    opciones.capa = u.tabla;
+    opciones.sustituirCapa = dialogo.sustituirTabla();
     opciones.columnaX = u.x;
     opciones.columnaY = u.y;
     opciones.etrs89 = etrs89;

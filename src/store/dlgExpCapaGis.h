@@ -1,10 +1,12 @@
 #pragma once
 
 // Diálogo de la exportación a capa GIS: fichero y formato (GeoPackage,
-// GeoJSON o shapefile) y las columnas con las coordenadas X e Y.
+// GeoJSON o shapefile) o conexión y tabla de PostGIS, y las columnas con las
+// coordenadas X e Y.
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
@@ -19,10 +21,14 @@ public:
     // Columnas que se ofrecen para X e Y, con las propuestas ya elegidas si están.
     void fijarColumnas(const QStringList &columnas, const QString &x, const QString &y);
     void fijarArchivo(const QString &archivo);
+    void fijarTabla(const QString &tabla);
     // El fichero con la extensión del formato elegido si no lleva ninguna.
     QString archivo() const;
     QString columnaX() const;
     QString columnaY() const;
+    // PostGIS: la tabla que se crea y si se sustituye una que ya exista.
+    QString tabla() const;
+    bool sustituirTabla() const;
 
     void accept() override;
 
@@ -34,6 +40,8 @@ private:
     QComboBox *cbFormato_ = nullptr;
     QComboBox *cbX_ = nullptr;
     QComboBox *cbY_ = nullptr;
+    QLineEdit *edTabla_ = nullptr;
+    QCheckBox *chSustituir_ = nullptr;
 };
 
 // La orden "Exportación a capa GIS ..." sobre el proyecto abierto: pide el

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -179,13 +180,14 @@ QString nombreLibre(const QString &base, const QStringList &ocupados)
 class EscritorCapa {
 public:
     EscritorCapa(const QString &ruta, FormatoCapaGis formato, bool etrs89, const QList<Campo> &campos,
-                 const QStringList &columnas)
-        : campos_(campos)
+                 const QStringList &columnas, const QString &capa, bool sustituir = false)
+        : campos_(campos), porPartes_(formato != FormatoCapaGis::PostGis)
     {
         static std::once_flag registro;
         std::call_once(registro, [] { GDALAllRegister(); });
         const char *controlador = formato == FormatoCapaGis::GeoPackage ? "GPKG"
                                   : formato == FormatoCapaGis::GeoJson  ? "GeoJSON"
+                                  : formato == FormatoCapaGis::PostGis  ? "PostgreSQL"
                                                                         : "ESRI Shapefile";
         GDALDriverH driver = GDALGetDriverByName(controlador);
         if (!driver)
@@ -196,7 +198,17 @@ public:
         OSRSetAxisMappingStrategy(sistema.get(), OAMS_TRADITIONAL_GIS_ORDER);
 
         const QByteArray rutaUtf8 = ruta.toUtf8();
-        dataset_.reset(GDALCreate(driver, rutaUtf8.constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        if (formato == FormatoCapaGis::PostGis) {
+            // Una base existente: se abre para escribir y la tabla entera va
+            // en una transacción, así un fallo no deja media tabla.
+            const char *const controladores[] = {controlador, nullptr};
+            dataset_.reset(GDALOpenEx(rutaUtf8.constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, controladores, nullptr, nullptr));
+            if (!dataset_)
+                mensajes_.lanzar(QStringLiteral("No se puede conectar con la base PostGIS"));
+            transaccion_ = GDALDatasetStartTransaction(dataset_.get(), FALSE) == OGRERR_NONE;
+        } else {
+            dataset_.reset(GDALCreate(driver, rutaUtf8.constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        }
         if (!dataset_)
             mensajes_.lanzar(QStringLiteral("No se puede crear la capa %1").arg(ruta));
 
@@ -207,18 +219,34 @@ public:
                         "GEOMETRY_NAME=" + nombreLibre(QStringLiteral("geom"), columnas).toUtf8()};
         else if (formato == FormatoCapaGis::Shapefile)
             opciones = {"ENCODING=UTF-8"};
+        else if (formato == FormatoCapaGis::PostGis)
+            opciones = {"FID=" + nombreLibre(QStringLiteral("fid"), columnas).toUtf8(),
+                        "GEOMETRY_NAME=" + nombreLibre(QStringLiteral("geom"), columnas).toUtf8(),
+                        sustituir ? QByteArray("OVERWRITE=YES") : QByteArray("OVERWRITE=NO")};
         std::vector<char *> punteros;
         for (QByteArray &o : opciones)
             punteros.push_back(o.data());
         punteros.push_back(nullptr);
-        const QByteArray nombreCapa = QFileInfo(ruta).completeBaseName().toUtf8();
+        const QByteArray nombreCapa = capa.toUtf8();
+        if (formato == FormatoCapaGis::PostGis && !sustituir && GDALDatasetGetLayerByName(dataset_.get(), nombreCapa.constData()))
+            throw ErrorQuelon(QStringLiteral("La base PostGIS ya tiene una tabla %1: no se ha escrito nada.").arg(capa));
         capa_ = GDALDatasetCreateLayer(dataset_.get(), nombreCapa.constData(), sistema.get(), wkbPoint, punteros.data());
         if (!capa_)
-            mensajes_.lanzar(QStringLiteral("No se puede crear la capa %1").arg(ruta));
+            mensajes_.lanzar(QStringLiteral("No se puede crear la capa %1").arg(capa));
         for (const Campo &c : campos_)
             crearCampo(c);
-        transaccion_ = GDALDatasetStartTransaction(dataset_.get(), FALSE) == OGRERR_NONE;
+        if (!transaccion_)
+            transaccion_ = GDALDatasetStartTransaction(dataset_.get(), FALSE) == OGRERR_NONE;
     }
+
+    // Lo que no se confirmó se deshace: una base no se queda con media tabla.
+    ~EscritorCapa()
+    {
+        if (transaccion_ && dataset_)
+            GDALDatasetRollbackTransaction(dataset_.get());
+    }
+    EscritorCapa(const EscritorCapa &) = delete;
+    EscritorCapa &operator=(const EscritorCapa &) = delete;
 
     void escribir(const LecturaTabla &fila, double x, double y)
     {
@@ -230,7 +258,7 @@ public:
         OGR_F_SetGeometryDirectly(entidad.get(), punto);
         if (OGR_L_CreateFeature(capa_, entidad.get()) != OGRERR_NONE)
             mensajes_.lanzar(QStringLiteral("No se puede escribir el registro %1 en la capa").arg(escritos_ + 1));
-        if (++escritos_ % registrosPorTransaccion == 0 && transaccion_) {
+        if (++escritos_ % registrosPorTransaccion == 0 && transaccion_ && porPartes_) {
             confirmar();
             transaccion_ = GDALDatasetStartTransaction(dataset_.get(), FALSE) == OGRERR_NONE;
         }
@@ -292,6 +320,7 @@ private:
 
     MensajesGdal mensajes_;
     QList<Campo> campos_;
+    bool porPartes_;   // confirmar cada tanto; en una base, todo de una vez
     Dataset dataset_;
     OGRLayerH capa_ = nullptr;
     bool transaccion_ = false;
@@ -316,10 +345,24 @@ void comprobarCapaEscrita(const QString &ruta, qint64 esperados)
                                        "no se ha sustituido ningún fichero"));
 }
 
+// La contraseña nunca va en la conexión (quedaría en la línea de órdenes,
+// en el historial y en los mensajes): libpq la toma de PGPASSWORD o de ~/.pgpass.
+void comprobarConexionPostGis(const QString &conexion, const QString &tabla)
+{
+    static const QRegularExpression password(QStringLiteral("(^|[\\s:])password\\s*="), QRegularExpression::CaseInsensitiveOption);
+    if (password.match(conexion).hasMatch())
+        throw ErrorQuelon(QStringLiteral("La contraseña de PostgreSQL no va en la conexión: póngala en la variable de "
+                                         "entorno PGPASSWORD o en el fichero ~/.pgpass."));
+    if (tabla.trimmed().isEmpty())
+        throw ErrorQuelon(QStringLiteral("Falta el nombre de la tabla de PostGIS que se va a crear"));
+}
+
 } // namespace
 
 std::optional<FormatoCapaGis> formatoCapaGis(const QString &ruta)
 {
+    if (ruta.trimmed().startsWith(QLatin1String("PG:"), Qt::CaseInsensitive))
+        return FormatoCapaGis::PostGis;
     const QString ext = QFileInfo(ruta.trimmed()).suffix().toLower();
     if (ext == QLatin1String("gpkg"))
         return FormatoCapaGis::GeoPackage;
@@ -335,6 +378,7 @@ QString extensionCapaGis(FormatoCapaGis formato)
     switch (formato) {
     case FormatoCapaGis::GeoPackage: return QStringLiteral("gpkg");
     case FormatoCapaGis::GeoJson: return QStringLiteral("geojson");
+    case FormatoCapaGis::PostGis: return {};
     case FormatoCapaGis::Shapefile: break;
     }
     return QStringLiteral("shp");
@@ -363,11 +407,15 @@ std::pair<QString, QString> columnasCoordenadasGuardadas(TDataQuelon &datos)
 
 ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, const OpcionesCapaGis &opciones)
 {
-    const QString archivo = QFileInfo(archivoPedido.trimmed()).absoluteFilePath();
-    const std::optional<FormatoCapaGis> formato = formatoCapaGis(archivo);
+    const std::optional<FormatoCapaGis> formato = formatoCapaGis(archivoPedido);
     if (!formato)
         throw ErrorQuelon(QStringLiteral("El formato de la capa sale de la extensión del fichero: .gpkg, .geojson o .shp"));
-    comprobarDestinoExportacion(motor, archivo);
+    const bool enBase = *formato == FormatoCapaGis::PostGis;
+    const QString archivo = enBase ? archivoPedido.trimmed() : QFileInfo(archivoPedido.trimmed()).absoluteFilePath();
+    if (enBase)
+        comprobarConexionPostGis(archivo, opciones.capa);
+    else
+        comprobarDestinoExportacion(motor, archivo);
     comprobarTablaExportable(motor, opciones.tabla);
     EsperaVisible espera(textoEspera);
 
@@ -429,10 +477,7 @@ ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, c
                                   .arg(c.bytes)
                                   .arg(anchoMaximoShape));
 
-    // Se escribe aparte y solo sustituye al destino si todo va bien.
-    FicheroDestino destino(archivo);
-    {
-        EscritorCapa capa(destino.temporal(), *formato, opciones.etrs89, campos, columnas);
+    const auto escribirPuntos = [&](EscritorCapa &capa) {
         LecturaTabla fila(motor, opciones.tabla, lectura);
         qint64 escritos = 0;
         while (fila.siguiente()) {
@@ -444,13 +489,25 @@ ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, c
                 interfaz().mostrarProcesando(true, QStringLiteral("%1 (%2)").arg(textoEspera).arg(escritos));
         }
         capa.terminar();
+    };
+    if (enBase) {
+        EscritorCapa capa(archivo, *formato, opciones.etrs89, campos, columnas, opciones.capa, opciones.sustituirCapa);
+        escribirPuntos(capa);
+    } else {
+        // Se escribe aparte y solo sustituye al destino si todo va bien.
+        FicheroDestino destino(archivo);
+        {
+            EscritorCapa capa(destino.temporal(), *formato, opciones.etrs89, campos, columnas,
+                              QFileInfo(archivo).completeBaseName());
+            escribirPuntos(capa);
+        }
+        comprobarCapaEscrita(destino.temporal(), resultado.puntos);
+        // Los índices espaciales de un shapefile anterior ya no valdrían.
+        if (*formato == FormatoCapaGis::Shapefile)
+            destino.colocar({QStringLiteral("cpg"), QStringLiteral("qix"), QStringLiteral("sbn"), QStringLiteral("sbx")});
+        else
+            destino.colocar();
     }
-    comprobarCapaEscrita(destino.temporal(), resultado.puntos);
-    // Los índices espaciales de un shapefile anterior ya no valdrían.
-    if (*formato == FormatoCapaGis::Shapefile)
-        destino.colocar({QStringLiteral("cpg"), QStringLiteral("qix"), QStringLiteral("sbn"), QStringLiteral("sbx")});
-    else
-        destino.colocar();
     espera.cerrar();
     for (const QString &a : std::as_const(avisos))
         interfaz().mostrarMensaje(a);

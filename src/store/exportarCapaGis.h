@@ -2,7 +2,7 @@
 
 // Capa de puntos para los programas GIS: los registros de temporal1 que
 // tienen coordenadas, con todas las columnas del usuario, en GeoPackage,
-// GeoJSON o shapefile, escrita con GDAL. El sistema de referencia es el del
+// GeoJSON o shapefile, o como tabla de una base PostGIS, escrita con GDAL. El sistema de referencia es el del
 // INI: las coordenadas que devuelve el servicio vienen en ese sistema.
 
 #include <QString>
@@ -15,9 +15,10 @@ namespace quelon {
 class MotorBD;
 class TDataQuelon;
 
-enum class FormatoCapaGis { GeoPackage, GeoJson, Shapefile };
+enum class FormatoCapaGis { GeoPackage, GeoJson, Shapefile, PostGis };
 
-// Formato según la extensión (.gpkg, .geojson o .json, .shp); nada si no es ninguna.
+// Formato según la extensión (.gpkg, .geojson o .json, .shp) o PostGIS si la
+// ruta es una conexión "PG:dbname=... host=... port=..."; nada si no es ninguno.
 std::optional<FormatoCapaGis> formatoCapaGis(const QString &ruta);
 QString extensionCapaGis(FormatoCapaGis formato);   // sin punto
 
@@ -26,6 +27,10 @@ struct OpcionesCapaGis {
     QString columnaY = QStringLiteral("Coord_Y");
     bool etrs89 = true;   // ETRS89 / UTM 30N; si no, ED50 / UTM 30N
     QString tabla = QStringLiteral("temporal1");
+    // PostGIS: la tabla que se crea; con sustituirCapa se borra antes una
+    // que ya exista (si no, se rechaza).
+    QString capa;
+    bool sustituirCapa = false;
 };
 
 struct ResultadoCapaGis {
@@ -42,8 +47,9 @@ QString nombreSistemaCapaGis(bool etrs89);
 std::pair<QString, QString> columnasCoordenadasGuardadas(TDataQuelon &datos);
 
 // Escribe la capa (un fichero existente se sustituye; si algo falla no queda
-// nada a medias) con las columnas que se exportan (seExportaColumna); en un
-// shapefile, con los nombres de campo de dBase (nombresCamposDbase). Muestra "Exportación finalizada" con las cuentas y las
+// nada a medias; en PostGIS todo va en una transacción) con las columnas que
+// se exportan (seExportaColumna); en un shapefile, con los nombres de campo de
+// dBase (nombresCamposDbase). Muestra "Exportación finalizada" con las cuentas y las
 // devuelve. Lanza ErrorQuelon con el motivo en español.
 ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivo, const OpcionesCapaGis &opciones);
 

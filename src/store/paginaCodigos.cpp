@@ -159,4 +159,10 @@ QString paginaDeCpg(const QString &contenido)
     return {};
 }
 
+bool esCodificacionUtf8(const QString &nombre)
+{
+    const QString c = nombre.trimmed();
+    return c.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 || c.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace quelon

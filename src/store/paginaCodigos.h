@@ -36,6 +36,9 @@ private:
     void *iconv_ = nullptr;   // solo para las de varios bytes
 };
 
+// "UTF-8" o "utf8": los textos no necesitan conversión de página.
+bool esCodificacionUtf8(const QString &nombre);
+
 // Página de códigos de un byte LDID de la cabecera dBase (0 o desconocido: vacío).
 QString paginaDeLdid(int ldid);
 // Página de códigos del contenido de un fichero .cpg ("1252", "UTF-8",

@@ -31,7 +31,9 @@
 #include <QRadioButton>
 #include <QSqlQueryModel>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -207,6 +209,54 @@ private Q_SLOTS:
                  (QStringList{"Debe especificar un archivo Access para continuar",
                               "Debe especificar una tabla Access para continuar"}));
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 3);   // el fallo al abrir, explicado
+    }
+
+    // Página CSV: al elegir el fichero se deducen separador, codificación y
+    // cabecera y se ven sus primeras filas; cambiar una opción cambia la
+    // vista; un fichero que no se puede leer se explica y deja en la página.
+    void paginaCsv()
+    {
+        TFormFuenteDatos d;
+        d.show();
+        hijo<QLineEdit>(&d, "EdAbrir")->setText(dir.filePath("texto.qln"));
+        hijo<QRadioButton>(&d, "rbTipoCsv")->setChecked(true);
+        capturar(&d, "FFuenteDatos_Tipo");
+        hijo<QPushButton>(&d, "btSigTipo")->click();
+        QCOMPARE(paginaActual(&d), QString("Configuración CSV"));
+        hijo<QPushButton>(&d, "btSigCsv")->click();
+        DialogoFichero::fijarSiguienteRespuesta(prueba::datoPrueba("importacion/muestra_ogr2ogr.csv"));
+        hijo<QToolButton>(&d, "BtAbrirCsv")->click();
+        QCOMPARE(DialogoFichero::filtrosPedidos().last(), QString("Texto delimitado (*.csv *.tsv *.txt)"));
+        QCOMPARE(hijo<QComboBox>(&d, "CbSeparador")->currentText(), QString(";"));
+        QCOMPARE(hijo<QComboBox>(&d, "CbCodificacionCsv")->currentText(), QString("UTF-8"));
+        auto *cabecera = hijo<QCheckBox>(&d, "ChCabecera");
+        QVERIFY(cabecera->isChecked());
+        auto *vista = hijo<QTableWidget>(&d, "TbVistaCsv");
+        QCOMPARE(vista->columnCount(), 6);
+        QCOMPARE(vista->rowCount(), 5);
+        QCOMPARE(vista->horizontalHeaderItem(2)->text(), QString("MUNICIPIO"));
+        QCOMPARE(vista->item(0, 2)->text(), QString("Alcalá de Henares"));
+        capturar(&d, "FFuenteDatos_CSV");
+
+        cabecera->setChecked(false);
+        QCOMPARE(vista->horizontalHeaderItem(2)->text(), QString("F3"));
+        QCOMPARE(vista->rowCount(), 6);
+        // Sin comillas, la coma de "Plaza de España, ..." parte esa fila en dos.
+        hijo<QComboBox>(&d, "CbSeparador")->setCurrentText(",");
+        hijo<QComboBox>(&d, "CbComillas")->setCurrentText("(ninguna)");
+        QCOMPARE(vista->columnCount(), 2);
+        hijo<QPushButton>(&d, "btSigCsv")->click();
+        QCOMPARE(paginaActual(&d), QString("Configuración CSV"));
+        QVERIFY2(CuadroMensaje::textosMostrados().last().contains("la línea 4 tiene 2 campos y la línea 1 tiene 1"),
+                 qPrintable(CuadroMensaje::textosMostrados().last()));
+
+        hijo<QComboBox>(&d, "CbSeparador")->setCurrentText(";");
+        hijo<QComboBox>(&d, "CbComillas")->setCurrentText("\"");
+        cabecera->setChecked(true);
+        hijo<QPushButton>(&d, "btSigCsv")->click();
+        QCOMPARE(paginaActual(&d), QString("Final"));
+        QVERIFY2(d.sentencia().contains("[SUPERFICIE] DOUBLE"), qPrintable(d.sentencia()));
+        QCOMPARE(CuadroMensaje::textosMostrados().first(), QString("Debe especificar un archivo CSV para continuar"));
     }
 
     // Un libro sin "Hoja1" (como el de demostración): al escribir su nombre

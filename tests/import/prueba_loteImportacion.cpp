@@ -128,6 +128,36 @@ private Q_SLOTS:
         QCOMPARE(s.estado, 2);
         QVERIFY(s.errores.contains("Uso: quelon-lote importar"));
     }
+    // Un CSV con sus opciones: lo que no se dice se deduce; la exportación
+    // lleva el separador y la codificación pedidos, y se vuelve a importar.
+    void csvConSusOpciones()
+    {
+        QFile csv(dir.filePath("sin_nombres.txt"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("Pe\xf1\x61lara|1\nMayor|2\n");   // CP1252, sin fila de nombres
+        csv.close();
+        Salida s = lote({"importar", csv.fileName(), "texto.qln", "--separador", "|", "--codificacion", "CP1252",
+                         "--sin-cabecera", "--mostrar-sentencia"});
+        QVERIFY2(s.estado == 0, qPrintable(s.salida + s.errores));
+        QVERIFY2(s.salida.contains("CREATE TABLE temporal1 ([F1] TEXT(255) COLLATE NOCASE,[F2] INTEGER)"), qPrintable(s.salida));
+        QVERIFY(s.salida.contains("2 registros importados"));
+
+        s = lote({"exportar", "texto.qln", "salida.csv", "--separador", "tab", "--codificacion", "CP1252"});
+        QVERIFY2(s.estado == 0, qPrintable(s.salida + s.errores));
+        QFile salida(dir.filePath("salida.csv"));
+        QVERIFY(salida.open(QIODevice::ReadOnly));
+        QCOMPARE(salida.readAll(), QByteArray("\"F1\"\t\"F2\"\r\n\"Pe\xf1\x61lara\"\t1\r\n\"Mayor\"\t2\r\n"));
+
+        s = lote({"importar", "salida.csv", "otra.qln"});
+        QVERIFY2(s.estado == 0, qPrintable(s.salida + s.errores));
+        s = lote({"info", "otra.qln"});
+        QVERIFY2(s.salida.contains("  F1 TEXT(255)\n  F2 INTEGER\n"), qPrintable(s.salida));
+
+        s = lote({"importar", csv.fileName(), "mal.qln", "--separador", "ab"});
+        QCOMPARE(s.estado, 1);
+        QVERIFY2(s.errores.contains("El separador \"ab\" no vale") || s.salida.contains("El separador \"ab\" no vale"),
+                 qPrintable(s.salida + s.errores));
+    }
 };
 
 QTEST_GUILESS_MAIN(PruebaLoteImportacion)

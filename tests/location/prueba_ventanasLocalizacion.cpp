@@ -167,6 +167,33 @@ private Q_SLOTS:
         v.accion("MnExportarCapaGis")->trigger();
         QCOMPARE(puntosEn(dir.filePath("menu.gpkg")), conCoordenadas);
     }
+
+    // PostGIS en el diálogo: una conexión en vez de un fichero y la tabla,
+    // obligatoria; volver a un fichero no arrastra la conexión.
+    void dialogoCapaGisConPostGis()
+    {
+        TDlgExportaCapaGis d(true);
+        d.fijarColumnas({"Coord_X", "Coord_Y"}, "Coord_X", "Coord_Y");
+        auto *formato = hijo<QComboBox>(&d, "CbFormato");
+        auto *archivo = hijo<QLineEdit>(&d, "EdArchivo");
+        auto *tabla = hijo<QLineEdit>(&d, "EdTablaPostGis");
+        QVERIFY(!tabla->isEnabled());
+        formato->setCurrentIndex(3);
+        formato->activated(3);
+        QVERIFY(archivo->text().startsWith("PG:dbname="));
+        QVERIFY(tabla->isEnabled());
+        QVERIFY(hijo<QLabel>(&d, "LbNota")->text().contains("PGPASSWORD"));
+        capturar(&d, "DlgExportaCapaGis_PostGis");
+        hijo<QPushButton>(&d, "BtAceptar")->click();
+        QCOMPARE(CuadroMensaje::textosMostrados().last(), QString("Debe escribir el nombre de la tabla de PostGIS"));
+        tabla->setText("puntos");
+        QCOMPARE(d.archivo(), archivo->text().trimmed());
+        QCOMPARE(d.tabla(), QString("puntos"));
+        formato->setCurrentIndex(0);
+        formato->activated(0);
+        QVERIFY(archivo->text().isEmpty());
+        QVERIFY(!tabla->isEnabled());
+    }
 };
 
 QTEST_MAIN(PruebaVentanasLocalizacion)
