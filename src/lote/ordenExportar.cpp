@@ -8,6 +8,7 @@
 #include "base/errorQuelon.h"
 #include "store/exportar.h"
 #include "store/exportarCapaGis.h"
+#include "store/sistemaCoordenadas.h"
 
 #include <QFileInfo>
 
@@ -45,7 +46,8 @@ int exportar(const QStringList &argumentos)
         const auto [x, y] = columnasCoordenadasGuardadas(TDataQuelon::instancia());
         opciones.columnaX = op.valor(QStringLiteral("--x"), x);
         opciones.columnaY = op.valor(QStringLiteral("--y"), y);
-        opciones.etrs89 = config::sistemaETRS89();
+        // El sistema en que se asignaron; el del INI si no consta.
+        opciones.etrs89 = sistemaCoordenadasDe(motor, opciones.columnaX, opciones.columnaY, config::sistemaETRS89());
         exportarCapaGis(motor, destino, opciones);
     } else if (ext == QLatin1String("xlsx") || ext == QLatin1String("xls"))
         exportarExcel(motor, destino, op.valor(QStringLiteral("--hoja")));
@@ -70,7 +72,7 @@ const RegistroOrden registro({QStringLiteral("exportar"),
                                              "(tabla T; una base existente conserva sus otras tablas, y la tabla T solo "
                                              "se sustituye con --sustituir-tabla), o sus registros con coordenadas X e Y "
                                              "(por defecto las de la página de coordenadas, o Coord_X y Coord_Y) a una "
-                                             "capa de puntos .gpkg, .geojson o .shp en el sistema de referencia del INI."),
+                                             "capa de puntos .gpkg, .geojson o .shp en el sistema de referencia en que se asignaron (el del INI si no consta)."),
                               exportar});
 
 } // namespace

@@ -6,19 +6,19 @@
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
 #include "procesos/descripcionProceso.h"
+#include "procesos/validarColumnas.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace quelon::lote {
 
 namespace {
 
 // Parámetros del proceso: los de las opciones si se da alguna; si no, los
-// guardados en el proyecto por las ventanas.
+// guardados en el proyecto (por las ventanas o por la orden anterior), con
+// las entradas vacías propuestas como en las ventanas.
 std::unique_ptr<ParametrosProceso> parametrosDeLaOrden(const DescripcionProceso &d, const Opciones &op,
                                                         TDataQuelon &datos)
 {
@@ -31,7 +31,13 @@ std::unique_ptr<ParametrosProceso> parametrosDeLaOrden(const DescripcionProceso 
         if (!o.filaOpcion.isEmpty())
             filas.append({o.filaOpcion, QStringLiteral("S"), textoClase(ClaseControl::Casilla)});
     }
-    p->leer(filas.isEmpty() ? leerFilasParametros(datos) : filas);
+    if (!filas.isEmpty()) {
+        p->leer(filas);
+        return p;
+    }
+    const QList<FilaParametro> guardadas = leerFilasParametros(datos);
+    p->leer(guardadas);
+    proponerEntradas(d, *p, guardadas, datos.motor().nombresColumnas(QStringLiteral("temporal1")));
     return p;
 }
 
@@ -69,12 +75,6 @@ void crearColumnasDefecto(const DescripcionProceso &d, TDataQuelon &datos, const
     }
 }
 
-bool esColumnaDefecto(const DescripcionProceso &d, const QString &columna)
-{
-    const QList<ColumnaDefecto> defecto = d.columnasDefecto();
-    return std::any_of(defecto.begin(), defecto.end(), [&](const ColumnaDefecto &c) { return c.nombre.compare(columna, Qt::CaseInsensitive) == 0; });
-}
-
 int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
 {
     QStringList conValor, banderas{QStringLiteral("--crear-columnas")};
@@ -109,12 +109,12 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         escribirError(falta);
         return 2;
     }
-    const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
-    for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(*p)) {
-        if (!existentes.contains(col, Qt::CaseInsensitive) && !(crear && esColumnaDefecto(d, col))) {
-            escribirError(QStringLiteral("No existe la columna %1 en temporal1").arg(col));
-            return 2;
-        }
+    QString problema = problemaColumnas(d, *p, datos.motor().columnas(QStringLiteral("temporal1")), crear);
+    if (problema.isEmpty())
+        problema = d.problemaEjecucion(datos, *p);
+    if (!problema.isEmpty()) {
+        escribirError(problema);
+        return 2;
     }
 
     PeticionTodas peticion;
@@ -129,18 +129,15 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         return 2;
     }
 
-    // Las columnas nuevas y la tabla de trabajo van juntas: si algo falla (un
-    // proyecto dañado), el proyecto queda como estaba.
-    datos.motor().empezarTransaccion();
-    try {
+    // Las columnas nuevas, la tabla de trabajo y las columnas usadas van
+    // juntas: si algo falla (un proyecto dañado), el proyecto queda como
+    // estaba. Guardadas, la siguiente orden y las ventanas parten de ellas.
+    datos.motor().enUnaTransaccion([&] {
         if (crear)
-            crearColumnasDefecto(d, datos, existentes);
+            crearColumnasDefecto(d, datos, datos.motor().nombresColumnas(QStringLiteral("temporal1")));
         d.prepararTablaTrabajo(datos, *p);
-        datos.motor().confirmar();
-    } catch (const ErrorQuelon &) {
-        datos.motor().deshacer();
-        throw;
-    }
+        guardarFilasParametros(datos, p->filas());
+    });
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
     for (const QString &linea : r.cifras)
         escribir(linea);

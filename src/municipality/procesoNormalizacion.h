@@ -10,7 +10,7 @@ struct ParametrosNormalizacion : ParametrosCon<ParametrosNormalizacion> {
     // Forma de la entrada: la dirección en una columna o en varias.
     bool dirUnaColumna = false, dirVariasColumnas = false;
     QString colDireccion;
-    QString colTipoViaEnt, colLitViaEnt, colTipoNumEnt, colNumeroEnt, colOtrosEnt;
+    QString colTipoViaEnt, colLitViaEnt, colTipoNumEnt, colNumeroEnt, colCalificadorEnt, colOtrosEnt;
     QString colTipoViaSal, colLitCalleSal, colTipoNumSal, colNumeroSal, colLitCompletoSal, colOtrosSal,
         colCalificadorSal;
     // Casillas de las salidas, en el orden de sus cuadros.

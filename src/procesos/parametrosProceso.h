@@ -88,6 +88,9 @@ public:
     }
 };
 
+// Valor de la fila de ese nombre (sin distinguir mayúsculas); vacío si no la tiene.
+QString valorFila(const ParametrosProceso &p, const QString &nombre);
+
 // Filas de la tabla parametros del proyecto abierto, en el orden de la tabla
 // (ninguna si no existe la tabla).
 QList<FilaParametro> leerFilasParametros(TDataQuelon &datos);

@@ -7,6 +7,7 @@
 #include "store/dmQuelon.h"
 #include "store/exportar.h"
 #include "store/exportarCapaGis.h"
+#include "store/sistemaCoordenadas.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -72,7 +73,7 @@ TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(p
 
     auto *nota = new QLabel(QStringLiteral("Se escriben como puntos los registros con coordenada X e Y (ni vacías ni cero), "
                                            "con todas sus columnas salvo las internas del programa. Sistema de "
-                                           "referencia, el del fichero INI: %1.")
+                                           "referencia, el de la asignación de las coordenadas: %1.")
                                 .arg(nombreSistemaCapaGis(etrs89)),
                             this);
     nota->setObjectName(QStringLiteral("LbNota"));
@@ -153,8 +154,6 @@ void TDlgExportaCapaGis::accept()
 void exportarCapaGisConDialogo(QWidget *padre)
 {
     TDataQuelon &datos = TDataQuelon::instancia();
-    const bool etrs89 = config::sistemaETRS89();
-    TDlgExportaCapaGis dialogo(etrs89, padre);
     QStringList columnas;
     for (const QString &c : datos.motor().nombresColumnas(QStringLiteral("temporal1")))
         if (!columnaInternaCapaGis(c))
@@ -163,7 +162,13 @@ void exportarCapaGisConDialogo(QWidget *padre)
     const auto [x, y] = columnasCoordenadasGuardadas(datos);
     // Las de la vez anterior si este proyecto las tiene; si no, las de la página de coordenadas.
     const auto tiene = [&columnas](const QString &c) { return columnas.contains(c, Qt::CaseInsensitive); };
-    dialogo.fijarColumnas(columnas, tiene(u.x) ? u.x : x, tiene(u.y) ? u.y : y);
+    const QString propuestaX = tiene(u.x) ? u.x : x, propuestaY = tiene(u.y) ? u.y : y;
+    // Las coordenadas van en el sistema en que se asignaron; el del INI si no consta.
+    const auto sistema = [&](const QString &cx, const QString &cy) {
+        return sistemaCoordenadasDe(datos.motor(), cx, cy, config::sistemaETRS89());
+    };
+    TDlgExportaCapaGis dialogo(sistema(propuestaX, propuestaY), padre);
+    dialogo.fijarColumnas(columnas, propuestaX, propuestaY);
     dialogo.fijarArchivo(u.archivo);
     if (dialogo.exec() != QDialog::Accepted)
         return;
@@ -171,7 +176,7 @@ void exportarCapaGisConDialogo(QWidget *padre)
     OpcionesCapaGis opciones;
     opciones.columnaX = u.x;
     opciones.columnaY = u.y;
-    opciones.etrs89 = etrs89;
+    opciones.etrs89 = sistema(u.x, u.y);
     exportarCapaGis(datos.motor(), u.archivo, opciones);
 }
 

@@ -339,6 +339,8 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
             {metodo.cuadro, "Columna método de codificación obligatoria"},
             {codigo.cuadro, "Columna código de vía obligatoria"}}))
             return;
+        if (!ctx.columnasValidas(automaticas->isChecked()))
+            return;
         // Una columna que no se pudo crear deja su cuadro vacío: los
         // parámetros no deben nombrar columnas que no existen.
         if (automaticas->isChecked() && !crearColumnasDefecto(ctx, salidas))
