@@ -280,13 +280,10 @@ void Asistente::cargarParametros()
     // nunca con lo del proyecto abierto antes.
     for (int i = 0; i < pgSolapas_->count(); ++i)
         desmarcarColumnasDefecto(pgSolapas_->widget(i));
-    const QList<FilaParametro> filas = leerFilasParametros(TDataQuelon::instancia());
-    for (const auto &paginas : procesos_) {
-        const std::unique_ptr<ParametrosProceso> p = proceso(paginas->codigo())->nuevosParametros();
-        p->leer(filas);
-        paginas->aplicar(*p);
-        paginas->leerControles(*param_.de(paginas->codigo()));
-    }
+    param_.reiniciar();
+    param_.leer(leerFilasParametros(TDataQuelon::instancia()));
+    for (const auto &paginas : procesos_)
+        paginas->aplicar(*param_.de(paginas->codigo()));
     repintarRejilla();
 }
 
