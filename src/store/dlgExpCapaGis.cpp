@@ -49,7 +49,8 @@ UltimaExportacion &ultima()
 
 } // namespace
 
-TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(parent)
+TDlgExportaCapaGis::TDlgExportaCapaGis(SistemaDe sistemaDe, QWidget *parent)
+    : QDialog(parent), sistemaDe_(std::move(sistemaDe))
 {
     setObjectName(QStringLiteral("DlgExportaCapaGis"));
     setWindowTitle(QStringLiteral("Exportar a capa GIS"));
@@ -71,19 +72,26 @@ TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(p
     form->addRow(QStringLiteral("Coordenada Y :"), cbY_);
     caja->addLayout(form);
 
-    auto *nota = new QLabel(QStringLiteral("Se escriben como puntos los registros con coordenada X e Y (ni vacías ni cero), "
-                                           "con todas sus columnas salvo las internas del programa. Sistema de "
-                                           "referencia, el de la asignación de las coordenadas: %1.")
-                                .arg(nombreSistemaCapaGis(etrs89)),
-                            this);
-    nota->setObjectName(QStringLiteral("LbNota"));
-    nota->setWordWrap(true);
-    caja->addWidget(nota);
+    nota_ = new QLabel(this);
+    nota_->setObjectName(QStringLiteral("LbNota"));
+    nota_->setWordWrap(true);
+    caja->addWidget(nota_);
+    mostrarSistema();
 
     caja->addWidget(botonesAceptarCancelar(this));
 
     connect(cbFormato_, &QComboBox::activated, this, &TDlgExportaCapaGis::alCambiarFormato);
     connect(edArchivo_, &QLineEdit::editingFinished, this, &TDlgExportaCapaGis::alCambiarArchivo);
+    for (QComboBox *columna : {cbX_, cbY_})
+        connect(columna, &QComboBox::currentTextChanged, this, &TDlgExportaCapaGis::mostrarSistema);
+}
+
+void TDlgExportaCapaGis::mostrarSistema()
+{
+    nota_->setText(QStringLiteral("Se escriben como puntos los registros con coordenada X e Y (ni vacías ni cero), con "
+                                  "todas sus columnas salvo las internas del programa. Sistema de referencia, el de la "
+                                  "asignación de las coordenadas (o el del fichero INI si no consta): %1.")
+                       .arg(nombreSistemaCapaGis(sistemaDe_(columnaX(), columnaY()))));
 }
 
 void TDlgExportaCapaGis::fijarColumnas(const QStringList &columnas, const QString &x, const QString &y)
@@ -162,13 +170,12 @@ void exportarCapaGisConDialogo(QWidget *padre)
     const auto [x, y] = columnasCoordenadasGuardadas(datos);
     // Las de la vez anterior si este proyecto las tiene; si no, las de la página de coordenadas.
     const auto tiene = [&columnas](const QString &c) { return columnas.contains(c, Qt::CaseInsensitive); };
-    const QString propuestaX = tiene(u.x) ? u.x : x, propuestaY = tiene(u.y) ? u.y : y;
     // Las coordenadas van en el sistema en que se asignaron; el del INI si no consta.
     const auto sistema = [&](const QString &cx, const QString &cy) {
         return sistemaCoordenadasDe(datos.motor(), cx, cy, config::sistemaETRS89());
     };
-    TDlgExportaCapaGis dialogo(sistema(propuestaX, propuestaY), padre);
-    dialogo.fijarColumnas(columnas, propuestaX, propuestaY);
+    TDlgExportaCapaGis dialogo(sistema, padre);
+    dialogo.fijarColumnas(columnas, tiene(u.x) ? u.x : x, tiene(u.y) ? u.y : y);
     dialogo.fijarArchivo(u.archivo);
     if (dialogo.exec() != QDialog::Accepted)
         return;
