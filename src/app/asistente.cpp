@@ -349,11 +349,7 @@ bool Asistente::columnasValidas(bool crearDefecto)
     QString problema;
     bool comprobado = false;
     ordenProtegida(p_.ventana, [&] {
-        TDataQuelon &datos = TDataQuelon::instancia();
-        const ParametrosProceso &p = *param().de(d->codigo());
-        problema = problemaColumnas(*d, p, datos.motor().columnas(QStringLiteral("temporal1")), crearDefecto);
-        if (problema.isEmpty())
-            problema = d->problemaEjecucion(datos, p);
+        problema = problemaAntesDePreparar(*d, TDataQuelon::instancia(), *param().de(d->codigo()), crearDefecto);
         comprobado = true;
     });
     if (!problema.isEmpty())

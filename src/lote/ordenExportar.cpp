@@ -72,7 +72,8 @@ const RegistroOrden registro({QStringLiteral("exportar"),
                                              "(tabla T; una base existente conserva sus otras tablas, y la tabla T solo "
                                              "se sustituye con --sustituir-tabla), o sus registros con coordenadas X e Y "
                                              "(por defecto las de la página de coordenadas, o Coord_X y Coord_Y) a una "
-                                             "capa de puntos .gpkg, .geojson o .shp en el sistema de referencia en que se asignaron (el del INI si no consta)."),
+                                             "capa de puntos .gpkg, .geojson o .shp en el sistema de referencia en que "
+                                             "se asignaron (el del INI si no consta)."),
                               exportar});
 
 } // namespace

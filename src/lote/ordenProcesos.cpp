@@ -109,10 +109,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         escribirError(falta);
         return 2;
     }
-    QString problema = problemaColumnas(d, *p, datos.motor().columnas(QStringLiteral("temporal1")), crear);
-    if (problema.isEmpty())
-        problema = d.problemaEjecucion(datos, *p);
-    if (!problema.isEmpty()) {
+    if (const QString problema = problemaAntesDePreparar(d, datos, *p, crear); !problema.isEmpty()) {
         escribirError(problema);
         return 2;
     }

@@ -1,5 +1,7 @@
 #include "procesos/validarColumnas.h"
 
+#include "store/dmQuelon.h"
+
 #include <algorithm>
 
 namespace quelon {
@@ -79,6 +81,13 @@ QString problemaColumnas(const DescripcionProceso &d, const ParametrosProceso &p
                 .arg(c, existente->tipo);
     }
     return {};
+}
+
+QString problemaAntesDePreparar(const DescripcionProceso &d, TDataQuelon &datos, const ParametrosProceso &p,
+                                bool crearDefecto)
+{
+    const QString problema = problemaColumnas(d, p, datos.motor().columnas(QStringLiteral("temporal1")), crearDefecto);
+    return problema.isEmpty() ? d.problemaEjecucion(datos, p) : problema;
 }
 
 } // namespace quelon

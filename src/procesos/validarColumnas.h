@@ -19,6 +19,11 @@ namespace quelon {
 QString problemaColumnas(const DescripcionProceso &d, const ParametrosProceso &p,
                          const QList<DefinicionColumna> &temporal1, bool crearDefecto);
 
+// Lo mismo con las columnas de temporal1 del proyecto abierto y, si no hay
+// problema, DescripcionProceso::problemaEjecucion.
+QString problemaAntesDePreparar(const DescripcionProceso &d, TDataQuelon &datos, const ParametrosProceso &p,
+                                bool crearDefecto);
+
 // Columnas de Quelon en temporal1 que el usuario no asigna como salida: las
 // de estado ("__..."), _clavepri y _dirCompleta.
 bool columnaInterna(const QString &nombre);

@@ -44,7 +44,7 @@ void crearProyecto(const QString &ruta, const QStringList &columnas)
     m.abrir(ruta);
     QStringList definiciones;
     for (const QString &c : columnas)
-        definiciones << (c.endsWith('#') ? c.chopped(1) + " INTEGER" : c + " TEXT(50)");
+        definiciones << (c.endsWith('#') ? QString(c.chopped(1) + " INTEGER") : QString(c + " TEXT(50)"));
     m.ejecutar("CREATE TABLE temporal1 (" + definiciones.join(", ") + ")");
     for (int fila = 1; fila <= 2; ++fila) {
         QVariantList valores;
