@@ -132,6 +132,14 @@ public:
                 {"PagCodLitCall_2", QStringLiteral("Codificar literal de calle"), crearColumnas(ctx)}};
     }
 
+    void aplicar(const ParametrosProceso &p) const override
+    {
+        PaginasCon<P>::aplicar(p);
+        // Sin variantero guardado, la etiqueta queda como al crear la página.
+        if (lbVariantero_->text().isEmpty())
+            lbVariantero_->setText(QStringLiteral(" "));
+    }
+
     bool conAltaPosible() const override { return true; }
     bool altaPosible(const AltaPosible &a) override;
 

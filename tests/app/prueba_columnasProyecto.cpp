@@ -219,6 +219,7 @@ private Q_SLOTS:
         poner("EdNorDisPos2_1", "TIPO");
         poner("EdNorDisPos2_2", "CALLE");
         poner("EdNorDisPos2_6", "CALIF");
+        prueba::capturar(v.get(), "normalizacion-varias-entradas");
         // La rejilla resalta las entradas de la forma elegida, no las de la otra.
         const auto resaltada = [&](const char *columna) {
             const QSqlRecord r = v->rejilla().modelo()->record();
