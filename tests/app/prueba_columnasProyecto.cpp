@@ -229,6 +229,8 @@ private Q_SLOTS:
         QVERIFY(!resaltada("DIRECCION"));
         hijo<QPushButton>(v.get(), "SpeedButton4")->click();
         prueba::capturar(v.get(), "normalizacion-varias-salidas");
+        // El literal de calle, obligatorio, se puede elegir en un proyecto sin parámetros.
+        QVERIFY(hijo<QCheckBox>(v.get(), "ChNorDisPos3_2")->isChecked());
         hijo<QCheckBox>(v.get(), "chColumnasDefectoNorDirPos")->click();
         CuadroMensaje::fijarSiguienteRespuesta(QMessageBox::Ok);
         hijo<QPushButton>(v.get(), "BtSiguNor")->click();

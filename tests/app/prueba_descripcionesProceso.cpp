@@ -78,9 +78,12 @@ private Q_SLOTS:
         }
         QCOMPARE(nombres.size(), filas.size());
         QCOMPARE(clases, (QMap<QString, int>{{"ed", 36}, {"ch", 11}, {"rb", 6}, {"lb", 1}}));
-        // Sin tocar nada: cuadros vacíos y casillas sin marcar.
+        // Sin tocar nada: cuadros vacíos y casillas sin marcar, salvo la del
+        // literal de calle de la normalización, obligatorio.
         for (const FilaParametro &f : filas)
-            QCOMPARE(f.valor, f.tipo == "ed" || f.tipo == "lb" ? QString() : QString("N"));
+            QCOMPARE(f.valor, f.tipo == "ed" || f.tipo == "lb" ? QString()
+                              : f.nombre == "ChNorDisPos3_2"  ? QString("S")
+                                                              : QString("N"));
     }
 
     // Guardado en un proyecto, leído por un lector independiente y de vuelta.

@@ -7,6 +7,7 @@
 #include "base/configQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
+#include "robustez/loteEnPrueba.h"
 #include "store/dmQuelon.h"
 #include "store/motorBD.h"
 
@@ -20,11 +21,6 @@
 using namespace quelon;
 
 namespace {
-
-struct Salida {
-    int estado = -1;
-    QString texto;
-};
 
 QJsonObject leerCapa(const QString &fichero)
 {
@@ -62,13 +58,10 @@ class PruebaSistemaCoordenadas : public QObject {
     prueba::ServiciosLocales servicios;
     QString proyecto;
 
-    Salida lote(const QStringList &argumentos)
+    // quelon-lote con el INI de la prueba (dir/quelon.ini).
+    prueba::SalidaLote lote(const QStringList &argumentos)
     {
-        QProcess p;
-        p.start(prueba::ejecutable("quelon-lote"), QStringList{"--ini", dir.filePath("quelon.ini")} + argumentos);
-        if (!p.waitForFinished(180000))
-            qFatal("quelon-lote no terminó");
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+        return prueba::Lote(dir.path()).ejecutar(argumentos, 180000);
     }
 
     static void fijarSistema(const char *sistema)
@@ -113,13 +106,13 @@ private Q_SLOTS:
     void capaEnElSistemaDeLaAsignacion()
     {
         fijarSistema("ED50");
-        Salida s = lote({"asignar-coordenadas", proyecto, "--via", "CODVIA", "--numero", "NUMERO", "--crear-columnas"});
-        QVERIFY2(s.estado == 0, qPrintable(s.texto));
+        prueba::SalidaLote s = lote({"asignar-coordenadas", proyecto, "--via", "CODVIA", "--numero", "NUMERO", "--crear-columnas"});
+        QVERIFY2(s.estado == 0, qPrintable(s.texto()));
 
         fijarSistema("ETRS89");
         const QString ed50 = dir.filePath("ed50.gpkg");
         s = lote({"exportar", proyecto, ed50});
-        QVERIFY2(s.estado == 0, qPrintable(s.texto));
+        QVERIFY2(s.estado == 0, qPrintable(s.texto()));
         const QJsonObject capa = leerCapa(ed50);
         QCOMPARE(capa.value("epsg").toInt(), 23030);
         QVERIFY(capa.value("puntos").toArray().size() > 50);
@@ -128,8 +121,8 @@ private Q_SLOTS:
         // En ETRS89 sobre columnas con coordenadas en ED50: exit 2 y nada cambia.
         const QList<QVariantList> antes = coordenadas("Coord_X", "Coord_Y");
         s = lote({"asignar-coordenadas", proyecto});
-        QVERIFY2(s.estado == 2 && s.texto.contains("La columna Coord_X tiene coordenadas en ED50 y el INI pide ETRS89"),
-                 qPrintable(s.texto));
+        QVERIFY2(s.estado == 2 && s.texto().contains("La columna Coord_X tiene coordenadas en ED50 y el INI pide ETRS89"),
+                 qPrintable(s.texto()));
         QCOMPARE(coordenadas("Coord_X", "Coord_Y"), antes);
 
         // En columnas nuevas sí, y su capa va en ETRS89, a unos cientos de metros de la otra.
@@ -141,11 +134,11 @@ private Q_SLOTS:
             m.cerrar();
         }
         s = lote({"asignar-coordenadas", proyecto, "--via", "CODVIA", "--numero", "NUMERO", "--x", "X_ETRS", "--y", "Y_ETRS"});
-        QVERIFY2(s.estado == 0, qPrintable(s.texto));
+        QVERIFY2(s.estado == 0, qPrintable(s.texto()));
         fijarSistema("ED50");
         const QString etrs = dir.filePath("etrs.gpkg");
         s = lote({"exportar", proyecto, etrs, "--x", "X_ETRS", "--y", "Y_ETRS"});
-        QVERIFY2(s.estado == 0, qPrintable(s.texto));
+        QVERIFY2(s.estado == 0, qPrintable(s.texto()));
         const QJsonObject capaEtrs = leerCapa(etrs);
         QCOMPARE(capaEtrs.value("epsg").toInt(), 25830);
         const QHash<qint64, double> xEd50 = equisPorId(capa), xEtrs = equisPorId(capaEtrs);

@@ -7,23 +7,18 @@
 #include "base/configQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
+#include "robustez/loteEnPrueba.h"
 #include "procesos/PasaParam.h"
 #include "store/dmQuelon.h"
 #include "store/motorBD.h"
 #include "streets/procesoCalles.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quelon;
 
 namespace {
-
-struct Salida {
-    int estado = -1;
-    QString texto;
-};
 
 // Lo que se compara para saber que un proyecto no cambió: columnas, filas y parámetros.
 struct Instantanea {
@@ -63,13 +58,10 @@ class PruebaColumnasLote : public QObject {
     prueba::ServiciosLocales servicios;
     QString base;
 
-    Salida lote(const QStringList &argumentos)
+    // quelon-lote con el INI de la prueba (dir/quelon.ini).
+    prueba::SalidaLote lote(const QStringList &argumentos)
     {
-        QProcess p;
-        p.start(prueba::ejecutable("quelon-lote"), QStringList{"--ini", dir.filePath("quelon.ini")} + argumentos);
-        if (!p.waitForFinished(180000))
-            qFatal("quelon-lote no terminó");
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+        return prueba::Lote(dir.path()).ejecutar(argumentos, 180000);
     }
 
     QString copia(const QString &nombre)
@@ -140,8 +132,8 @@ private Q_SLOTS:
         }
         argumentos.replace(1, proyecto);
         const Instantanea antes = instantanea(proyecto);
-        const Salida s = lote(argumentos);
-        QVERIFY2(s.estado == 2 && s.texto.contains(mensaje), qPrintable(QString::number(s.estado) + ": " + s.texto));
+        const prueba::SalidaLote s = lote(argumentos);
+        QVERIFY2(s.estado == 2 && s.texto().contains(mensaje), qPrintable(QString::number(s.estado) + ": " + s.texto()));
         QVERIFY(instantanea(proyecto) == antes);
     }
 
@@ -155,8 +147,8 @@ private Q_SLOTS:
              {QStringList{"codificar-municipios", p, "--entrada", "MUNICIPIO", "--crear-columnas"},
               QStringList{"normalizar", p, "--tipo", "TIPOVIA", "--nombre", "NOMBREVIA", "--crear-columnas"},
               QStringList{"codificar-calles", p, "--nivel", "3", "--lote", "50", "--crear-columnas"}}) {
-            const Salida s = lote(orden);
-            QVERIFY2(s.estado == 0, qPrintable(orden.first() + ": " + s.texto));
+            const prueba::SalidaLote s = lote(orden);
+            QVERIFY2(s.estado == 0, qPrintable(orden.first() + ": " + s.texto()));
         }
         ParametrosCalles guardadas = callesGuardadas(p);
         QCOMPARE(guardadas.colMunicipio, QString("nuva_cmun3"));
@@ -165,16 +157,16 @@ private Q_SLOTS:
         QCOMPARE(guardadas.colCodigoVia, QString("nuva_cdvia"));
         QCOMPARE(guardadas.nivelCodificacion(), QString("3"));
 
-        Salida s = lote({"codificar-calles", p, "--municipio", "NUVA_CMUN3", "--tipo", "TIPOVIA", "--nombre",
+        prueba::SalidaLote s = lote({"codificar-calles", p, "--municipio", "NUVA_CMUN3", "--tipo", "TIPOVIA", "--nombre",
                          "NOMBREVIA", "--nivel", "2", "--crear-columnas"});
-        QVERIFY2(s.estado == 0, qPrintable(s.texto));
+        QVERIFY2(s.estado == 0, qPrintable(s.texto()));
         guardadas = callesGuardadas(p);
         QCOMPARE(guardadas.colTipoVia, QString("TIPOVIA"));
         QCOMPARE(guardadas.colLiteralVia, QString("NOMBREVIA"));
         QCOMPARE(guardadas.nivelCodificacion(), QString("2"));
 
         s = lote({"codificar-calles", p, "--solo-en-blanco"});
-        QVERIFY2(s.estado == 0 && s.texto.contains("Registros procesados: "), qPrintable(s.texto));
+        QVERIFY2(s.estado == 0 && s.texto().contains("Registros procesados: "), qPrintable(s.texto()));
         MotorBD m(QStringLiteral("cadena"));
         m.abrir(p, MotorBD::Modo::Lectura);
         QVERIFY(m.nombresColumnas("tempCalles").contains("NOMBREVIA", Qt::CaseInsensitive));
