@@ -3,7 +3,7 @@ cmake_policy(SET CMP0057 NEW)
 # - ningún fuente del núcleo incluye cabeceras de Qt Widgets, Gui o PrintSupport
 #   ni cabeceras de las ventanas (las que no son del núcleo);
 # - cada carpeta solo incluye de su misma carpeta o de una capa inferior:
-#     0 base  <-  1 store, services  <-  2 import, procesos  <-  3 municipality, streets, location, review
+#     0 base  <-  1 store, services  <-  2 import, procesos  <-  3 municipality, streets, location, review  <-  4 calidad
 #   (store y services no se incluyen entre sí).
 file(STRINGS "${LISTA}" fuentes)
 set(prohibidas "QtWidgets|QtGui|QtPrintSupport|QWidget|QDialog|QMainWindow|QMessageBox|QApplication|QPainter|QPixmap|QImage|QColor|QFont")
@@ -16,11 +16,23 @@ set(capa_municipality 3)
 set(capa_streets 3)
 set(capa_location 3)
 set(capa_review 3)
+set(capa_calidad 4)
+
+# Las rutas se miran desde la raíz del código: la copia puede estar dentro de
+# cualquier carpeta (también de una que se llame src).
+function(ruta_en_src ruta salida)
+  if(NOT IS_ABSOLUTE "${ruta}")
+    set(ruta "${RAIZ}/src/${ruta}")
+  endif()
+  file(RELATIVE_PATH relativa "${RAIZ}" "${ruta}")
+  set(${salida} "${relativa}" PARENT_SCOPE)
+endfunction()
 
 # Cabeceras del núcleo, como se incluyen ("carpeta/fichero.h").
 set(cabeceras_nucleo "")
 foreach(f IN LISTS fuentes)
-  string(REGEX MATCH "src/([^/]+/[^/]+\\.h)$" _ "${f}")
+  ruta_en_src("${f}" relativa)
+  string(REGEX MATCH "^src/([^/]+/[^/]+\\.h)$" _ "${relativa}")
   if(CMAKE_MATCH_1)
     list(APPEND cabeceras_nucleo "${CMAKE_MATCH_1}")
   endif()
@@ -34,7 +46,8 @@ foreach(f IN LISTS fuentes)
   if(NOT EXISTS "${f}")
     continue()
   endif()
-  string(REGEX MATCH "src/([^/]+)/" _ "${f}")
+  ruta_en_src("${f}" relativa)
+  string(REGEX MATCH "^src/([^/]+)/" _ "${relativa}")
   set(carpeta "${CMAKE_MATCH_1}")
   set(ficheros "${f}")
   string(REGEX REPLACE "\\.cpp$" ".h" cab "${f}")

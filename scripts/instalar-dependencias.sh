@@ -17,6 +17,8 @@ paquetes=(
   # la prueba de la instalación valida los ficheros del escritorio y mira la ventana
   desktop-file-utils appstream shared-mime-info x11-utils man-db
   python3
+  # la prueba del informe de calidad lee el PDF con pdftotext
+  poppler-utils
   # navegador sin pantalla para la prueba del visor del callejero
   chromium
 )

@@ -9,7 +9,12 @@
 #include "app/estadoProyecto.h"
 #include "app/ordenProtegida.h"
 #include "base/errorQuelon.h"
+#include "base/interfazUsuario.h"
 #include "base/registroActividad.h"
+#include "calidad/cifrasInforme.h"
+#include "calidad/informeCalidad.h"
+#include "calidad/mapaResultados.h"
+#include "calidad/puntosMapa.h"
 #include "import/FFuenteDatos.h"
 #include "import/nuevoProyecto.h"
 #include "review/rejillaResultados.h"
@@ -21,6 +26,7 @@
 #include "store/ficheroProyecto.h"
 #include "store/utilQuelon.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace quelon {
@@ -224,6 +230,47 @@ void ComandosProyecto::exportarDbase()
     if (ruta.trimmed().isEmpty())
         return;
     quelon::exportarDbase(TDataQuelon::instancia().motor(), rutaConExtension(ruta, QStringLiteral("dbf")));
+}
+
+void ComandosProyecto::informeCalidad()
+{
+    if (!hayProyecto(p_.ventana))
+        return;
+    QString destino = DialogoFichero::guardar(p_.ventana, QStringLiteral("Informe de calidad"),
+                                              QStringLiteral("Informe PDF (*.pdf);;Informe HTML (*.html)"));
+    if (destino.trimmed().isEmpty())
+        return;
+    if (QFileInfo(destino).suffix().isEmpty())
+        destino += QStringLiteral(".pdf");
+    {
+        const EsperaVisible espera(QStringLiteral("Generando informe ..."));
+        escribirInforme(reunirCifras(TDataQuelon::instancia()), destino);
+    }
+    CuadroMensaje::informar(p_.ventana, QStringLiteral("Informe escrito en %1").arg(QDir::toNativeSeparators(destino)));
+}
+
+void ComandosProyecto::mapaResultados()
+{
+    if (!hayProyecto(p_.ventana))
+        return;
+    const std::optional<FuentePuntos> fuente = fuentePuntos(TDataQuelon::instancia());
+    if (!fuente) {
+        CuadroMensaje::informar(p_.ventana, QStringLiteral("El proyecto no tiene columnas de coordenadas asignadas"));
+        return;
+    }
+    delete mapa_;
+    {
+        const EsperaVisible espera(QStringLiteral("Leyendo coordenadas ..."));
+        mapa_ = new VentanaMapa(*p_.rejilla, *fuente, p_.ventana);
+    }
+    mapa_->setAttribute(Qt::WA_DeleteOnClose);
+    mapa_->show();
+    mapa_->raise();
+}
+
+VentanaMapa *ComandosProyecto::mapa() const
+{
+    return mapa_;
 }
 
 void ComandosProyecto::exportarCapaGis()

@@ -1,9 +1,11 @@
 #pragma once
 
 // Órdenes de proyecto de la ventana principal: nuevo, abrir, guardar,
-// guardar como, compactar, reabrir la rejilla y las exportaciones.
+// guardar como, compactar, reabrir la rejilla, las exportaciones, el
+// informe de calidad y el mapa de resultados.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -14,6 +16,7 @@ class Asistente;
 class RejillaResultados;
 class TDlgExportaAccess;
 class TDlgExportaExcel;
+class VentanaMapa;
 struct EstadoProyecto;
 
 class ComandosProyecto : public QObject {
@@ -40,6 +43,11 @@ public:
     void exportarAccess();
     void exportarDbase();
     void exportarCapaGis();
+    // PDF o HTML, según la extensión elegida.
+    void informeCalidad();
+    // Abre (o vuelve a leer y trae delante) el mapa de resultados.
+    void mapaResultados();
+    VentanaMapa *mapa() const;
 
 Q_SIGNALS:
     // Un proyecto quedó abierto (la rejilla ya muestra temporal1).
@@ -49,6 +57,7 @@ private:
     Piezas p_;
     TDlgExportaExcel *dlgExportaExcel_ = nullptr;
     TDlgExportaAccess *dlgExportaAccess_ = nullptr;
+    QPointer<VentanaMapa> mapa_;
 };
 
 } // namespace quelon

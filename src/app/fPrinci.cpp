@@ -120,7 +120,7 @@ void TFormPrincipal::crearMenus()
     nueva(archivo, "MnGuardar", QStringLiteral("Guardar"));
     nueva(archivo, "MnGuardarComo", QStringLiteral("Guardar Proyecto Como ..."));
     archivo->addSeparator();
-    nueva(archivo, "MnExportarAccess", QStringLiteral("Exportación a Access ..."));
+    nueva(archivo, "MnExportarAccess", QStringLiteral("Exportación a SQLite ..."));
     nueva(archivo, "MnExportarExcel", QStringLiteral("Exportación a Excel ..."));
     nueva(archivo, "MnExportarDbase", QStringLiteral("Exportación a dBase ..."));
     nueva(archivo, "MnExportarCapaGis", QStringLiteral("Exportación a capa GIS ..."));
@@ -134,6 +134,8 @@ void TFormPrincipal::crearMenus()
     QMenu *util = menuBar()->addMenu(QStringLiteral("&Utilidades"));
     nueva(util, "MnCompactar", QStringLiteral("Compactar la base de datos"));
     nueva(util, "MnBuscarReemplazar", QStringLiteral("Buscar y reemplazar"));
+    nueva(util, "MnInformeCalidad", QStringLiteral("Informe de calidad"));
+    nueva(util, "MnMapaResultados", QStringLiteral("Mapa de resultados"));
     QAction *probar = nueva(util, "MnProbarServicios", QStringLiteral("Probar Servicios Web"));
     connect(probar, &QAction::triggered, this, [this] {
         const BloqueoComandos::Guardia guardia = bloqueo_.ocupar();
@@ -210,6 +212,8 @@ void TFormPrincipal::conectarComandos()
     conectar("MnExportarAccess", [p] { p->exportarAccess(); });
     conectar("MnExportarDbase", [p] { p->exportarDbase(); });
     conectar("MnExportarCapaGis", [p] { p->exportarCapaGis(); });
+    conectar("MnInformeCalidad", [p] { p->informeCalidad(); });
+    conectar("MnMapaResultados", [p] { p->mapaResultados(); });
     conectar("BtReabrir", [p] { p->comandoReabrir(); });
     BotonesBusqueda *b = busqueda_;
     conectar("MnBuscarReemplazar", [b] { b->buscarYReemplazar(); });

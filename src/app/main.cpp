@@ -9,6 +9,7 @@
 #include "store/dmQuelon.h"
 #include "version.h"
 
+#include <csignal>
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -79,6 +80,9 @@ int main(int argc, char *argv[])
     if (const auto salida = atenderOpcionesInformativas(argc, argv))
         return *salida;
     AplicacionQuelon app(argc, argv);
+    // Pasar del tamaño máximo de fichero (ulimit -f) es un error de escritura
+    // más, que la exportación o la importación deshacen, no una muerte súbita.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication::setApplicationName(QStringLiteral("quelon"));
     QApplication::setApplicationVersion(QStringLiteral(QUELON_VERSION));
     QString proyecto;

@@ -2,6 +2,7 @@
 
 #include "base/configQuelon.h"
 #include "base/errorQuelon.h"
+#include "location/coordenadasSospechosas.h"
 #include "location/dmCoordenadas.h"
 #include "procesos/descripcionProceso.h"
 #include "store/dmQuelon.h"
@@ -31,6 +32,7 @@ class DescripcionCoordenadas : public DescripcionCon<ParametrosCoordenadas> {
 public:
     QString codigo() const override { return QStringLiteral("4"); }
     QString etiqueta() const override { return QStringLiteral("Asignar coordenadas a dirección postal"); }
+    QString nombreCorto() const override { return QStringLiteral("Coordenadas"); }
 
     QStringList instrucciones() const override
     {
@@ -102,7 +104,10 @@ public:
                                       {QStringLiteral("Filtrar no codificados"),
                                        x + QStringLiteral(" is null or ") + y + QStringLiteral(" is null or ") + y +
                                            QStringLiteral(" = 0 or ") + x + QStringLiteral(" = 0")}} +
-               filtrosPorEstado(columnaEstado());
+               filtrosPorEstado(columnaEstado()) +
+               QList<EleccionRejilla>{{QStringLiteral("Coordenadas sospechosas"),
+                                       condicionSospechosas({tablaTrabajo(), p.coColCodVia, p.coColX, p.coColY, columnaEstado()}),
+                                       {}, {}}};
     }
 
     QList<EleccionRejilla> ordenes(const ParametrosProceso &p) const override

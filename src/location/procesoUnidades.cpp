@@ -32,6 +32,7 @@ class DescripcionUnidades : public DescripcionCon<ParametrosUnidades> {
 public:
     QString codigo() const override { return QStringLiteral("5"); }
     QString etiqueta() const override { return QStringLiteral("Asignar unidades Estadísticas"); }
+    QString nombreCorto() const override { return QStringLiteral("Unidades estadísticas"); }
 
     QStringList instrucciones() const override
     {

@@ -10,6 +10,21 @@ QList<Orden> &ordenes()
     return lista;
 }
 
+const Orden *ordenPedida(int argc, char *argv[])
+{
+    int i = 1;
+    // --ini y --responder llevan valor; las demás opciones globales no.
+    while (i < argc && qstrncmp(argv[i], "--", 2) == 0)
+        i += qstrcmp(argv[i], "--ini") == 0 || qstrcmp(argv[i], "--responder") == 0 ? 2 : 1;
+    if (i >= argc)
+        return nullptr;
+    const QString nombre = QString::fromLocal8Bit(argv[i]);
+    for (const Orden &o : ordenes())
+        if (o.nombre == nombre)
+            return &o;
+    return nullptr;
+}
+
 Opciones::Opciones(const QStringList &argumentos, const QStringList &conValor, const QStringList &banderas)
 {
     for (qsizetype i = 0; i < argumentos.size(); ++i) {

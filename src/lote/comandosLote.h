@@ -14,7 +14,12 @@ struct Orden {
     QString uso;          // línea de uso, p. ej. "importar ORIGEN PROYECTO.qln [--hoja H]"
     QString descripcion;  // una frase
     std::function<int(const QStringList &argumentos)> ejecutar;  // estado de salida
+    // Dibuja (el PDF del informe): necesita Qt Gui, sin pantalla (offscreen).
+    bool conGui = false;
 };
+
+// La orden que pide la línea de órdenes (tras las opciones globales), o nullptr.
+const Orden *ordenPedida(int argc, char *argv[]);
 
 QList<Orden> &ordenes();
 // Añade las órdenes de los procesos que tienen una (codificar-municipios, ...).

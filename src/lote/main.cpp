@@ -8,8 +8,11 @@
 #include "base/paradaOrdenada.h"
 #include "version.h"
 
+#include <csignal>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
+#include <memory>
 #include <optional>
 
 using namespace quelon;
@@ -46,7 +49,18 @@ QString textoUso()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Solo las órdenes que dibujan cargan Qt Gui, y sin pantalla: quelon-lote
+    // sigue funcionando en un servidor.
+    const lote::Orden *pedida = lote::ordenPedida(argc, argv);
+    if (pedida && pedida->conGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> aplicacion = pedida && pedida->conGui
+                                                              ? std::make_unique<QGuiApplication>(argc, argv)
+                                                              : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *aplicacion;
+    // Pasar del tamaño máximo de fichero (ulimit -f) es un error de escritura
+    // más, que la exportación o la importación deshacen, no una muerte súbita.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication::setApplicationName(QStringLiteral("quelon-lote"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELON_VERSION));
 

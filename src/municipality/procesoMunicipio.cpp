@@ -35,6 +35,7 @@ class DescripcionMunicipio : public DescripcionCon<ParametrosMunicipio> {
 public:
     QString codigo() const override { return QStringLiteral("1"); }
     QString etiqueta() const override { return QStringLiteral("Codificar literal de municipio"); }
+    QString nombreCorto() const override { return QStringLiteral("Municipios"); }
 
     QStringList instrucciones() const override
     {
@@ -115,6 +116,7 @@ public:
     {
         return columnasMunicipio(de(p)).agrupacion().mid(1);
     }
+    QString columnaMunicipio(const ParametrosProceso &p) const override { return de(p).colCodMun3; }
 
     bool disponible() const override { return true; }
 

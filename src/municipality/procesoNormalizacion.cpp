@@ -44,6 +44,7 @@ class DescripcionNormalizacion : public DescripcionCon<ParametrosNormalizacion> 
 public:
     QString codigo() const override { return QStringLiteral("2"); }
     QString etiqueta() const override { return QStringLiteral("Normalizar una dirección postal"); }
+    QString nombreCorto() const override { return QStringLiteral("Normalización"); }
 
     QStringList instrucciones() const override
     {

@@ -170,6 +170,8 @@ public:
     virtual QString codigo() const = 0;
     // Texto de su botón en la página de procesos.
     virtual QString etiqueta() const = 0;
+    // Nombre breve para las cabeceras de tablas del informe.
+    virtual QString nombreCorto() const { return etiqueta(); }
     virtual QStringList instrucciones() const = 0;
     virtual QString columnaEstado() const = 0;
     virtual QList<SignificadoEstado> estados() const = 0;
@@ -203,6 +205,9 @@ public:
     // (vacía si no la tiene) y el nombre de cada valor, para el resumen.
     virtual QString columnaMetodo(const ParametrosProceso &) const { return {}; }
     virtual QString nombreMetodo(const QString &valor) const { return valor; }
+    // Columna de temporal1 con el código de municipio que el proceso lee o
+    // escribe (vacía si no tiene), para agrupar por municipio.
+    virtual QString columnaMunicipio(const ParametrosProceso &) const { return {}; }
     // Colores de las columnas asignadas en la rejilla; el último manda.
     virtual QList<ColorColumna> coloresColumnas(const ParametrosProceso &) const { return {}; }
 

@@ -3,6 +3,7 @@
 #include "base/errorQuelon.h"
 #include "base/registroActividad.h"
 #include "procesos/escrituraValores.h"
+#include "procesos/ultimaEjecucion.h"
 #include "services/transporteSoap.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
@@ -550,6 +551,7 @@ ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const Opcione
         MotorValores motor(datos, proceso, ui);
         r = motor.ejecutarTodas(opciones);
     }
+    guardarUltimaEjecucion(datos, proceso.descripcion().columnaEstado, r);
     ui.mostrarMensaje(proceso.mensajeFinal(r));
     if (!r.errores.isEmpty())
         ui.mostrarErrores(r.errores);

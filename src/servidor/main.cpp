@@ -1,5 +1,6 @@
 // quelon-servicios: los seis servicios web sobre la región de prueba.
 //   quelon-servicios --generar DIR [--semilla N] [--registros N] [--municipios N] [--vias N] [--erratas P]
+//                    [--sospechosas N]
 //   quelon-servicios --datos DIR [--puerto N] [opciones de fallos]
 
 #include "base/configQuelon.h"
@@ -34,13 +35,17 @@ QTextStream &out()
 const char *ayuda =
     "Uso:\n"
     "  quelon-servicios --generar DIR [--semilla N] [--registros N] [--municipios N] [--vias N]\n"
-    "                   [--erratas P]\n"
+    "                   [--erratas P] [--sospechosas N]\n"
     "      Escribe en DIR los datos de referencia de la Comunidad de Veloria y las tablas\n"
     "      de muestra muestra.dbf y muestra.xlsx (5000 registros por defecto) con verdad.csv.\n"
     "      --erratas: porcentaje de municipios de la muestra tecleados con una errata (6).\n"
-    "  quelon-servicios --datos DIR [--puerto N] [fallos]\n"
+    "      --sospechosas: N portales urbanos con coordenadas erróneas a propósito (lejos de su\n"
+    "      vía, X a 0 o fuera de la región), listados en sospechosas.tsv (0).\n"
+    "  quelon-servicios --datos DIR [--puerto N] [--espera-cabeceras MS] [--espera-inactiva MS] [fallos]\n"
     "      Sirve los seis servicios en 127.0.0.1 (puerto 8180 por defecto) hasta que se detiene,\n"
     "      y en /tornelo_web/ un visor del callejero que resalta la vía o el municipio buscados.\n"
+    "      Una petición que no llega entera en --espera-cabeceras (10000 ms) se contesta 408 y se\n"
+    "      cierra; una conexión sin peticiones se cierra a los --espera-inactiva (30000 ms).\n"
     "      Fallos a petición (porcentajes de 0 a 100):\n"
     "        --latencia MS --variacion MS   retraso añadido a cada respuesta, más un azar de hasta MS\n"
     "        --fallos P                     respuestas HTTP 500 con un Fault\n"
@@ -63,7 +68,7 @@ Argumentos leerArgumentos(const QStringList &lista)
         QStringLiteral("--vias"), QStringLiteral("--datos"), QStringLiteral("--puerto"), QStringLiteral("--latencia"),
         QStringLiteral("--variacion"), QStringLiteral("--fallos"), QStringLiteral("--cortes"), QStringLiteral("--cortas"),
         QStringLiteral("--tipo-e"), QStringLiteral("--lentas"), QStringLiteral("--lentitud"), QStringLiteral("--semilla-fallos"),
-        QStringLiteral("--erratas")};
+        QStringLiteral("--erratas"), QStringLiteral("--sospechosas")};
     Argumentos a;
     for (int i = 1; i < lista.size(); ++i) {
         if (!conValor.contains(lista[i])) {
@@ -97,10 +102,11 @@ bool entero(const Argumentos &a, const char *opcion, qint64 minimo, qint64 maxim
 
 int generar(const Argumentos &a)
 {
-    qint64 semilla = 1, registros = 5000, municipios = 14, vias = 30, erratas = qRound64(erratasPorDefecto * 100);
+    qint64 semilla = 1, registros = 5000, municipios = 14, vias = 30, erratas = qRound64(erratasPorDefecto * 100),
+           sospechosas = 0;
     if (!entero(a, "--semilla", 0, std::numeric_limits<qint64>::max(), semilla) || !entero(a, "--registros", 0, 1000000, registros)
         || !entero(a, "--municipios", 1, 999, municipios) || !entero(a, "--vias", 2, 2000, vias)
-        || !entero(a, "--erratas", 0, 100, erratas))
+        || !entero(a, "--erratas", 0, 100, erratas) || !entero(a, "--sospechosas", 0, 10000, sospechosas))
         return 2;
     const QString carpeta = a.valores.value(QStringLiteral("--generar"));
     if (!QDir().mkpath(carpeta)) {
@@ -111,7 +117,12 @@ int generar(const Argumentos &a)
     o.semilla = quint64(semilla);
     o.municipios = int(municipios);
     o.vias = int(vias);
-    const Region region = generarRegion(o);
+    Region region = generarRegion(o);
+    if (sospechosas > 0)
+        if (const QString e = plantarSospechosas(region, int(sospechosas), o.semilla, carpeta); !e.isEmpty()) {
+            err() << e << '\n';
+            return 1;
+        }
     if (const QString e = guardarRegion(region, carpeta); !e.isEmpty()) {
         err() << e << '\n';
         return 1;
@@ -146,8 +157,10 @@ bool porcentaje(const Argumentos &a, const char *opcion, double &valor)
 int servir(const Argumentos &a)
 {
     qint64 puerto = quelon::config::puertoPorDefecto, latencia = 0, variacion = 0, lentitud = 65000, semilla = 1;
+    qint64 esperaCabeceras = ServidorHttp::esperaCabecerasPorDefecto, esperaInactiva = ServidorHttp::esperaInactivaPorDefecto;
     OpcionesFallos f;
-    if (!entero(a, "--puerto", 1, 65535, puerto) || !entero(a, "--latencia", 0, 600000, latencia)
+    if (!entero(a, "--espera-cabeceras", 100, 3600000, esperaCabeceras) || !entero(a, "--espera-inactiva", 100, 3600000, esperaInactiva)
+        || !entero(a, "--puerto", 1, 65535, puerto) || !entero(a, "--latencia", 0, 600000, latencia)
         || !entero(a, "--variacion", 0, 600000, variacion) || !entero(a, "--lentitud", 0, 3600000, lentitud)
         || !entero(a, "--semilla-fallos", 0, std::numeric_limits<qint64>::max(), semilla) || !porcentaje(a, "--fallos", f.fallos)
         || !porcentaje(a, "--cortes", f.cortes) || !porcentaje(a, "--cortas", f.cortas) || !porcentaje(a, "--tipo-e", f.tipoE)
@@ -171,6 +184,7 @@ int servir(const Argumentos &a)
     ServidorHttp servidor([&servicios, &visor](const PeticionHttp &p) {
         return VisorTornelo::esRutaVisor(p.ruta) ? visor.atender(p) : servicios.atender(p);
     });
+    servidor.fijarEsperas(int(esperaCabeceras), int(esperaInactiva));
     if (!servidor.listen(QHostAddress::LocalHost, quint16(puerto))) {
         err() << QStringLiteral("No se puede escuchar en 127.0.0.1:%1: %2\n").arg(puerto).arg(servidor.errorString());
         return 1;

@@ -417,6 +417,39 @@ Region generarRegion(const OpcionesGeneracion &opciones)
 
 namespace {
 
+// Un valor puede llevar lo que mande un cliente (el literal de una
+// variante): el tabulador y los saltos de línea, que separan columnas y
+// filas, se escriben \t, \n y \r, y la barra invertida \\.
+QByteArray lineaTabla(const QStringList &fila)
+{
+    QStringList campos;
+    for (QString c : fila)
+        campos << c.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                      .replace(QLatin1Char('\t'), QLatin1String("\\t"))
+                      .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                      .replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return campos.join(QLatin1Char('\t')).toUtf8() + '\n';
+}
+
+QString campoTabla(const QString &escrito)
+{
+    QString r;
+    r.reserve(escrito.size());
+    for (qsizetype i = 0; i < escrito.size(); ++i) {
+        const QChar c = escrito.at(i);
+        const QChar siguiente = i + 1 < escrito.size() ? escrito.at(i + 1) : QChar();
+        if (c != QLatin1Char('\\') || !QStringLiteral("\\tnr").contains(siguiente)) {
+            r += c;
+            continue;
+        }
+        r += siguiente == QLatin1Char('t') ? QLatin1Char('\t') : siguiente == QLatin1Char('n') ? QLatin1Char('\n')
+             : siguiente == QLatin1Char('r')                    ? QLatin1Char('\r')
+                                                                : QLatin1Char('\\');
+        ++i;
+    }
+    return r;
+}
+
 QString escribirTabla(const QString &ruta, const QList<QStringList> &filas)
 {
     QSaveFile f(ruta);
@@ -424,7 +457,7 @@ QString escribirTabla(const QString &ruta, const QList<QStringList> &filas)
         return QStringLiteral("No se puede escribir %1: %2").arg(ruta, f.errorString());
     QByteArray datos;
     for (const QStringList &fila : filas)
-        datos += fila.join(QLatin1Char('\t')).toUtf8() + '\n';
+        datos += lineaTabla(fila);
     f.write(datos);
     return f.commit() ? QString() : QStringLiteral("No se puede escribir %1: %2").arg(ruta, f.errorString());
 }
@@ -441,9 +474,11 @@ QString leerTabla(const QString &ruta, int columnas, QList<QStringList> &filas, 
         ++linea;
         if (l.isEmpty() || linea == 1)
             continue; // cabecera
-        const QStringList campos = QString::fromUtf8(l).split(QLatin1Char('\t'));
+        QStringList campos = QString::fromUtf8(l).split(QLatin1Char('\t'));
         if (campos.size() != columnas)
             return QStringLiteral("%1, línea %2: se esperaban %3 columnas").arg(ruta).arg(linea).arg(columnas);
+        for (QString &c : campos)
+            c = campoTabla(c);
         filas.append(campos);
     }
     return {};
@@ -507,6 +542,44 @@ QString guardarRegion(const Region &region, const QString &carpeta)
     return {};
 }
 
+QString plantarSospechosas(Region &region, int cuantos, quint64 semilla, const QString &carpeta)
+{
+    QList<int> urbanos;
+    for (int i = 0; i < region.portales.size(); ++i)
+        if (region.portales[i].tipo == QLatin1Char('N'))
+            urbanos.append(i);
+    Azar azar(semilla ^ 0x50505050ULL);
+    QList<QStringList> filas = {{QStringLiteral("codvia"), QStringLiteral("tiponum"), QStringLiteral("numero"),
+                                 QStringLiteral("calificador"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("motivo")}};
+    QSet<int> usados;
+    for (int n = 0; n < cuantos && usados.size() < urbanos.size(); ++n) {
+        int i = azar.elegir(urbanos);
+        while (usados.contains(i))
+            i = azar.elegir(urbanos);
+        usados.insert(i);
+        Portal &p = region.portales[i];
+        QString motivo;
+        switch (n % 3) {
+        case 0: // a 15 km: lejos de su vía y de su municipio, dentro de la región
+            p.x += 12000;
+            p.y -= 9000;
+            motivo = QStringLiteral("lejos");
+            break;
+        case 1:
+            p.x = 0;
+            motivo = QStringLiteral("cero");
+            break;
+        default:
+            p.y += 400000;
+            motivo = QStringLiteral("fuera");
+            break;
+        }
+        filas.append({region.vias[p.via].codigo, QString(p.tipo), QString::number(p.numero), p.calificador, texto2(p.x),
+                      texto2(p.y), motivo});
+    }
+    return escribirTabla(QDir(carpeta).filePath(QStringLiteral("sospechosas.tsv")), filas);
+}
+
 QString leerRegion(const QString &carpeta, Region &r)
 {
     const QDir dir(carpeta);
@@ -552,8 +625,8 @@ QString anotarVarianteUsuario(const QString &carpeta, const Variante &variante)
         return f.errorString();
     QByteArray linea;
     if (nuevo)
-        linea += cabeceraVariantes.join(QLatin1Char('\t')).toUtf8() + '\n';
-    linea += filaVariante(variante).join(QLatin1Char('\t')).toUtf8() + '\n';
+        linea += lineaTabla(cabeceraVariantes);
+    linea += lineaTabla(filaVariante(variante));
     return f.write(linea) == linea.size() ? QString() : f.errorString();
 }
 

@@ -106,6 +106,10 @@ Region generarRegion(const OpcionesGeneracion &opciones);
 // Devuelven vacío o el mensaje de error.
 QString guardarRegion(const Region &region, const QString &carpeta);
 QString leerRegion(const QString &carpeta, Region &region);
+// Coordenadas erróneas a propósito (--sospechosas): algunos portales urbanos
+// se sirven lejos de su vía, con X a 0 o fuera de la región, y
+// sospechosas.tsv dice cuáles son, para que las pruebas sepan la respuesta.
+QString plantarSospechosas(Region &region, int cuantos, quint64 semilla, const QString &carpeta);
 // Las altas de variantes hechas por los usuarios van a un fichero aparte.
 QString anotarVarianteUsuario(const QString &carpeta, const Variante &variante);
 

@@ -4,6 +4,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <sys/resource.h>
+
 namespace quelon::servidor {
 
 namespace {
@@ -15,25 +18,104 @@ const char *textoEstado(int estado)
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 500: return "Internal Server Error";
     default: return "Error";
     }
 }
 
+// Conexiones a la vez: los descriptores que deja el sistema, menos unos
+// pocos para los ficheros de datos y el propio servidor.
+qsizetype conexionesPosibles()
+{
+    constexpr rlim_t reserva = 32;
+    rlimit l {};
+    if (getrlimit(RLIMIT_NOFILE, &l) != 0 || l.rlim_cur == RLIM_INFINITY)
+        return 4096;
+    return qsizetype(std::max<rlim_t>(l.rlim_cur, 2 * reserva) - reserva);
+}
+
 } // namespace
 
-ServidorHttp::ServidorHttp(Manejador manejador, QObject *padre) : QTcpServer(padre), manejador_(std::move(manejador)) {}
+ServidorHttp::ServidorHttp(Manejador manejador, QObject *padre)
+    : QTcpServer(padre), manejador_(std::move(manejador)), maximoConexiones_(conexionesPosibles()),
+      vigilancia_(new QTimer(this))
+{
+    connect(vigilancia_, &QTimer::timeout, this, &ServidorHttp::cerrarVencidas);
+    fijarEsperas(esperaCabecerasMs_, esperaInactivaMs_);
+    // Sin descriptores para aceptar, QTcpServer deja de escuchar: se hace
+    // sitio y se vuelve a escuchar.
+    connect(this, &QTcpServer::acceptError, this, [this] {
+        dejarSitio();
+        QTimer::singleShot(10, this, [this] { resumeAccepting(); });
+    });
+}
+
+void ServidorHttp::fijarEsperas(int cabecerasMs, int inactivaMs)
+{
+    esperaCabecerasMs_ = cabecerasMs;
+    esperaInactivaMs_ = inactivaMs;
+    vigilancia_->start(std::clamp(std::min(cabecerasMs, inactivaMs) / 4, 20, 1000));
+}
+
+void ServidorHttp::cerrarVencidas()
+{
+    QList<QTcpSocket *> lentas, inactivas;
+    for (auto it = conexiones_.cbegin(); it != conexiones_.cend(); ++it) {
+        const Conexion &c = it.value();
+        if (c.ocupada)
+            continue;
+        if (c.pendiente.isEmpty() ? c.desde.hasExpired(esperaInactivaMs_) : c.desde.hasExpired(esperaCabecerasMs_))
+            (c.pendiente.isEmpty() ? inactivas : lentas) << it.key();
+    }
+    for (QTcpSocket *s : std::as_const(lentas))
+        cerrar(s, "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    for (QTcpSocket *s : std::as_const(inactivas))
+        cerrar(s);
+}
+
+// Fuera de la cuenta en el acto: su descriptor queda libre ya. La despedida
+// es corta y cabe en el búfer del sistema: sale antes del cierre ordenado.
+void ServidorHttp::cerrar(QTcpSocket *socket, const QByteArray &despedida)
+{
+    conexiones_.remove(socket);
+    if (despedida.isEmpty()) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->write(despedida);
+    socket->flush();
+    socket->disconnectFromHost();
+}
+
+// Cierra la conexión que más lleva esperando una petición (ninguna que esté
+// contestando).
+void ServidorHttp::dejarSitio()
+{
+    QTcpSocket *vieja = nullptr;
+    qint64 espera = -1;
+    for (auto it = conexiones_.cbegin(); it != conexiones_.cend(); ++it)
+        if (!it.value().ocupada && it.value().desde.elapsed() > espera) {
+            espera = it.value().desde.elapsed();
+            vieja = it.key();
+        }
+    if (vieja)
+        cerrar(vieja);
+}
 
 void ServidorHttp::incomingConnection(qintptr descriptor)
 {
+    if (conexiones_.size() >= maximoConexiones_)
+        dejarSitio();
     auto *socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         return;
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    conexiones_.insert(socket, {});
+    conexiones_[socket].desde.start();
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { leer(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QObject::destroyed, this, [this, socket] { conexiones_.remove(socket); });
@@ -41,7 +123,14 @@ void ServidorHttp::incomingConnection(qintptr descriptor)
 
 void ServidorHttp::leer(QTcpSocket *socket)
 {
-    conexiones_[socket].pendiente += socket->readAll();
+    if (!conexiones_.contains(socket))
+        return;   // ya cerrada, a falta de que se vaya
+    Conexion &e = conexiones_[socket];
+    // Una petición nueva, o un trozo más del cuerpo de la que ya tiene sus
+    // cabeceras, empieza la cuenta de su espera.
+    if (e.pendiente.isEmpty() || e.pendiente.contains("\r\n\r\n"))
+        e.desde.restart();
+    e.pendiente += socket->readAll();
     atender(socket);
 }
 
@@ -67,10 +156,20 @@ void ServidorHttp::atender(QTcpSocket *socket)
         const qsizetype interrogacion = primera[1].indexOf('?');
         p.ruta = interrogacion < 0 ? primera[1] : primera[1].left(interrogacion);
         p.consulta = interrogacion < 0 ? QByteArray() : primera[1].mid(interrogacion + 1);
+        bool largosDistintos = false;
         for (qsizetype i = 1; i < lineas.size(); ++i) {
             const qsizetype dosPuntos = lineas[i].indexOf(':');
-            if (dosPuntos > 0)
-                p.cabeceras.insert(lineas[i].left(dosPuntos).trimmed().toLower(), lineas[i].mid(dosPuntos + 1).trimmed());
+            if (dosPuntos <= 0)
+                continue;
+            const QByteArray nombre = lineas[i].left(dosPuntos).trimmed().toLower(), valor = lineas[i].mid(dosPuntos + 1).trimmed();
+            // Dos largos distintos: cualquiera que se elija, otro intermediario puede leer el otro.
+            largosDistintos = largosDistintos || (nombre == "content-length" && p.cabeceras.contains(nombre) &&
+                                                  p.cabeceras.value(nombre) != valor);
+            p.cabeceras.insert(nombre, valor);
+        }
+        if (largosDistintos) {
+            enviar(socket, {400, "text/plain", "Content-Length repetido con valores distintos\n"}, false);
+            return;
         }
         if (p.cabeceras.value("transfer-encoding").toLower().contains("chunked")) {
             enviar(socket, {400, "text/plain", "Se necesita Content-Length\n"}, false);
@@ -93,6 +192,7 @@ void ServidorHttp::atender(QTcpSocket *socket)
         e.continuar = false;
         p.cuerpo = e.pendiente.mid(finCabeceras + 4, largo);
         e.pendiente.remove(0, finCabeceras + 4 + largo);
+        e.desde.restart();
 
         const QByteArray conexion = p.cabeceras.value("connection").toLower();
         const bool mantener = primera[2] == "HTTP/1.1" ? !conexion.contains("close") : conexion.contains("keep-alive");
@@ -111,6 +211,7 @@ void ServidorHttp::atender(QTcpSocket *socket)
             if (!vivo || vivo->state() != QAbstractSocket::ConnectedState)
                 return;
             conexiones_[vivo].ocupada = false;
+            conexiones_[vivo].desde.restart();
             enviar(vivo, r, mantener);
             atender(vivo);
         });

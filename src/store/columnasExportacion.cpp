@@ -54,6 +54,14 @@ void comprobarTablaExportable(MotorBD &motor, const QString &tabla)
         throw ErrorQuelon(QStringLiteral("El proyecto no tiene la tabla %1").arg(tabla));
 }
 
+void comprobarDestinoExportacion(const MotorBD &motor, const QString &archivo)
+{
+    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
+    if (mismoFichero(archivo, motor.ruta()))
+        throw ErrorQuelon(QStringLiteral("No se puede exportar a %1: es el propio proyecto abierto (%2)")
+                              .arg(archivo, motor.ruta()));
+}
+
 QList<ColumnaExportada> columnasDeTabla(MotorBD &motor, const QString &tabla)
 {
     QList<ColumnaExportada> l;
@@ -65,6 +73,84 @@ QList<ColumnaExportada> columnasDeTabla(MotorBD &motor, const QString &tabla)
 bool seExportaColumna(const QString &nombre)
 {
     return !nombre.startsWith(QLatin1Char('_'));
+}
+
+namespace {
+
+constexpr int letrasCampoDbase = 10;
+constexpr int maximoCamposDbase = 255;
+
+// Sin acentos (también ligaduras y formas de ancho completo, por NFKD); lo
+// que no es letra o cifra ASCII pasa a "_", y el nombre empieza por letra.
+QString nombreLegalDbase(const QString &columna)
+{
+    QString r;
+    bool conLetraOCifra = false;
+    for (const QChar ch : columna.trimmed().normalized(QString::NormalizationForm_KD)) {
+        if (ch.category() == QChar::Mark_NonSpacing || ch.isLowSurrogate())
+            continue;
+        const bool ascii = ch.unicode() < 128 && ch.isLetterOrNumber();
+        conLetraOCifra = conLetraOCifra || ascii;
+        r += ascii || ch == QLatin1Char('_') ? ch : QLatin1Char('_');
+    }
+    if (!conLetraOCifra)
+        return QStringLiteral("CAMPO");
+    return r.at(0).isLetter() ? r : QLatin1Char('C') + r;
+}
+
+} // namespace
+
+QStringList nombresCamposDbase(const QStringList &columnas)
+{
+    QStringList legales;
+    for (const QString &c : columnas)
+        legales << nombreLegalDbase(c);
+    QStringList resultado;
+    QStringList usados;
+    for (int i = 0; i < columnas.size(); ++i) {
+        if (!seExportaColumna(columnas.at(i))) {
+            resultado << QString();
+            continue;
+        }
+        const QString &c = legales.at(i);
+        QString nombre = c.left(letrasCampoDbase);
+        bool repetido = false;
+        for (int j = 0; j < i && !repetido; ++j)
+            repetido = legales.at(j).left(letrasCampoDbase).compare(nombre, Qt::CaseInsensitive) == 0;
+        // Primera repetición: 8 letras y "_1"; las siguientes, "_2", "_3"...
+        // (7 letras desde la décima) hasta dar con un nombre libre.
+        for (int n = 1; repetido || usados.contains(nombre, Qt::CaseInsensitive); ++n) {
+            const QString sufijo = QLatin1Char('_') + QString::number(n);
+            nombre = c.left(letrasCampoDbase - sufijo.size()) + sufijo;
+            repetido = false;
+        }
+        usados << nombre;
+        resultado << nombre;
+    }
+    return resultado;
+}
+
+QString avisoNombresCambiados(const QStringList &columnas, const QStringList &nombres, const QString &formato)
+{
+    QStringList cambios;
+    for (int i = 0; i < columnas.size(); ++i)
+        if (!nombres.at(i).isEmpty() && nombres.at(i) != columnas.at(i))
+            cambios << QStringLiteral("  %1 -> %2").arg(columnas.at(i), nombres.at(i));
+    if (cambios.isEmpty())
+        return {};
+    return QStringLiteral("Columnas con otro nombre en %1 (como mucho 10 letras sin acento, cifras o _):\n%2")
+        .arg(formato, cambios.join(QLatin1Char('\n')));
+}
+
+void comprobarNumeroCamposDbase(qsizetype campos, const QString &formato)
+{
+    if (campos > maximoCamposDbase)
+        throw ErrorQuelon(QStringLiteral("La tabla tiene %1 columnas que exportar y %2 admite como mucho %3 campos "
+                                         "(límite de dBase IV): no se ha escrito nada. Exporte a .xlsx, .sqlite o .gpkg, "
+                                         "que no tienen ese límite.")
+                              .arg(campos)
+                              .arg(formato)
+                              .arg(maximoCamposDbase));
 }
 
 QList<DefinicionColumna> definicionesExportadas(MotorBD &motor, const QString &tabla)

@@ -51,6 +51,18 @@ bool seExportaColumna(const QString &nombre);
 QList<DefinicionColumna> definicionesExportadas(MotorBD &motor, const QString &tabla);
 QList<ColumnaExportada> columnasExportadas(MotorBD &motor, const QString &tabla);
 
+// Nombres de campo de dBase IV, también los de la tabla de un shapefile,
+// para las columnas, en orden: letras sin acento, cifras y "_", empezando por
+// letra, como mucho 10 caracteres y distintos sin mirar mayúsculas (los que
+// repiten los 10 primeros de otro acaban en _1, _2...). Vacío: la columna no
+// se exporta (seExportaColumna).
+QStringList nombresCamposDbase(const QStringList &columnas);
+// Una línea por columna que sale con otro nombre ("A -> B"); vacío si ninguna.
+QString avisoNombresCambiados(const QStringList &columnas, const QStringList &nombres, const QString &formato);
+// ErrorQuelon si `campos` pasa del límite de dBase IV (`formato`: "dBase IV",
+// "un shapefile"...).
+void comprobarNumeroCamposDbase(qsizetype campos, const QString &formato);
+
 // Lanza Interrupcion si se ha pedido parar la exportación.
 void comprobarParadaExportacion();
 
@@ -71,5 +83,8 @@ private:
 };
 
 void comprobarTablaExportable(MotorBD &motor, const QString &tabla);
+// ErrorQuelon si en la carpeta de `archivo` no se puede escribir o si
+// `archivo` es el propio proyecto, por su nombre o por un enlace.
+void comprobarDestinoExportacion(const MotorBD &motor, const QString &archivo);
 
 } // namespace quelon

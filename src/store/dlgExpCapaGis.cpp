@@ -8,6 +8,7 @@
 #include "store/exportar.h"
 #include "store/exportarCapaGis.h"
 #include "store/sistemaCoordenadas.h"
+#include "store/utilQuelon.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -164,7 +165,7 @@ void exportarCapaGisConDialogo(QWidget *padre)
     TDataQuelon &datos = TDataQuelon::instancia();
     QStringList columnas;
     for (const QString &c : datos.motor().nombresColumnas(QStringLiteral("temporal1")))
-        if (!columnaInternaCapaGis(c))
+        if (!esColumnaInterna(c))
             columnas << c;
     UltimaExportacion &u = ultima();
     const auto [x, y] = columnasCoordenadasGuardadas(datos);

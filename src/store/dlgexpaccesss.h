@@ -1,7 +1,8 @@
 #pragma once
 
-// Diálogo de la exportación "Access": ninguna biblioteca abierta escribe
-// .mdb, así que la tabla va a una base de datos SQLite nueva de un solo fichero.
+// Diálogo de la exportación a SQLite, la que ocupa el lugar de la de Access:
+// ninguna biblioteca abierta escribe .mdb, así que la tabla va a una base de
+// datos SQLite de un solo fichero, nueva o una que ya existe.
 
 #include "store/dlgexpexcel.h"
 

@@ -86,14 +86,18 @@ void TDataQuelon::abrirProyecto(const QString &ruta, Acceso acceso)
     // El bloqueo del proyecto anterior se suelta ahora que el nuevo está abierto.
     if (nuevo.tomado())
         bloqueo_ = std::move(nuevo);
-    else if (bloqueo_.ruta() != QFileInfo(limpia).absoluteFilePath())
+    else if (mismoFichero(bloqueo_.ruta(), limpia))
+        bloqueo_.renovar();
+    else
         bloqueo_.soltar();
 }
 
 void TDataQuelon::adoptarBloqueo(BloqueoProyecto &&bloqueo)
 {
-    if (bloqueo.tomado())
+    if (bloqueo.tomado()) {
         bloqueo_ = std::move(bloqueo);
+        bloqueo_.renovar();
+    }
 }
 
 TDataQuelon::Apertura TDataQuelon::apertura() const

@@ -8,6 +8,7 @@
 #include "base/errorQuelon.h"
 #include "store/bloqueoProyecto.h"
 #include "store/conexionSqlite.h"
+#include "store/ficheroDestino.h"
 #include "store/utilQuelon.h"
 
 #include <QFile>
@@ -100,15 +101,14 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
                     TablaExistente siExiste)
 {
     const QString archivo = rutaExportacionAccess(archivoPedido);
-    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
+    comprobarDestinoExportacion(motor, archivo);
     const QString nueva = tablaDestino.trimmed();
     if (nueva.isEmpty())
         throw ErrorQuelon(QStringLiteral("Debe seleccionar una tabla"));
-    if (QFileInfo(archivo).absoluteFilePath() == QFileInfo(motor.ruta()).absoluteFilePath())
-        throw ErrorQuelon(QStringLiteral("No se puede exportar sobre el propio proyecto"));
     comprobarTablaExportable(motor, tabla);
 
-    // Una base que ya existe conserva todo lo demás: solo cambia la tabla nombrada.
+    // Una base que ya existe conserva todo lo demás: solo cambia la tabla
+    // nombrada, en una transacción de SQLite (un fallo la deja como estaba).
     const bool existe = QFileInfo::exists(archivo) && esBaseSqlite(archivo);
     if (existe) {
         if (BloqueoProyecto::enUsoPorOtroPrograma(archivo))
@@ -119,31 +119,26 @@ void exportarSQLite(MotorBD &motor, const QString &archivoPedido, const QString 
     }
     const QString texto = QStringLiteral("Exportando registros a %1").arg(archivo);
     EsperaVisible espera(texto);
-
-    // Una base nueva se escribe aparte y solo aparece entera.
-    const QString escribirEn = existe ? archivo : archivo + QStringLiteral(".exportando");
-    if (!existe) {
-        MotorBD::borrarBaseDatos(escribirEn);
-        const QString error = MotorBD::crearBaseDatos(escribirEn);
-        if (!error.isEmpty())
-            throw ErrorQuelon(QStringLiteral("No se puede crear la base de datos %1: %2").arg(archivo, error));
-    }
-    try {
-        ConexionSqlite destino(escribirEn, SQLITE_OPEN_READWRITE, 5000);
+    if (existe) {
+        ConexionSqlite destino(archivo, SQLITE_OPEN_READWRITE, 5000);
         if (!destino.abierta())
             throw ErrorQuelon(QStringLiteral("No se puede abrir la base de datos %1: %2").arg(archivo, destino.error()));
         copiarTabla(motor, tabla, destino, nueva, texto);
-        // Se hizo en modo WAL como los proyectos: una copia suelta debe llevarlo todo dentro.
-        if (!existe)
+    } else {
+        // Una base nueva se escribe aparte y solo aparece entera.
+        FicheroDestino fichero(archivo);
+        const QString error = MotorBD::crearBaseDatos(fichero.temporal());
+        if (!error.isEmpty())
+            throw ErrorQuelon(QStringLiteral("No se puede crear la base de datos %1: %2").arg(archivo, error));
+        {
+            ConexionSqlite destino(fichero.temporal(), SQLITE_OPEN_READWRITE, 5000);
+            if (!destino.abierta())
+                throw ErrorQuelon(QStringLiteral("No se puede abrir la base de datos %1: %2").arg(archivo, destino.error()));
+            copiarTabla(motor, tabla, destino, nueva, texto);
+            // Se hizo en modo WAL como los proyectos: una copia suelta debe llevarlo todo dentro.
             destino.ejecutar(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    } catch (const ErrorQuelon &) {
-        if (!existe)
-            MotorBD::borrarBaseDatos(escribirEn);
-        throw;
-    }
-    if (!existe && ((QFileInfo::exists(archivo) && !QFile::remove(archivo)) || !QFile::rename(escribirEn, archivo))) {
-        MotorBD::borrarBaseDatos(escribirEn);
-        throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
+        }
+        fichero.colocar();
     }
     espera.cerrar();
     interfaz().mostrarMensaje(textoExportacionFinalizada());

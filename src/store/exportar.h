@@ -5,8 +5,10 @@
 // fichero. Ningún formato abierto escribe .xls ni .mdb: Excel sale como .xlsx
 // y "Access" como base SQLite (.sqlite).
 // Cada función muestra la ventana de espera, y "Exportación finalizada" al
-// terminar. Los fallos llegan como ErrorQuelon y no dejan ficheros a medias.
-// Ningún formato lleva las columnas que empiezan por "_" (seExportaColumna).
+// terminar. Los fallos llegan como ErrorQuelon: el fichero se escribe aparte
+// y solo sustituye al anterior entero (FicheroDestino). Ningún formato lleva
+// las columnas que empiezan por "_" (seExportaColumna), y ninguno escribe
+// sobre el propio proyecto.
 
 #include <QString>
 #include <QStringList>
@@ -29,12 +31,11 @@ void exportarExcel(MotorBD &motor, const QString &archivo, const QString &hoja,
 bool existeHojaEnLibro(const QString &archivo, const QString &hoja);
 
 // dBase IV con marca de página de códigos 1252. Un fichero existente se
-// sustituye. Un valor que no cabe en su campo hace fallar la exportación con
-// la lista de valores (mostrarErrores) y el fichero no se deja.
+// sustituye. Los nombres de campo son los de nombresCamposDbase, y se avisa
+// de los que cambian; más de 255 campos no se exportan. Un valor que no cabe
+// en su campo hace fallar la exportación con la lista de valores
+// (mostrarErrores) y el fichero no se deja.
 void exportarDbase(MotorBD &motor, const QString &archivo, const QString &tabla = QStringLiteral("temporal1"));
-// Nombres de campo dBase para las columnas, en orden; vacío = no se exporta
-// (las que empiezan por "_").
-QStringList nombresCamposDbase(const QStringList &columnas);
 
 // La tabla `tablaDestino`, copia de `tabla` con sus tipos, en la base SQLite
 // de `archivo`: nueva, o una que ya existe, de la que no se toca nada más

@@ -10,13 +10,13 @@
 #include "store/columnasExportacion.h"
 #include "store/dmQuelon.h"
 #include "store/exportar.h"
+#include "store/ficheroDestino.h"
 #include "store/numeroDecimal.h"
 #include "store/utilQuelon.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -32,7 +32,6 @@ namespace quelon {
 namespace {
 
 constexpr int anchoMaximoShape = 254;          // bytes de un campo de carácter de dBase
-constexpr int bytesNombreShape = 10;
 constexpr qint64 registrosPorTransaccion = 100000;
 constexpr qint64 registrosPorAviso = 1000;
 
@@ -177,22 +176,6 @@ QString nombreLibre(const QString &base, const QStringList &ocupados)
     return nombre;
 }
 
-// El texto recortado a n bytes de UTF-8 sin partir ningún carácter.
-QString cortarBytes(const QString &texto, int n)
-{
-    QString r;
-    qsizetype bytes = 0;
-    for (const uint u : texto.toUcs4()) {
-        const char32_t c = u;
-        const QString letra = QString::fromUcs4(&c, 1);
-        bytes += letra.toUtf8().size();
-        if (bytes > n)
-            break;
-        r += letra;
-    }
-    return r;
-}
-
 class EscritorCapa {
 public:
     EscritorCapa(const QString &ruta, FormatoCapaGis formato, bool etrs89, const QList<Campo> &campos,
@@ -296,7 +279,8 @@ private:
             break;
         }
         default:
-            OGR_F_SetFieldString(entidad, i, reinterpret_cast<const char *>(sqlite3_column_text(st, c.columna)));
+            // Por UTF-16: un valor con bytes que no son UTF-8 sale como texto válido.
+            OGR_F_SetFieldString(entidad, i, fila.texto(c.columna).toUtf8().constData());
         }
     }
 
@@ -314,18 +298,22 @@ private:
     qint64 escritos_ = 0;
 };
 
-// Sustituye el destino (en un shapefile, con todos sus ficheros) por lo escrito en la carpeta temporal.
-void colocarFicheros(const QDir &temporal, const QString &archivo, FormatoCapaGis formato)
+// Lo escrito se vuelve a leer entero antes de sustituir nada: algún
+// controlador de GDAL (el de GeoJSON) no avisa de un disco lleno y dejaría
+// un fichero cortado.
+void comprobarCapaEscrita(const QString &ruta, qint64 esperados)
 {
-    const QFileInfo destino(archivo);
-    const QString base = destino.absolutePath() + QLatin1Char('/') + destino.completeBaseName() + QLatin1Char('.');
-    if (formato == FormatoCapaGis::Shapefile)
-        for (const char *ext : {"shp", "shx", "dbf", "prj", "cpg", "qix", "sbn", "sbx"})
-            QFile::remove(base + QLatin1String(ext));
-    QFile::remove(destino.absoluteFilePath());
-    for (const QFileInfo &f : temporal.entryInfoList(QDir::Files))
-        if (!QFile::rename(f.absoluteFilePath(), destino.absolutePath() + QLatin1Char('/') + f.fileName()))
-            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(destino.absolutePath() + QLatin1Char('/') + f.fileName()));
+    MensajesGdal mensajes;
+    const QByteArray rutaUtf8 = ruta.toUtf8();
+    const Dataset dataset(GDALOpenEx(rutaUtf8.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    OGRLayerH capa = dataset ? GDALDatasetGetLayer(dataset.get(), 0) : nullptr;
+    qint64 leidos = 0;
+    if (capa)
+        while (const Entidad entidad{OGR_L_GetNextFeature(capa)})
+            leidos += OGR_F_GetGeometryRef(entidad.get()) != nullptr;
+    if (!capa || leidos != esperados || mensajes.huboFallo())
+        mensajes.lanzar(QStringLiteral("La capa no se ha podido escribir entera (el disco puede estar lleno): "
+                                       "no se ha sustituido ningún fichero"));
 }
 
 } // namespace
@@ -373,32 +361,13 @@ std::pair<QString, QString> columnasCoordenadasGuardadas(TDataQuelon &datos)
     return r;
 }
 
-bool columnaInternaCapaGis(const QString &nombre)
-{
-    return nombre.startsWith(QLatin1String("__")) || nombre.compare(QLatin1String("_clavepri"), Qt::CaseInsensitive) == 0;
-}
-
-QStringList nombresCamposShape(const QStringList &columnas)
-{
-    QStringList nombres;
-    for (const QString &c : columnas) {
-        QString nombre = cortarBytes(c, bytesNombreShape);
-        for (int n = 1; nombres.contains(nombre, Qt::CaseInsensitive); ++n) {
-            const QString sufijo = QLatin1Char('_') + QString::number(n);
-            nombre = cortarBytes(c, bytesNombreShape - int(sufijo.size())) + sufijo;
-        }
-        nombres << nombre;
-    }
-    return nombres;
-}
-
 ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, const OpcionesCapaGis &opciones)
 {
     const QString archivo = QFileInfo(archivoPedido.trimmed()).absoluteFilePath();
     const std::optional<FormatoCapaGis> formato = formatoCapaGis(archivo);
     if (!formato)
         throw ErrorQuelon(QStringLiteral("El formato de la capa sale de la extensión del fichero: .gpkg, .geojson o .shp"));
-    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
+    comprobarDestinoExportacion(motor, archivo);
     comprobarTablaExportable(motor, opciones.tabla);
     EsperaVisible espera(textoEspera);
 
@@ -407,7 +376,7 @@ ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, c
     QList<ColumnaExportada> lectura;
     QStringList avisos;
     for (const ColumnaExportada &c : todas) {
-        if (columnaInternaCapaGis(c.nombre))
+        if (!seExportaColumna(c.nombre))
             continue;
         if (c.clase == ClaseColumna::Binario)
             avisos << QStringLiteral("La columna %1 es binaria y una capa GIS no la lleva: no se exporta.").arg(c.nombre);
@@ -425,9 +394,12 @@ ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, c
         columnas << lectura.at(i).nombre;
     }
     if (*formato == FormatoCapaGis::Shapefile) {
-        const QStringList nombres = nombresCamposShape(columnas);
+        comprobarNumeroCamposDbase(campos.size(), QStringLiteral("la tabla de un shapefile"));
+        const QStringList nombres = nombresCamposDbase(columnas);
         for (int i = 0; i < campos.size(); ++i)
             campos[i].nombre = nombres.at(i);
+        if (const QString cambios = avisoNombresCambiados(columnas, nombres, QStringLiteral("el shapefile")); !cambios.isEmpty())
+            avisos << cambios;
     }
 
     ResultadoCapaGis resultado;
@@ -457,13 +429,10 @@ ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, c
                                   .arg(c.bytes)
                                   .arg(anchoMaximoShape));
 
-    // Se escribe en una carpeta temporal junto al destino y solo lo sustituye si todo va bien.
-    QTemporaryDir temporal(QFileInfo(archivo).absolutePath() + QStringLiteral("/.quelon-capa-XXXXXX"));
-    if (!temporal.isValid())
-        throw ErrorQuelon(QStringLiteral("No se puede exportar a %1: %2").arg(archivo, temporal.errorString()));
+    // Se escribe aparte y solo sustituye al destino si todo va bien.
+    FicheroDestino destino(archivo);
     {
-        EscritorCapa capa(QDir(temporal.path()).filePath(QFileInfo(archivo).fileName()), *formato, opciones.etrs89, campos,
-                          columnas);
+        EscritorCapa capa(destino.temporal(), *formato, opciones.etrs89, campos, columnas);
         LecturaTabla fila(motor, opciones.tabla, lectura);
         qint64 escritos = 0;
         while (fila.siguiente()) {
@@ -476,7 +445,12 @@ ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, c
         }
         capa.terminar();
     }
-    colocarFicheros(QDir(temporal.path()), archivo, *formato);
+    comprobarCapaEscrita(destino.temporal(), resultado.puntos);
+    // Los índices espaciales de un shapefile anterior ya no valdrían.
+    if (*formato == FormatoCapaGis::Shapefile)
+        destino.colocar({QStringLiteral("cpg"), QStringLiteral("qix"), QStringLiteral("sbn"), QStringLiteral("sbx")});
+    else
+        destino.colocar();
     espera.cerrar();
     for (const QString &a : std::as_const(avisos))
         interfaz().mostrarMensaje(a);

@@ -42,15 +42,9 @@ QString nombreSistemaCapaGis(bool etrs89);
 // proyecto; Coord_X y Coord_Y si no hay ninguna guardada.
 std::pair<QString, QString> columnasCoordenadasGuardadas(TDataQuelon &datos);
 
-// Columnas que no salen en la capa: las de estado ("__...") y _clavepri.
-bool columnaInternaCapaGis(const QString &nombre);
-
-// Nombres de campo de un shapefile: como mucho 10 bytes en UTF-8 sin partir
-// un carácter, distintos sin mirar mayúsculas (los repetidos acaban en _1, _2...).
-QStringList nombresCamposShape(const QStringList &columnas);
-
 // Escribe la capa (un fichero existente se sustituye; si algo falla no queda
-// nada a medias), muestra "Exportación finalizada" con las cuentas y las
+// nada a medias) con las columnas que se exportan (seExportaColumna); en un
+// shapefile, con los nombres de campo de dBase (nombresCamposDbase). Muestra "Exportación finalizada" con las cuentas y las
 // devuelve. Lanza ErrorQuelon con el motivo en español.
 ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivo, const OpcionesCapaGis &opciones);
 

@@ -7,6 +7,7 @@
 #include "store/dialectoSQL.h"
 #include "base/errorQuelon.h"
 #include "store/exportar.h"
+#include "store/ficheroDestino.h"
 #include "store/paginaCodigos.h"
 #include "store/utilQuelon.h"
 
@@ -329,47 +330,12 @@ private:
     std::unique_ptr<EscritorMemo> memo_;
 };
 
-void borrarDbase(const QString &archivo)
-{
-    QFile::remove(archivo);
-    const QFileInfo fi(archivo);
-    QFile::remove(fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".cpg"));
-    QFile::remove(rutaMemo(archivo));
-}
-
 } // namespace
-
-QStringList nombresCamposDbase(const QStringList &columnas)
-{
-    QStringList resultado;
-    QStringList usados;
-    for (int i = 0; i < columnas.size(); ++i) {
-        const QString &c = columnas.at(i);
-        if (!seExportaColumna(c)) {
-            resultado << QString();
-            continue;
-        }
-        QString nombre = c.left(10);
-        bool repetido = false;
-        for (int j = 0; j < i && !repetido; ++j)
-            repetido = columnas.at(j).left(10).compare(nombre, Qt::CaseInsensitive) == 0;
-        // Primera repetición: 8 letras y "_1"; las siguientes, "_2", "_3"...
-        // (7 letras desde la décima) hasta dar con un nombre libre.
-        for (int n = 1; repetido || usados.contains(nombre, Qt::CaseInsensitive); ++n) {
-            const QString sufijo = QLatin1Char('_') + QString::number(n);
-            nombre = c.left(10 - sufijo.size()) + sufijo;
-            repetido = false;
-        }
-        usados << nombre;
-        resultado << nombre;
-    }
-    return resultado;
-}
 
 void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &tabla)
 {
     const QString archivo = rutaConExtension(archivoPedido, QStringLiteral("dbf"));
-    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
+    comprobarDestinoExportacion(motor, archivo);
     const QString texto = QStringLiteral("Exportando registros de dBase");
     EsperaVisible espera(texto);
 
@@ -380,58 +346,47 @@ void exportarDbase(MotorBD &motor, const QString &archivoPedido, const QString &
         nombresColumnas << c.nombre;
     const QStringList nombresDbase = nombresCamposDbase(nombresColumnas);
     QList<ColumnaExportada> exportadas;
-    QStringList nombres;
+    QStringList columnas, nombres;
     for (int i = 0; i < todas.size(); ++i) {
         if (nombresDbase.at(i).isEmpty() || todas.at(i).clase == ClaseColumna::Binario)
             continue;
         exportadas << todas.at(i);
+        columnas << todas.at(i).nombre;
         nombres << nombresDbase.at(i);
     }
     if (exportadas.isEmpty())
         throw ErrorQuelon(QStringLiteral("La tabla %1 no tiene columnas que exportar").arg(tabla));
+    comprobarNumeroCamposDbase(exportadas.size(), QStringLiteral("una tabla dBase IV"));
 
     QStringList avisos;
     for (const auto &c : todas)
         if (c.clase == ClaseColumna::Binario && seExportaColumna(c.nombre))
             avisos << QStringLiteral("La columna %1 es binaria y dBase IV no tiene ese tipo: no se exporta.").arg(c.nombre);
+    if (const QString cambios = avisoNombresCambiados(columnas, nombres, QStringLiteral("dBase")); !cambios.isEmpty())
+        avisos << cambios;
     const QList<CampoDbase> campos = definirCampos(exportadas, longitudesMaximas(motor, tabla, exportadas));
 
     // Se escribe aparte y solo sustituye al fichero pedido si todo cabe.
-    const QString temporal = archivo + QStringLiteral(".exportando.dbf");
-    borrarDbase(temporal);
-    qint64 totalProblemas = 0;
-    QStringList problemas;
-    try {
-        EscritorDbase escritor(temporal, campos, nombres);
-        LecturaTabla fila(motor, tabla, exportadas);
-        while (fila.siguiente()) {
-            if (escritor.registroActual % 100 == 0)
-                interfaz().mostrarProcesando(true, QStringLiteral("%1 (%2)").arg(texto).arg(escritor.registroActual));
-            escritor.escribir(fila);
-        }
-        escritor.terminar();
-        totalProblemas = escritor.totalProblemas;
-        problemas = escritor.problemas;
-    } catch (...) {
-        borrarDbase(temporal);
-        throw;
+    FicheroDestino destino(archivo);
+    EscritorDbase escritor(destino.temporal(), campos, nombres);
+    LecturaTabla fila(motor, tabla, exportadas);
+    while (fila.siguiente()) {
+        if (escritor.registroActual % 100 == 0)
+            interfaz().mostrarProcesando(true, QStringLiteral("%1 (%2)").arg(texto).arg(escritor.registroActual));
+        escritor.escribir(fila);
     }
-    if (totalProblemas > 0) {
-        borrarDbase(temporal);
+    escritor.terminar();
+    if (escritor.totalProblemas > 0) {
         espera.cerrar();
-        interfaz().mostrarErrores(problemas);
+        interfaz().mostrarErrores(escritor.problemas);
         throw ErrorQuelon(QStringLiteral("No se ha exportado la tabla: %1 valores no caben en sus campos dBase "
                                          "y no se recortan. Los primeros están en la lista de errores.")
-                              .arg(totalProblemas));
+                              .arg(escritor.totalProblemas));
     }
-    borrarDbase(archivo);
-    if ((QFile::exists(rutaMemo(temporal)) && !QFile::rename(rutaMemo(temporal), rutaMemo(archivo))) ||
-        !QFile::rename(temporal, archivo)) {
-        borrarDbase(temporal);
-        throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
-    }
+    // Un memo o una página de códigos de otra exportación ya no valdrían.
+    destino.colocar({QStringLiteral("dbt"), QStringLiteral("cpg")});
     espera.cerrar();
-    for (const QString &a : avisos)
+    for (const QString &a : std::as_const(avisos))
         interfaz().mostrarMensaje(a);
     interfaz().mostrarMensaje(textoExportacionFinalizada());
 }

@@ -9,6 +9,7 @@
 #include "store/dialectoSQL.h"
 #include "base/errorQuelon.h"
 #include "store/exportar.h"
+#include "store/ficheroDestino.h"
 #include "store/utilQuelon.h"
 
 #include <QDateTime>
@@ -222,7 +223,8 @@ QString referencia(int fila, int col)
 
 class ZipLibro {
 public:
-    explicit ZipLibro(const QString &archivo) : archivo_(archivo)
+    // `nombre`: el que ve el usuario en los mensajes (se trabaja en una copia).
+    explicit ZipLibro(const QString &archivo, const QString &nombre = {}) : archivo_(nombre.isEmpty() ? archivo : nombre)
     {
         int error = 0;
         zip_ = zip_open(QFile::encodeName(archivo).constData(), 0, &error);
@@ -302,7 +304,13 @@ public:
                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheetData>");
     }
-    void terminar() { salida_.write("</sheetData></worksheet>"); }
+    void terminar()
+    {
+        salida_.write("</sheetData></worksheet>");
+        if (!salida_.flush() || salida_.error() != QFileDevice::NoError)
+            throw ErrorQuelon(QStringLiteral("No se puede escribir la hoja en %1: el disco puede estar lleno")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(salida_.fileName()).absolutePath())));
+    }
     void numero(int f, int c, double v) override
     {
         celda(f, c, QString(), QStringLiteral("<v>%1</v>").arg(QString::number(v, 'g', 17)));
@@ -374,9 +382,11 @@ int mayorNumero(const QString &texto, const QString &patron)
     return mayor;
 }
 
-void anadirHoja(MotorBD &motor, const QString &archivo, const QString &hoja, const QString &tabla)
+void anadirHoja(MotorBD &motor, FicheroDestino &destino, const QString &hoja, const QString &tabla)
 {
-    ZipLibro zip(archivo);
+    const QString &archivo = destino.destino();
+    destino.copiarExistente();
+    ZipLibro zip(destino.temporal(), archivo);
     QString workbook = QString::fromUtf8(zip.leer(rutaWorkbook));
     if (hojasDeWorkbook(workbook).contains(hoja, Qt::CaseInsensitive))
         throw ErrorQuelon(QStringLiteral("El libro %1 ya tiene una hoja llamada %2: no se ha escrito nada.").arg(archivo, hoja));
@@ -434,6 +444,36 @@ void anadirHoja(MotorBD &motor, const QString &archivo, const QString &hoja, con
     zip.cerrar();
 }
 
+// Ni libxlsxwriter ni su fichero temporal avisan de todos los fallos de
+// escritura (un disco lleno deja un libro cortado o una hoja a medias):
+// antes de ponerlo en su sitio se lee entero, cada parte con su CRC, y cada
+// hoja debe terminar en </worksheet>.
+void comprobarLibroEscrito(const QString &ruta, const QString &archivo)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(ruta).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    bool entero = zip != nullptr;
+    for (zip_int64_t i = 0; entero && i < zip_get_num_entries(zip, 0); ++i) {
+        zip_file_t *parte = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        QByteArray cola;
+        char bloque[65536];
+        zip_int64_t leidos = -1;
+        while (parte && (leidos = zip_fread(parte, bloque, sizeof bloque)) > 0)
+            cola = QByteArray(cola + QByteArray(bloque, qsizetype(leidos))).right(64);
+        if (parte)
+            zip_fclose(parte);
+        const QString nombre = QString::fromUtf8(zip_get_name(zip, zip_uint64_t(i), 0));
+        entero = leidos == 0 && (!nombre.startsWith(QLatin1String("xl/worksheets/")) ||
+                                 cola.trimmed().endsWith("</worksheet>"));
+    }
+    if (zip)
+        zip_discard(zip);
+    if (!entero)
+        throw ErrorQuelon(QStringLiteral("No se ha podido escribir el libro %1 entero (el disco puede estar lleno): "
+                                         "no se ha sustituido ningún fichero.")
+                              .arg(archivo));
+}
+
 void comprobarNombreHoja(const QString &hoja)
 {
     static const QRegularExpression prohibidos(QStringLiteral("[\\[\\]:*?/\\\\]"));
@@ -457,7 +497,7 @@ bool existeHojaEnLibro(const QString &archivo, const QString &hoja)
 void exportarExcel(MotorBD &motor, const QString &archivoPedido, const QString &hojaPedida, const QString &tabla)
 {
     const QString archivo = rutaConExtension(archivoPedido, QStringLiteral("xlsx"));
-    comprobarCarpetaDestino(archivo, QStringLiteral("No se puede exportar a"));
+    comprobarDestinoExportacion(motor, archivo);
     const QString sufijo = QFileInfo(archivo).suffix().toLower();
     if (sufijo == QLatin1String("xls"))
         throw ErrorQuelon(QStringLiteral("No se puede escribir el formato .xls de Excel 97-2003: ningún componente libre lo "
@@ -474,28 +514,20 @@ void exportarExcel(MotorBD &motor, const QString &archivoPedido, const QString &
                               .arg(filasMaximasExcel));
 
     EsperaVisible espera(QStringLiteral("Exportando registros a Excel"));
-    if (QFileInfo::exists(archivo)) {
-        anadirHoja(motor, archivo, hoja, tabla);
+    // Se escribe aparte (un libro existente, en una copia) y se pone en su sitio al terminar bien.
+    FicheroDestino destino(archivo);
+    if (QFileInfo::exists(destino.destino())) {
+        anadirHoja(motor, destino, hoja, tabla);
     } else {
-        // Se escribe aparte y se pone en su sitio al terminar bien.
-        const QString temporal = archivo + QStringLiteral(".exportando.xlsx");
-        QFile::remove(temporal);
-        try {
-            LibroNuevo libro(temporal, hoja);
-            volcarTabla(motor, tabla, libro);
-            libro.cerrar();
-            // Cerrar un libro grande tarda: una parada pedida entretanto
-            // también deja el destino sin tocar.
-            comprobarParadaExportacion();
-        } catch (...) {
-            QFile::remove(temporal);
-            throw;
-        }
-        if (!QFile::rename(temporal, archivo)) {
-            QFile::remove(temporal);
-            throw ErrorQuelon(QStringLiteral("No se puede escribir el fichero %1").arg(archivo));
-        }
+        LibroNuevo libro(destino.temporal(), hoja);
+        volcarTabla(motor, tabla, libro);
+        libro.cerrar();
     }
+    // Cerrar un libro grande tarda: una parada pedida entretanto también deja
+    // el destino sin tocar.
+    comprobarParadaExportacion();
+    comprobarLibroEscrito(destino.temporal(), destino.destino());
+    destino.colocar();
     espera.cerrar();
     interfaz().mostrarMensaje(textoExportacionFinalizada());
 }

@@ -208,6 +208,11 @@ qint64 SentenciaNativa::entero(int i) const
     return sqlite3_column_int64(st_, i);
 }
 
+double SentenciaNativa::real(int i) const
+{
+    return sqlite3_column_double(st_, i);
+}
+
 QString SentenciaNativa::texto(int i) const
 {
     const auto *p = static_cast<const char16_t *>(sqlite3_column_text16(st_, i));

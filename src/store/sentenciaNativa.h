@@ -80,6 +80,7 @@ public:
     int columnas() const;
     bool nulo(int i) const;
     qint64 entero(int i) const;
+    double real(int i) const;
     QString texto(int i) const;
     // Con el tipo que SQLite guarda: nulo, entero, real, texto o bytes.
     QVariant valor(int i) const;

@@ -4,7 +4,10 @@
 #include "store/motorBD.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace quelon {
 
@@ -147,6 +150,13 @@ void comprobarCarpetaDestino(const QString &ruta, const QString &que)
     if (!problema.isEmpty())
         throw ErrorQuelon(que + QLatin1Char(' ') + ruta + QStringLiteral(": ") + problema.at(0).toLower() +
                           problema.mid(1));
+}
+
+bool mismoFichero(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a.trimmed()).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b.trimmed()).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 } // namespace quelon

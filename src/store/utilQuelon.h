@@ -38,5 +38,8 @@ QString recortar(const QString &texto);
 QString problemaCarpetaDestino(const QString &ruta);
 // Lanza ErrorQuelon con "`que` `ruta`: " y el motivo (en minúscula) si lo hay.
 void comprobarCarpetaDestino(const QString &ruta, const QString &que);
+// Por dispositivo e inodo: las dos rutas nombran el mismo fichero, también a
+// través de enlaces simbólicos o duros. Falso si alguna no existe.
+bool mismoFichero(const QString &a, const QString &b);
 
 } // namespace quelon

@@ -68,6 +68,7 @@ class DescripcionCalles : public DescripcionCon<ParametrosCalles> {
 public:
     QString codigo() const override { return QStringLiteral("3"); }
     QString etiqueta() const override { return QStringLiteral("Codificar un literal de calle"); }
+    QString nombreCorto() const override { return QStringLiteral("Calles"); }
 
     QStringList instrucciones() const override
     {
@@ -174,6 +175,7 @@ public:
     }
 
     QString columnaMetodo(const ParametrosProceso &p) const override { return de(p).colMetodo; }
+    QString columnaMunicipio(const ParametrosProceso &p) const override { return de(p).colMunicipio; }
     QString nombreMetodo(const QString &valor) const override
     {
         static const QMap<QString, QString> nombres{{QStringLiteral("0"), QStringLiteral("0 Muy seguro")},

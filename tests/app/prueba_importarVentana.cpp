@@ -319,6 +319,21 @@ private Q_SLOTS:
         v.accion("MnExportarDbase")->trigger();
         QVERIFY(!QFile::exists(dir.filePath("salida.dbf")));
         QVERIFY(ui->mensajes.contains("Exportación finalizada"));
+
+        // Sobre el propio proyecto por un enlace: se rechaza con su motivo.
+        QCOMPARE(v.accion("MnExportarAccess")->text(), QString("Exportación a SQLite ..."));
+        const QString enlace = dir.filePath("enlace.sqlite");
+        QVERIFY(QFile::link(v.rutaProyecto, enlace));
+        responder<TDlgExportaAccess>([&](TDlgExportaAccess *d) {
+            QCOMPARE(d->windowTitle(), QString("Exportar a una base de datos SQLite"));
+            QVERIFY(hijo<QLabel>(d, "LbNota")->text().contains("conserva sus otras tablas"));
+            d->fijar(enlace, "temporal1");
+            hijo<QPushButton>(d, "BtOK")->click();
+        });
+        v.accion("MnExportarAccess")->trigger();
+        QVERIFY2(CuadroMensaje::textosMostrados().last().contains("es el propio proyecto abierto"),
+                 qPrintable(CuadroMensaje::textosMostrados().last()));
+        QCOMPARE(TDataQuelon::instancia().motor().valor("select count(*) from temporal1").toInt(), 5);
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <sys/resource.h>
+
 namespace quelon::prueba {
 
 int puertoLibre()
@@ -55,6 +57,14 @@ bool ServiciosLocales::arrancar(const QStringList &opciones, const QStringList &
         QThread::msleep(25);
     }
     return false;
+}
+
+void ServiciosLocales::limitarDescriptores(int n)
+{
+    proceso_.setChildProcessModifier([n] {
+        const rlimit l{rlim_t(n), rlim_t(n)};
+        ::setrlimit(RLIMIT_NOFILE, &l);
+    });
 }
 
 void ServiciosLocales::parar()

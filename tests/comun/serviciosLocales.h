@@ -21,6 +21,8 @@ public:
     bool arrancar(const QStringList &opciones = {}, const QStringList &generar = {QStringLiteral("--registros"), QStringLiteral("200")});
     void parar();
     ~ServiciosLocales() { parar(); }
+    // Límite de ficheros abiertos (RLIMIT_NOFILE) del servidor en los próximos arranques.
+    void limitarDescriptores(int n);
 
     int puerto() const { return puerto_; }
     QString servidor() const;                 // http://127.0.0.1:PUERTO

@@ -6,6 +6,7 @@
 #include "import/nuevoProyecto.h"
 #include "store/dmQuelon.h"
 #include "base/errorQuelon.h"
+#include "store/columnasExportacion.h"
 #include "store/exportar.h"
 #include "store/ficheroProyecto.h"
 
@@ -200,7 +201,9 @@ private Q_SLOTS:
         datos->ejecutarSQL("alter table temporal1 add MUNICIPIO_LITERAL_NORM TEXT(30)");
         datos->ejecutarSQL("update temporal1 set MUNICIPIO_LITERAL = 'Peñíscola €', MUNICIPIO_LITERAL_NORM = 'PEÑÍSCOLA'");
         exportarDbase(motor(), ruta("salida"));
-        QCOMPARE(ui->mensajes, QStringList{"Exportación finalizada"});
+        QCOMPARE(ui->mensajes, (QStringList{"Columnas con otro nombre en dBase (como mucho 10 letras sin acento, cifras "
+                                            "o _):\n  MUNICIPIO_LITERAL -> MUNICIPIO_\n  MUNICIPIO_LITERAL_NORM -> MUNICIPI_1",
+                                            "Exportación finalizada"}));
         QVERIFY(ui->mensajesConEspera.isEmpty());
         const QJsonObject r = leer({"dbf", ruta("salida.dbf")});
         QCOMPARE(r["ldid"].toInt(), 0x57);
@@ -250,11 +253,88 @@ private Q_SLOTS:
         QCOMPARE(notas, (QStringList{larga, "corta", "", "", ""}));
     }
 
+    // Nombres de campo de dBase, también los de un shapefile: legales,
+    // únicos y de 10 caracteres como mucho, con la regla de los 10 primeros
+    // repetidos.
+    void nombresDeCamposDbase_data()
+    {
+        QTest::addColumn<QStringList>("columnas");
+        QTest::addColumn<QStringList>("campos");
+        QTest::newRow("repetidos en 10")
+            << QStringList{"MUNICIPIO_LITERAL", "MUNICIPIO_LITERAL_NORM", "MUNICIPIO_LITERAL_OTRO", "__estadoCalle",
+                           "_clavepri", "CALLE", "municipio_literal2"}
+            << QStringList{"MUNICIPIO_", "MUNICIPI_1", "MUNICIPI_2", "", "", "CALLE", "municipi_3"};
+        QTest::newRow("mayúsculas") << QStringList{"codigo_via_1", "CODIGO_VIA_2"} << QStringList{"codigo_via", "CODIGO_V_1"};
+        QTest::newRow("acentos") << QStringList{"ÑÑÑÑÑÑ", "ÁéÍóÚñ_x", "Año de construcción"}
+                                 << QStringList{"NNNNNN", "AeIoUn_x", "Ano_de_con"};
+        QTest::newRow("no latinos") << QStringList{"数据", "文件"} << QStringList{"CAMPO", "CAMPO_1"};
+        QTest::newRow("tabulador, comillas y blancos") << QStringList{"\tTAB", "a\"b", " espacio", "espacio", "a b"}
+                                                      << QStringList{"TAB", "a_b", "espacio", "espacio_1", "a_b_1"};
+        QTest::newRow("fuera del plano básico") << QStringList{"𝔸𝔸𝔸x", "x😀"} << QStringList{"AAAx", "x_"};
+        QTest::newRow("empieza por cifra o _") << QStringList{"1ER_APELLIDO", "2º"} << QStringList{"C1ER_APELL", "C2o"};
+        QTest::newRow("el corto ocupa el nombre") << QStringList{"ABCDEFGHIJ", "ABCDEFGHIJK"}
+                                                  << QStringList{"ABCDEFGHIJ", "ABCDEFGH_1"};
+    }
+
     void nombresDeCamposDbase()
     {
-        QCOMPARE(nombresCamposDbase({"MUNICIPIO_LITERAL", "MUNICIPIO_LITERAL_NORM", "MUNICIPIO_LITERAL_OTRO", "__estadoCalle",
-                                     "_clavepri", "CALLE", "municipio_literal2"}),
-                 (QStringList{"MUNICIPIO_", "MUNICIPI_1", "MUNICIPI_2", "", "", "CALLE", "municipi_3"}));
+        QFETCH(QStringList, columnas);
+        QFETCH(QStringList, campos);
+        QCOMPARE(nombresCamposDbase(columnas), campos);
+    }
+
+    // Las columnas de nombres difíciles, leídas por otro lector: nombres
+    // legales y distintos, cada valor en su campo, y el aviso de los cambios.
+    void camposDbaseConNombresDificiles()
+    {
+        datos->ejecutarSQL("create table rara ([数据] TEXT(5), [文件] TEXT(5), [\tTAB] TEXT(5), [a\"b] TEXT(5), "
+                           "[ espacio] TEXT(5), [Año] TEXT(5))");
+        datos->ejecutarSQL("insert into rara values ('1', '2', '3', '4', '5', '6')");
+        exportarDbase(motor(), ruta("rara.dbf"), "rara");
+        const QJsonObject r = leer({"dbf", ruta("rara.dbf")});
+        QStringList campos;
+        for (const auto &c : r["campos"].toArray())
+            campos << c.toArray()[0].toString();
+        QCOMPARE(campos, (QStringList{"CAMPO", "CAMPO_1", "TAB", "a_b", "espacio", "Ano"}));
+        QStringList valores;
+        for (const auto &v : r["filas"].toArray()[0].toArray())
+            valores << v.toString().trimmed();
+        QCOMPARE(valores, (QStringList{"1", "2", "3", "4", "5", "6"}));
+        QCOMPARE(ui->mensajes.size(), 2);
+        for (const char *cambio : {"数据 -> CAMPO", "文件 -> CAMPO_1", "a\"b -> a_b", "Año -> Ano"})
+            QVERIFY2(ui->mensajes.first().contains(QString::fromUtf8(cambio)), qPrintable(ui->mensajes.first()));
+        QCOMPARE(ui->mensajes.last(), QString("Exportación finalizada"));
+    }
+
+    // Más de 255 campos no caben en dBase IV: nada escrito y el límite dicho.
+    void masCamposQueDbase()
+    {
+        QStringList columnas;
+        for (int i = 0; i < 256; ++i)
+            columnas << QStringLiteral("C%1 TEXT(5)").arg(i);
+        datos->ejecutarSQL("create table ancha (" + columnas.join(", ") + ")");
+        try {
+            exportarDbase(motor(), ruta("ancha.dbf"), "ancha");
+            QFAIL("dBase IV no admite 256 campos");
+        } catch (const ErrorQuelon &e) {
+            QVERIFY2(e.mensaje().contains("256 columnas") && e.mensaje().contains("como mucho 255 campos"),
+                     qPrintable(e.mensaje()));
+        }
+        QVERIFY(!QFile::exists(ruta("ancha.dbf")));
+    }
+
+    // Por un enlace simbólico se sustituye el fichero al que apunta, y el
+    // enlace sigue siéndolo.
+    void destinoPorEnlaceSimbolico()
+    {
+        QFile viejo(ruta("real.dbf"));
+        QVERIFY(viejo.open(QIODevice::WriteOnly) && viejo.write("viejo") == 5);
+        viejo.close();
+        QVERIFY(QFile::link(ruta("real.dbf"), ruta("enlace.dbf")));
+        exportarDbase(motor(), ruta("enlace.dbf"));
+        QVERIFY(QFileInfo(ruta("enlace.dbf")).isSymLink());
+        QCOMPARE(leer({"dbf", ruta("real.dbf")})["filas"].toArray().size(), 5);
+        QCOMPARE(QDir(dir.path()).entryList({"*exportando*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
     // Lo que no cabe en su campo no se recorta: la exportación falla con la

@@ -196,7 +196,9 @@ private Q_SLOTS:
                            "Filtrar por método 2.- Menos seguro", "Filtrar por método 3.- Poco seguro",
                            "Filtrar por método variantero", "Filtrar por método manual"} + porEstado
             << QStringList{"Por Municipio-Literal de vía-Tipo de vía", "Por frecuencia"};
-        QTest::newRow("coordenadas") << "4" << QStringList{"No filtrar registros", "Filtrar no codificados"} + porEstado
+        QTest::newRow("coordenadas") << "4"
+                                     << QStringList{"No filtrar registros", "Filtrar no codificados"} + porEstado +
+                                            QStringList{"Coordenadas sospechosas"}
                                      << QStringList{"Por código de vía", "Por frecuencia"};
         QTest::newRow("unidades")
             << "5" << QStringList{"No filtrar registros", "Filtrar asignados parciales", "Filtrar no asignados"} + porEstado

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QProcessEnvironment>
 
+#include <sys/resource.h>
+
 namespace quelon::prueba {
 
 Lote::Lote(const QString &carpeta) : carpeta_(carpeta)
@@ -21,6 +23,11 @@ QProcess *Lote::lanzar(const QStringList &argumentos, QObject *dueno) const
     entorno.insert(QStringLiteral("TMPDIR"), temporales());
     p->setProcessEnvironment(entorno);
     p->setWorkingDirectory(carpeta_);
+    if (limiteFicheros_ > 0)
+        p->setChildProcessModifier([l = rlim_t(limiteFicheros_)] {
+            const rlimit r{l, l};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        });
     p->start(ejecutable(QStringLiteral("quelon-lote")), QStringList{QStringLiteral("--ini"), ruta(QStringLiteral("quelon.ini"))} +
                                                             argumentos);
     p->waitForStarted();
@@ -64,7 +71,7 @@ QStringList Lote::restos() const
 {
     QStringList r = QDir(carpeta_).entryList({QStringLiteral("*.importando*"), QStringLiteral("*.exportando*"),
                                               QStringLiteral("*.copiando*")},
-                                             QDir::Files | QDir::Hidden);
+                                             QDir::Files | QDir::Dirs | QDir::Hidden);
     r += QDir(temporales()).entryList(QDir::Files | QDir::Hidden);
     return r;
 }
@@ -85,6 +92,13 @@ void crearProyectoMunicipios(const QString &ruta, int filas)
     }
     m.confirmar();
     m.ejecutar(QStringLiteral("create table parametros (nombre TEXT(50), valor TEXT(50), tipo TEXT(2))"));
+}
+
+qint64 contar(const QString &proyecto, const QString &select)
+{
+    MotorBD m(QStringLiteral("contar"));
+    m.abrir(proyecto, MotorBD::Modo::Lectura);
+    return m.valor(select).toLongLong();
 }
 
 bool generarHostiles(const QString &carpeta, const QStringList &casos)

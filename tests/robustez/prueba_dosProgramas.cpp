@@ -20,19 +20,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <unistd.h>
 
 using namespace quelon;
 
 namespace {
 
 const QString enOtroPrograma = QStringLiteral("El proyecto está abierto en otro programa");
-
-qint64 contar(const QString &proyecto, const QString &select)
-{
-    MotorBD m(QStringLiteral("contar"));
-    m.abrir(proyecto, MotorBD::Modo::Lectura);
-    return m.valor(select).toLongLong();
-}
 
 } // namespace
 
@@ -51,7 +45,7 @@ class PruebaDosProgramas : public QObject {
     static bool trabajando(const QString &proyecto)
     {
         return QFile::exists(proyecto + ".lock") &&
-               contar(proyecto, "select count(*) from sqlite_master where name = 'tempMunis'") > 0;
+               prueba::contar(proyecto, "select count(*) from sqlite_master where name = 'tempMunis'") > 0;
     }
 
 private Q_SLOTS:
@@ -91,8 +85,35 @@ private Q_SLOTS:
 
         s = prueba::Lote::esperar(primero);
         QVERIFY2(s.estado == 0, qPrintable(s.texto()));
-        QCOMPARE(contar(proyecto, "select count(*) from temporal1 where __estadoMunic is null"), 0);
+        QCOMPARE(prueba::contar(proyecto, "select count(*) from temporal1 where __estadoMunic is null"), 0);
         QVERIFY(!QFile::exists(proyecto + ".lock"));
+    }
+
+    // Otro nombre del mismo fichero, un enlace duro o simbólico, no salta el bloqueo.
+    void porOtroNombre_data()
+    {
+        QTest::addColumn<bool>("simbolico");
+        QTest::newRow("enlace duro") << false;
+        QTest::newRow("enlace simbólico") << true;
+    }
+
+    void porOtroNombre()
+    {
+        QFETCH(bool, simbolico);
+        const QString proyecto = lote.ruta(simbolico ? "nombre_s.qln" : "nombre_d.qln");
+        const QString otro = lote.ruta(simbolico ? "otro_s.qln" : "otro_d.qln");
+        prueba::crearProyectoMunicipios(proyecto, 300);
+        const QByteArray p = QFile::encodeName(proyecto), o = QFile::encodeName(otro);
+        QCOMPARE(simbolico ? ::symlink(p.constData(), o.constData()) : ::link(p.constData(), o.constData()), 0);
+        QProcess *primero = codificar(proyecto);
+        QTRY_VERIFY_WITH_TIMEOUT(trabajando(proyecto), 30000);
+
+        const prueba::SalidaLote s = lote.ejecutar({"codificar-municipios", otro, "--entrada", "MUNI", "--cod3", "C3"});
+        QCOMPARE(s.estado, 1);
+        QVERIFY2(s.errores.contains(enOtroPrograma), qPrintable(s.errores));
+        QCOMPARE(primero->state(), QProcess::Running);
+        const prueba::SalidaLote fin = prueba::Lote::esperar(primero);
+        QVERIFY2(fin.estado == 0, qPrintable(fin.texto()));
     }
 
     void bloqueoDeUnProgramaMuerto()
@@ -108,7 +129,7 @@ private Q_SLOTS:
         const prueba::SalidaLote s =
             lote.ejecutar({"codificar-municipios", proyecto, "--entrada", "MUNI", "--cod3", "C3"});
         QVERIFY2(s.estado == 0, qPrintable(s.texto()));
-        QCOMPARE(contar(proyecto, "select count(*) from temporal1 where __estadoMunic is null"), 0);
+        QCOMPARE(prueba::contar(proyecto, "select count(*) from temporal1 where __estadoMunic is null"), 0);
     }
 
     // La ventana con el proyecto abierto lo tiene para ella.
@@ -158,7 +179,7 @@ private Q_SLOTS:
         }
         const prueba::SalidaLote s = prueba::Lote::esperar(primero);
         QVERIFY2(s.estado == 0, qPrintable(s.texto()));
-        QCOMPARE(contar(proyecto, "select count(*) from temporal1 where C3 = 'x'"), 0);
+        QCOMPARE(prueba::contar(proyecto, "select count(*) from temporal1 where C3 = 'x'"), 0);
     }
 };
 

@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 #include <shapefil.h>
 
 using namespace quelon;
@@ -435,6 +438,100 @@ private Q_SLOTS:
         QVERIFY(intercambio(s, "GET / HTTP/1.1\r\n\r\n").contains("CodificadorVia"));
         QVERIFY(intercambio(s, "BASURA\r\n\r\n").startsWith("HTTP/1.1 400"));
         QVERIFY(s.state() != QAbstractSocket::ConnectedState || s.waitForDisconnected(5000));
+    }
+
+    // Dos Content-Length distintos no se leen con ninguno: 400. Dos iguales valen.
+    void contentLengthRepetido()
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(servidor_.puerto()));
+        QVERIFY(s.waitForConnected(5000));
+        QVERIFY(intercambio(s, "POST /quelon2/services/Otro HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 0\r\n\r\n")
+                    .startsWith("HTTP/1.1 404"));
+        QVERIFY(intercambio(s, "POST /quelon2/services/Otro HTTP/1.1\r\nContent-Length: 0\r\ncontent-length: 5\r\n\r\nhola!")
+                    .startsWith("HTTP/1.1 400"));
+        QVERIFY(s.state() != QAbstractSocket::ConnectedState || s.waitForDisconnected(5000));
+    }
+
+    // Lo que un cliente manda en una variante (tabuladores, saltos de línea,
+    // barras) no deja la carpeta de datos sin leer: tras reiniciar, cada
+    // alta se contesta igual que antes.
+    void variantesHostilesTrasReiniciar()
+    {
+        ServiciosLocales s;
+        QVERIFY(s.arrancar({}, opcionesRegion(QStringLiteral("3"))));
+        const QStringList literales = {"Verga\trilla uno", "Verga\nrilla dos", "Verga\r\nrilla tres",
+                                       "Verga\\trilla cuatro", "Verga\\rilla\\ cinco", "Vergarilla\\n seis"};
+        const auto usuario = [](int i) { return QStringLiteral("us\tu\n%1\\").arg(i); };
+        QList<CallesVarianteroBean> antes;
+        {
+            auto c = crearProxyVariantero(false, url(s, "Variantero"), soap::transporteConvenio());
+            for (int i = 0; i < literales.size(); ++i) {
+                QVERIFY(c->altaCallesVariantero("3", capital_, "CALLE", literales[i], vergara_, usuario(i), "CORREOS-53")
+                            .inserccionCorrecta);
+                antes << c->variantero(usuario(i), "3");
+                QVERIFY(!antes.last().viaLite.isEmpty());
+            }
+        }
+        s.parar();
+        QVERIFY(s.arrancar({}, opcionesRegion(QStringLiteral("3"))));
+        auto c = crearProxyVariantero(false, url(s, "Variantero"), soap::transporteConvenio());
+        for (int i = 0; i < literales.size(); ++i) {
+            const CallesVarianteroBean despues = c->variantero(usuario(i), "3");
+            QCOMPARE(despues.viaLite, antes[i].viaLite);
+            QCOMPARE(despues.viaCodi, antes[i].viaCodi);
+        }
+    }
+
+    // Una petición que no termina de llegar recibe 408, y una conexión sin
+    // peticiones se cierra: ninguna queda abierta para siempre.
+    void esperasDeCabecerasYSinPeticiones()
+    {
+        ServiciosLocales s;
+        QVERIFY(s.arrancar({"--espera-cabeceras", "300", "--espera-inactiva", "300"}, opcionesRegion(QStringLiteral("3"))));
+        QTcpSocket lento, quieto;
+        for (QTcpSocket *t : {&lento, &quieto}) {
+            t->connectToHost(QHostAddress::LocalHost, quint16(s.puerto()));
+            QVERIFY(t->waitForConnected(5000));
+        }
+        lento.write("POST /quelon2/services/CodificadorMunicipio HTTP/1.1\r\nHost: x\r\n");
+        QVERIFY(lento.flush());
+        QVERIFY(intercambio(quieto, "GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200"));
+        QElapsedTimer reloj;
+        reloj.start();
+        QVERIFY(quieto.state() != QAbstractSocket::ConnectedState || quieto.waitForDisconnected(5000));
+        QVERIFY(lento.waitForReadyRead(5000));
+        QVERIFY(lento.readAll().startsWith("HTTP/1.1 408"));
+        QVERIFY(lento.state() != QAbstractSocket::ConnectedState || lento.waitForDisconnected(5000));
+        QVERIFY(reloj.elapsed() < 3000);
+    }
+
+    // Con pocos descriptores (aquí 128; en la práctica, 1024 y más de mil
+    // clientes lentos), las conexiones con cabeceras a medias o sin
+    // peticiones no dejan fuera una llamada normal: la que más lleva
+    // esperando deja sitio.
+    void clientesLentosNoDejanFuera()
+    {
+        ServiciosLocales s;
+        s.limitarDescriptores(128);
+        QVERIFY(s.arrancar({"--espera-cabeceras", "600000", "--espera-inactiva", "600000"}, opcionesRegion(QStringLiteral("3"))));
+        std::vector<std::unique_ptr<QTcpSocket>> lentos;
+        for (int i = 0; i < 300; ++i) {
+            auto t = std::make_unique<QTcpSocket>();
+            t->connectToHost(QHostAddress::LocalHost, quint16(s.puerto()));
+            QVERIFY(t->waitForConnected(5000));
+            if (i % 2 == 0) {
+                t->write("POST /quelon2/services/CodificadorMunicipio HTTP/1.1\r\nHost: x\r\n");
+                t->flush();
+            }
+            lentos.push_back(std::move(t));
+        }
+        soap::fijarTiemposEspera({5000, 5000, 5000});
+        auto c = crearProxyCodificadorMunicipio(false, url(s, "CodificadorMunicipio"), soap::transporteConvenio());
+        QElapsedTimer reloj;
+        reloj.start();
+        QCOMPARE(c->codificarMunicipio(QStringLiteral("Veloria")).numeroCodigosDevueltos, 1);
+        QVERIFY(reloj.elapsed() < 5000);
     }
 
     void fallos_data()

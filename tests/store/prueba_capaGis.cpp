@@ -106,10 +106,19 @@ class PruebaCapaGis : public QObject {
         return exportarCapaGis(*motor, dir.filePath(nombre), o);
     }
 
+    // Un proyecto como el de la prueba, en su fichero, abierto.
+    std::unique_ptr<MotorBD> otroProyecto(const QString &nombre)
+    {
+        crearProyecto(dir.filePath(nombre + ".qln"));
+        auto m = std::make_unique<MotorBD>(nombre);
+        m->abrir(dir.filePath(nombre + ".qln"));
+        return m;
+    }
+
     // Los ficheros de capa con ese nombre y las carpetas temporales que haya.
     QStringList restos(const QString &base)
     {
-        QStringList l = QDir(dir.path()).entryList({base + ".*", ".quelon-capa-*"}, QDir::Files | QDir::Dirs | QDir::Hidden);
+        QStringList l = QDir(dir.path()).entryList({base + ".*", ".*exportando*"}, QDir::Files | QDir::Dirs | QDir::Hidden);
         l.removeIf([](const QString &f) { return f.contains(".qln"); });
         return l;
     }
@@ -199,15 +208,19 @@ private Q_SLOTS:
         const QJsonObject shp = leer("shp", dir.filePath("puntos.shp"));
         QCOMPARE(shp.value("codificacion").toString(), QString("UTF-8"));
         QVERIFY(shp.value("prj").toString().contains("ETRS_1989_UTM_Zone_30N"));
-        // Diez bytes como mucho, sin partir la ñ ni repetir nombres.
+        // Los nombres de dBase: diez caracteres legales como mucho, sin repetir.
         QCOMPARE(textos(shp.value("campos").toArray()),
-                 (QStringList{"ID", "MUNICIPIO_", "MUNICIPI_1", "Año de co", "Nombre \"of", "fid", "geom", "FECHA",
+                 (QStringList{"ID", "MUNICIPIO_", "MUNICIPI_1", "Ano_de_con", "Nombre__of", "fid", "geom", "FECHA",
                               "ACTIVO", "IMPORTE", "Coord_X", "Coord_Y", "UTM_X", "UTM_Y"}));
+        QVERIFY(ui->mensajes.contains(QStringLiteral("Columnas con otro nombre en el shapefile (como mucho 10 letras sin "
+                                                     "acento, cifras o _):\n  MUNICIPIO_LITERAL -> MUNICIPIO_\n"
+                                                     "  MUNICIPIO_LITERAL_NORM -> MUNICIPI_1\n"
+                                                     "  Año de construcción -> Ano_de_con\n  Nombre \"oficial\" -> Nombre__of")));
         QCOMPARE(shp.value("registrosDbf").toInt(), 3);
         QCOMPARE(punto(shp, 4).value("x").toDouble(), 442930.75);
         QCOMPARE(punto(shp, 4).value("y").toDouble(), 4474010.25);
         const QJsonObject cinco = punto(shp, 5).value("atributos").toObject();
-        QCOMPARE(cinco.value("Nombre \"of").toString(), QString("Peñas \"altas\", 'bajas' [y] ñandú"));
+        QCOMPARE(cinco.value("Nombre__of").toString(), QString("Peñas \"altas\", 'bajas' [y] ñandú"));
         QCOMPARE(cinco.value("FECHA").toString(), QString("20240229"));
         QCOMPARE(cinco.value("ACTIVO").toInt(), 1);   // lógico de GDAL en dBase: N de 0 y 1
         const QString info = ogrinfo(dir.filePath("puntos.shp"));
@@ -215,24 +228,56 @@ private Q_SLOTS:
         QCOMPARE(restos("puntos").size(), 7);   // gpkg, geojson y shp, shx, dbf, prj, cpg
     }
 
-    void nombresDeCamposShape_data()
+    // Una sola regla de columnas internas en todos los formatos: las que
+    // empiezan por "_", también _dirCompleta, no salen.
+    void sinColumnasInternas()
     {
-        QTest::addColumn<QStringList>("columnas");
-        QTest::addColumn<QStringList>("campos");
-        QTest::newRow("cortos") << QStringList{"ID", "NOMBRE"} << QStringList{"ID", "NOMBRE"};
-        QTest::newRow("repetidos en 10") << QStringList{"MUNICIPIO_LITERAL", "MUNICIPIO_LITERAL_NORM", "MUNICIPIO_X_Y"}
-                                         << QStringList{"MUNICIPIO_", "MUNICIPI_1", "MUNICIPI_2"};
-        QTest::newRow("mayúsculas") << QStringList{"codigo_via_1", "CODIGO_VIA_2"} << QStringList{"codigo_via", "CODIGO_V_1"};
-        QTest::newRow("acentos") << QStringList{"ÑÑÑÑÑÑ", "ÁéÍóÚñ_x"} << QStringList{"ÑÑÑÑÑ", "ÁéÍóÚ"};
-        QTest::newRow("fuera del plano básico") << QStringList{"𝔸𝔸𝔸x"} << QStringList{"𝔸𝔸"};
-        QTest::newRow("el corto ocupa el nombre") << QStringList{"ABCDEFGHIJ", "ABCDEFGHIJK"} << QStringList{"ABCDEFGHIJ", "ABCDEFGH_1"};
+        const std::unique_ptr<MotorBD> base = otroProyecto("internas");
+        MotorBD &m = *base;
+        m.ejecutar("alter table temporal1 add _dirCompleta TEXT(200)");
+        m.ejecutar("update temporal1 set _dirCompleta = 'x'");
+        for (const char *f : {"internas.gpkg", "internas.geojson"}) {
+            exportarCapaGis(m, dir.filePath(f), {});
+            QCOMPARE(textos(leer(QString(f).section('.', 1), dir.filePath(f)).value("campos").toArray()), camposEsperados);
+        }
     }
 
-    void nombresDeCamposShape()
+    // Valores que rompen un texto: bytes que no son UTF-8, comillas, barras
+    // y caracteres de control. El GeoJSON es JSON válido para otro lector.
+    void geojsonConTextosHostiles()
     {
-        QFETCH(QStringList, columnas);
-        QFETCH(QStringList, campos);
-        QCOMPARE(nombresCamposShape(columnas), campos);
+        const std::unique_ptr<MotorBD> base = otroProyecto("hostil");
+        MotorBD &m = *base;
+        m.ejecutar("update temporal1 set MUNICIPIO_LITERAL = cast(x'56454cff4f5249c3' as text) where ID = 1");
+        m.ejecutar("update temporal1 set MUNICIPIO_LITERAL = 'a\"b\\c' || char(9, 10, 13, 1, 0x7f) || '}' where ID = 5");
+        exportarCapaGis(m, dir.filePath("hostil.geojson"), {});
+        QProcess p;
+        p.start("python3", {"-c", "import json,sys; d = json.load(open(sys.argv[1], encoding='utf-8', errors='strict'));"
+                                  "print(json.dumps([f['properties']['MUNICIPIO_LITERAL'] for f in d['features']]))",
+                            dir.filePath("hostil.geojson")});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QJsonArray valores = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+        QCOMPARE(valores.size(), 3);
+        QVERIFY2(valores.at(0).toString().startsWith("VEL"), qPrintable(valores.at(0).toString()));
+        QCOMPARE(valores.at(2).toString(), QString("a\"b\\c\t\n\r\x01\x7f}"));
+    }
+
+    // Más de 255 campos no caben en la tabla dBase de un shapefile.
+    void masCamposQueUnShapefile()
+    {
+        const std::unique_ptr<MotorBD> base = otroProyecto("ancho");
+        MotorBD &m = *base;
+        for (int i = 0; i < 250; ++i)
+            m.ejecutar(QStringLiteral("alter table temporal1 add C%1 TEXT(5)").arg(i));
+        try {
+            exportarCapaGis(m, dir.filePath("ancho.shp"), {});
+            QFAIL("Un shapefile no admite 264 campos");
+        } catch (const ErrorQuelon &e) {
+            QVERIFY2(e.mensaje().contains("como mucho 255 campos"), qPrintable(e.mensaje()));
+        }
+        QVERIFY(restos("ancho").isEmpty());
+        QCOMPARE(exportarCapaGis(m, dir.filePath("ancho.gpkg"), {}).puntos, 3);
     }
 
     void exportacionesQueNoSeHacen_data()
