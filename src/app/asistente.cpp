@@ -1,5 +1,6 @@
 #include "app/asistente.h"
 
+#include "app/controlesAsistente.h"
 #include "app/cuadroMensaje.h"
 #include "app/estadoProyecto.h"
 #include "app/graficoEstados.h"
@@ -10,6 +11,7 @@
 #include "municipality/columnasProceso.h"
 #include "municipality/dlgcampos.h"
 #include "procesos/descripcionProceso.h"
+#include "procesos/validarColumnas.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
 #include "store/dmQuelon.h"
@@ -172,8 +174,23 @@ void Asistente::empezarProceso(const QString &codigo)
     resumen_->grafico()->mostrar({});
     // Primero el código: quien atiende la señal lee el proceso elegido.
     param_.codigoProceso = codigo;
+    proponerEntradasDe(**paginas);
     Q_EMIT procesoEmpezado();
     irAPagina((*paginas)->primeraPagina());
+}
+
+void Asistente::proponerEntradasDe(PaginasProceso &paginas)
+{
+    MotorBD &motor = TDataQuelon::instancia().motor();
+    if (!motor.abierta())
+        return;
+    ParametrosAsistente &todos = param();
+    ParametrosProceso &p = *todos.de(paginas.codigo());
+    ordenProtegida(p_.ventana, [&] {
+        proponerEntradas(*proceso(paginas.codigo()), p, todos.filas(),
+                         motor.nombresColumnas(QStringLiteral("temporal1")));
+    });
+    paginas.aplicar(p);
 }
 
 void Asistente::alCambiarPagina(int indice)
@@ -279,14 +296,14 @@ void Asistente::guardarParametros()
 
 void Asistente::cargarParametros()
 {
-    const QList<FilaParametro> filas = leerFilasParametros(TDataQuelon::instancia());
-    for (const auto &paginas : procesos_) {
-        // Las filas solo cambian lo que nombran: el resto sigue como está en las páginas.
-        ParametrosProceso &p = *param_.de(paginas->codigo());
-        paginas->leerControles(p);
-        p.leer(filas);
-        paginas->aplicar(p);
-    }
+    // Los parámetros son de su proyecto: lo que este no guarda empieza vacío,
+    // nunca con lo del proyecto abierto antes.
+    for (int i = 0; i < pgSolapas_->count(); ++i)
+        desmarcarColumnasDefecto(pgSolapas_->widget(i));
+    param_.reiniciar();
+    param_.leer(leerFilasParametros(TDataQuelon::instancia()));
+    for (const auto &paginas : procesos_)
+        paginas->aplicar(*param_.de(paginas->codigo()));
     repintarRejilla();
 }
 
@@ -357,10 +374,24 @@ void Asistente::procesoNoDisponible()
                                                        "versión de Quelon."));
 }
 
+bool Asistente::columnasValidas(bool crearDefecto)
+{
+    const DescripcionProceso *d = procesoElegido();
+    QString problema;
+    bool comprobado = false;
+    ordenProtegida(p_.ventana, [&] {
+        problema = problemaAntesDePreparar(*d, TDataQuelon::instancia(), *param().de(d->codigo()), crearDefecto);
+        comprobado = true;
+    });
+    if (!problema.isEmpty())
+        CuadroMensaje::informar(p_.ventana, problema);
+    return comprobado && problema.isEmpty();
+}
+
 void Asistente::prepararTablaTrabajo()
 {
     const DescripcionProceso *d = procesoElegido();
-    if (!d || !confirmarGeneracionTabla(p_.ventana))
+    if (!d || !columnasValidas(false) || !confirmarGeneracionTabla(p_.ventana))
         return;
     p_.pestanasRejilla->setTabVisible(1, d->conPosibles());
     p_.panel->show();

@@ -73,6 +73,7 @@ public:
     bool anadirColumnaTexto(QLineEdit *cuadro, int ancho, const QString &nombre) override;
     bool anadirColumnaDoble(QLineEdit *cuadro, const QString &nombre) override;
     void procesoNoDisponible() override;
+    bool columnasValidas(bool crearDefecto) override;
     void prepararTablaTrabajo() override;
     void ocultarPanelCodificar() override;
     void ocultarPosibles() override;
@@ -93,6 +94,8 @@ private:
     void alCambiarPagina(int indice);
     void alCambiarFilaRejilla();
     void actualizarRelacionados(bool entrando);
+    // Las entradas vacías del proceso toman las salidas de otros que les corresponden.
+    void proponerEntradasDe(PaginasProceso &paginas);
     // Añade la columna con la rejilla soltada; si falla avisa y vacía el cuadro.
     template <class F>
     bool anadirColumna(QLineEdit *cuadro, const QString &nombre, F anadir);

@@ -36,6 +36,10 @@ public:
     virtual bool anadirColumnaDoble(QLineEdit *cuadro, const QString &nombre) = 0;
     // Lo que aún no está hecho en esta versión lo dice y no hace nada.
     virtual void procesoNoDisponible() = 0;
+    // Comprueba las columnas del proceso elegido contra las de temporal1 antes
+    // de cambiar nada (crearDefecto: las de por defecto que falten se van a
+    // crear); si hay un problema lo dice y devuelve false.
+    virtual bool columnasValidas(bool crearDefecto) = 0;
     // Tras confirmarlo el usuario, genera la tabla de trabajo del proceso
     // elegido, la muestra en la rejilla y pasa al resumen.
     virtual void prepararTablaTrabajo() = 0;

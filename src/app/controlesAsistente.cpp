@@ -175,11 +175,23 @@ QPushButton *botonSiguiente(QWidget *padre, const char *nombre)
     return b;
 }
 
+namespace {
+const char *propiedadColumnasDefecto = "quelonColumnasDefecto";
+}
+
 QCheckBox *casillaColumnasDefecto(QWidget *padre, const char *nombre)
 {
     auto *c = new QCheckBox(QStringLiteral("Crear todas las columnas automáticamente"), padre);
     c->setObjectName(QLatin1String(nombre));
+    c->setProperty(propiedadColumnasDefecto, true);
     return c;
+}
+
+void desmarcarColumnasDefecto(QWidget *pagina)
+{
+    for (QCheckBox *c : pagina->findChildren<QCheckBox *>())
+        if (c->property(propiedadColumnasDefecto).toBool())
+            c->setChecked(false);
 }
 
 QWidget *barraBotones(QWidget *padre, QPushButton *anterior, QPushButton *siguiente)

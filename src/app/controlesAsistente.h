@@ -72,6 +72,8 @@ QLabel *tituloGrupo(QWidget *padre, const QString &texto);
 QPushButton *botonAnterior(QWidget *padre, const char *nombre);
 QPushButton *botonSiguiente(QWidget *padre, const char *nombre);
 QCheckBox *casillaColumnasDefecto(QWidget *padre, const char *nombre);
+// Desmarca las casillas de casillaColumnasDefecto de la página (sus cuadros quedan vacíos).
+void desmarcarColumnasDefecto(QWidget *pagina);
 // Fila inferior con los botones de retroceso y avance (uno de ellos puede faltar).
 QWidget *barraBotones(QWidget *padre, QPushButton *anterior, QPushButton *siguiente);
 // Pie de página: espacio libre, la nota de obligatorias (si se pide) y los botones.

@@ -95,6 +95,8 @@ QWidget *PaginasCoordenadas::crearPagina(ContextoAsistente &ctx)
             {x.cuadro, "Columna Coordenada X obligatoria"},
             {y.cuadro, "Columna Coordenada Y obligatoria"}}))
             return;
+        if (!ctx.columnasValidas(automaticas->isChecked()))
+            return;
         // Una columna que no se pudo crear deja su cuadro vacío.
         if (automaticas->isChecked() && !crearColumnasDefecto(ctx, salidas))
             return;

@@ -135,6 +135,8 @@ QWidget *PaginasUnidades::crearColumnas(ContextoAsistente &ctx)
             {via.cuadro, "Columna código de vía obligatoria"},
             {num.cuadro, "Columna número obligatoria"}}))
             return;
+        if (!ctx.columnasValidas(false))
+            return;
         abrirPaginaZonas(ctx);
     });
     return pagina;

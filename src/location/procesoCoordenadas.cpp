@@ -1,8 +1,12 @@
 #include "location/procesoCoordenadas.h"
 
+#include "base/configQuelon.h"
+#include "base/errorQuelon.h"
 #include "location/coordenadasSospechosas.h"
 #include "location/dmCoordenadas.h"
 #include "procesos/descripcionProceso.h"
+#include "store/dmQuelon.h"
+#include "store/sistemaCoordenadas.h"
 #include "store/utilQuelon.h"
 #include "store/dialectoSQL.h"
 
@@ -70,6 +74,14 @@ public:
                 {QStringLiteral("Coord_Y"), 0, QStringLiteral("edACy"), {}}};
     }
 
+    QList<EntradaPropuesta> entradasPropuestas() const override
+    {
+        return {{QStringLiteral("edACcodvia"), QStringLiteral("edCCCodVia_sal")},
+                {QStringLiteral("EdACTipoNum"), QStringLiteral("EdNorDisPos3_3")},
+                {QStringLiteral("edACnumero"), QStringLiteral("EdNorDisPos3_4")},
+                {QStringLiteral("edACcalif"), QStringLiteral("EdNorDisPos3_7")}};
+    }
+
     QString faltaObligatoria(const ParametrosProceso &parametros) const override
     {
         const ParametrosCoordenadas &p = de(parametros);
@@ -124,9 +136,15 @@ public:
         construirTempCoord(datos, columnasCoordenadas(de(p)));
     }
 
+    QString problemaEjecucion(TDataQuelon &datos, const ParametrosProceso &p) const override
+    {
+        return mezclaSistemasCoordenadas(datos.motor(), columnasSalida(p), config::sistemaETRS89());
+    }
+
     ResultadoEjecucion ejecutarFilas(TDataQuelon &datos, const ParametrosProceso &p,
                                      const PeticionFilas &peticion) const override
     {
+        anotarSistema(datos, p);
         const ColumnasCoordenadas c = columnasCoordenadas(de(p));
         ResultadoEjecucion r =
             resultadoDe(asignarCoordenadasFilas(datos, c, peticion.claves, peticion.n, peticion.literal));
@@ -142,6 +160,7 @@ public:
     ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &p,
                                      const PeticionTodas &peticion) const override
     {
+        anotarSistema(datos, p);
         return resultadoDe(asignarCoordenadasTodas(datos, columnasCoordenadas(de(p)),
                                                  peticion.porLotes ? peticion.lote : 1, peticion.soloEnBlanco));
     }
@@ -170,7 +189,19 @@ public:
     {
         return {QStringLiteral("CheckBoxCoordenadasEnBlanco"), QStringLiteral("Codificar solo coordenadas en blanco")};
     }
+
+private:
+    // Antes de escribir: las columnas quedan anotadas en el sistema del INI,
+    // salvo que ya tengan coordenadas en el otro.
+    void anotarSistema(TDataQuelon &datos, const ParametrosProceso &p) const;
 };
+
+void DescripcionCoordenadas::anotarSistema(TDataQuelon &datos, const ParametrosProceso &p) const
+{
+    if (const QString mezcla = problemaEjecucion(datos, p); !mezcla.isEmpty())
+        throw ErrorQuelon(mezcla);
+    anotarSistemaCoordenadas(datos.motor(), columnasSalida(p), config::sistemaETRS89());
+}
 
 const RegistroProceso<DescripcionCoordenadas> registro;
 

@@ -72,6 +72,15 @@ public:
 
     QList<ColumnaDefecto> columnasDefecto() const override { return {}; }
 
+    QList<EntradaPropuesta> entradasPropuestas() const override
+    {
+        return {{QStringLiteral("EdUEcodmun_ent"), QStringLiteral("edCMCodMunTres")},
+                {QStringLiteral("EdUEcodvia_ent"), QStringLiteral("edCCCodVia_sal")},
+                {QStringLiteral("EdUENum_ent"), QStringLiteral("EdNorDisPos3_4")},
+                {QStringLiteral("EdUETipo_Num_ent"), QStringLiteral("EdNorDisPos3_3")},
+                {QStringLiteral("EdUECalif_ent"), QStringLiteral("EdNorDisPos3_7")}};
+    }
+
     QString faltaObligatoria(const ParametrosProceso &parametros) const override
     {
         const ParametrosUnidades &p = de(parametros);

@@ -11,6 +11,7 @@
 #include "store/exportarCapaGis.h"
 #include "store/exportarCsv.h"
 #include "import/origenCsv.h"
+#include "store/sistemaCoordenadas.h"
 
 #include <QFileInfo>
 
@@ -49,7 +50,8 @@ int exportar(const QStringList &argumentos)
         const auto [x, y] = columnasCoordenadasGuardadas(TDataQuelon::instancia());
         opciones.columnaX = op.valor(QStringLiteral("--x"), x);
         opciones.columnaY = op.valor(QStringLiteral("--y"), y);
-        opciones.etrs89 = config::sistemaETRS89();
+        // El sistema en que se asignaron; el del INI si no consta.
+        opciones.etrs89 = sistemaCoordenadasDe(motor, opciones.columnaX, opciones.columnaY, config::sistemaETRS89());
         opciones.capa = op.valor(QStringLiteral("--tabla"));
         opciones.sustituirCapa = op.tiene(QStringLiteral("--sustituir-tabla"));
         exportarCapaGis(motor, destino, opciones);
@@ -87,7 +89,8 @@ const RegistroOrden registro({QStringLiteral("exportar"),
                                              "(tabla T; una base existente conserva sus otras tablas, y la tabla T solo "
                                              "se sustituye con --sustituir-tabla), o sus registros con coordenadas X e Y "
                                              "(por defecto las de la página de coordenadas, o Coord_X y Coord_Y) a una "
-                                             "capa de puntos .gpkg, .geojson o .shp en el sistema de referencia del INI, "
+                                             "capa de puntos .gpkg, .geojson o .shp en el sistema de referencia en que "
+                                             "se asignaron (el del INI si no consta), "
                                              "o a la tabla T de una base PostGIS con DESTINO \"PG:dbname=... host=... "
                                              "port=...\" (la contraseña, en PGPASSWORD o ~/.pgpass). Un .csv lleva "
                                              "UTF-8 con BOM y ; (o , fuera de un sistema en español) salvo "

@@ -6,19 +6,19 @@
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
 #include "procesos/descripcionProceso.h"
+#include "procesos/validarColumnas.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace quelon::lote {
 
 namespace {
 
 // Parámetros del proceso: los de las opciones si se da alguna; si no, los
-// guardados en el proyecto por las ventanas.
+// guardados en el proyecto (por las ventanas o por la orden anterior), con
+// las entradas vacías propuestas como en las ventanas.
 std::unique_ptr<ParametrosProceso> parametrosDeLaOrden(const DescripcionProceso &d, const Opciones &op,
                                                         TDataQuelon &datos)
 {
@@ -31,7 +31,13 @@ std::unique_ptr<ParametrosProceso> parametrosDeLaOrden(const DescripcionProceso 
         if (!o.filaOpcion.isEmpty())
             filas.append({o.filaOpcion, QStringLiteral("S"), textoClase(ClaseControl::Casilla)});
     }
-    p->leer(filas.isEmpty() ? leerFilasParametros(datos) : filas);
+    if (!filas.isEmpty()) {
+        p->leer(filas);
+        return p;
+    }
+    const QList<FilaParametro> guardadas = leerFilasParametros(datos);
+    p->leer(guardadas);
+    proponerEntradas(d, *p, guardadas, datos.motor().nombresColumnas(QStringLiteral("temporal1")));
     return p;
 }
 
@@ -157,6 +163,10 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
             return 2;
         }
     }
+    if (const QString problema = problemaAntesDePreparar(d, datos, *p, crear); !problema.isEmpty()) {
+        escribirError(problema);
+        return 2;
+    }
 
     PeticionTodas peticion;
     QMap<QString, QString> ejecucion;
@@ -170,21 +180,15 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         return 2;
     }
 
-    // Las columnas nuevas y la tabla de trabajo van juntas: si algo falla (un
-    // proyecto dañado), el proyecto queda como estaba.
-    datos.motor().empezarTransaccion();
-    try {
+    // Las columnas nuevas, la tabla de trabajo y las columnas usadas van
+    // juntas: si algo falla (un proyecto dañado), el proyecto queda como
+    // estaba. Guardadas, la siguiente orden y las ventanas parten de ellas.
+    datos.motor().enUnaTransaccion([&] {
         if (crear)
-            crearColumnasDefecto(d, datos, existentes);
+            crearColumnasDefecto(d, datos, datos.motor().nombresColumnas(QStringLiteral("temporal1")));
         d.prepararTablaTrabajo(datos, *p);
-        datos.motor().confirmar();
-    } catch (const ErrorQuelon &) {
-        datos.motor().deshacer();
-        throw;
-    }
-    // Las columnas de las opciones quedan en el proyecto, como las guarda el
-    // asistente: las ventanas, el informe y la próxima orden las conocen.
-    guardarFilasParametros(datos, p->filas());
+        guardarFilasParametros(datos, p->filas());
+    });
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
     for (const QString &linea : r.cifras)
         escribir(linea);

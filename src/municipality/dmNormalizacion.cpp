@@ -31,7 +31,7 @@ QStringList ColumnasNormalizacion::salidas() const
 
 QStringList ColumnasNormalizacion::entradas() const
 {
-    return varias ? asignadas({tipoVia, literalVia, tipoNumero, numero, otros}) : QStringList{direccion};
+    return varias ? asignadas({tipoVia, literalVia, tipoNumero, numero, calificador, otros}) : QStringList{direccion};
 }
 
 ColumnasNormalizacion columnasNormalizacion(const ParametrosNormalizacion &p)
@@ -43,6 +43,7 @@ ColumnasNormalizacion columnasNormalizacion(const ParametrosNormalizacion &p)
             p.colLitViaEnt,
             p.colTipoNumEnt,
             p.colNumeroEnt,
+            p.colCalificadorEnt,
             p.colOtrosEnt,
             p.colTipoViaSal,
             p.colLitCalleSal,

@@ -26,7 +26,7 @@ inline constexpr const char *columnaDirCompleta = "_dirCompleta";
 struct ColumnasNormalizacion {
     bool varias = false;
     QString direccion;                                 // una columna
-    QString tipoVia, literalVia, tipoNumero, numero, otros;   // varias columnas
+    QString tipoVia, literalVia, tipoNumero, numero, calificador, otros;   // varias columnas
     QString salTipoVia, salLiteral, salTipoNumero, salNumero, salCalificador, salCompleto, salOtros;
     // Salidas asignadas en el orden de tempNorma: TV, LC, TNO, NO, CAL, LCOMP, OD.
     QStringList salidas() const;

@@ -94,6 +94,8 @@ QWidget *PaginasMunicipio::crearPagCodLitMun(ContextoAsistente &ctx)
         if (!comprobarObligatorias(pagina, {{literal.cuadro, "Columna literal de municipio obligatoria"},
                                             {tres.cuadro, "Columna código de municipio a 3 dígitos obligatoria"}}))
             return;
+        if (!ctx.columnasValidas(automaticas->isChecked()))
+            return;
         // Una columna que no se pudo crear deja su cuadro vacío: los
         // parámetros no deben nombrar columnas que no existen.
         if (automaticas->isChecked() && !crearColumnasDefecto(ctx, salidas))

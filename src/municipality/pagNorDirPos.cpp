@@ -33,13 +33,16 @@ struct DefEntrada {
     QString P::*campo;
 };
 
+// En el orden en que forman la dirección completa.
 const DefEntrada entradasVarias[] = {
     {"Columna que contenga tipo de vía", "EdNorDisPos2_1", "BtSeleNorDisPos2_1", &P::colTipoViaEnt},
     {"Columna que contenga literal de vía", "EdNorDisPos2_2", "BtSeleNorDisPos2_2", &P::colLitViaEnt},
     {"Columna que contenga tipo de numeración", "EdNorDisPos2_3", "BtSeleNorDisPos2_3", &P::colTipoNumEnt},
     {"Columna que contenga número o km", "EdNorDisPos2_4", "BtSeleNorDisPos2_4", &P::colNumeroEnt},
+    {"Columna que contenga calificador", "EdNorDisPos2_6", "BtSeleNorDisPos2_6", &P::colCalificadorEnt},
     {"Columna que contenga otros datos", "EdNorDisPos2_5", "BtSeleNorDisPos2_5", &P::colOtrosEnt},
 };
+constexpr int numEntradasVarias = int(std::size(entradasVarias));
 
 struct DefSalida {
     const char *opcion;
@@ -94,13 +97,13 @@ private:
     FilaColumna entrada(ContextoAsistente &ctx, QGridLayout *rejilla, int fila, const DefEntrada &d, bool obligatorio);
 
     // Etiquetas de la página de salidas con las columnas de entrada elegidas.
-    std::array<QLabel *, 5> columnasEntrada_{};
+    std::array<QLabel *, numEntradasVarias> columnasEntrada_{};
     void mostrarEntradas(const QStringList &textos);
 };
 
 void PaginasNormalizacion::mostrarEntradas(const QStringList &textos)
 {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < numEntradasVarias; ++i) {
         columnasEntrada_[i]->setText(textos.value(i));
         // Una etiqueta vacía dejaría un hueco de más entre las columnas.
         columnasEntrada_[i]->setVisible(!textos.value(i).isEmpty());
@@ -182,7 +185,7 @@ QWidget *PaginasNormalizacion::crearVariasColumnas(ContextoAsistente &ctx)
     auto *grupo = new QGroupBox(QStringLiteral("Columnas de entrada"), pagina);
     auto *rejilla = new QGridLayout(grupo);
     QList<QLineEdit *> cuadros;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < numEntradasVarias; ++i)
         cuadros << entrada(ctx, rejilla, i, entradasVarias[i], i < 2).cuadro;
     rejilla->setColumnStretch(1, 1);
     caja->addWidget(grupo);
@@ -197,7 +200,7 @@ QWidget *PaginasNormalizacion::crearVariasColumnas(ContextoAsistente &ctx)
                                             {cuadros[1], "Columna literal de vía obligatoria"}}))
             return;
         QStringList textos;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < numEntradasVarias; ++i) {
             const QString t = cuadros[i]->text();
             textos << (i > 0 && !t.isEmpty() ? QStringLiteral("- ") + t : t);
         }
@@ -216,7 +219,7 @@ QWidget *PaginasNormalizacion::crearSalidas(ContextoAsistente &ctx)
 
     auto *filaEntrada = new QHBoxLayout;
     filaEntrada->addWidget(tituloGrupo(pagina, QStringLiteral("Columna/s de entrada")));
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < numEntradasVarias; ++i) {
         columnasEntrada_[i] = new QLabel(pagina);
         columnasEntrada_[i]->setObjectName(QStringLiteral("LbcolDirPos%1").arg(i + 1));
         filaEntrada->addWidget(columnasEntrada_[i]);
@@ -268,6 +271,8 @@ QWidget *PaginasNormalizacion::crearSalidas(ContextoAsistente &ctx)
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, automaticas, lista, literalCalle] {
         ctx.guardarSiConNombre();
         if (!comprobarObligatorias(pagina, {{literalCalle, "Columna literal de calle obligatoria"}}))
+            return;
+        if (!ctx.columnasValidas(automaticas->isChecked()))
             return;
         if (automaticas->isChecked() && !crearColumnasDefecto(ctx, lista))
             return;

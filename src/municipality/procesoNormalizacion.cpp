@@ -19,6 +19,7 @@ const QList<CampoGuardado<ParametrosNormalizacion>> &ParametrosNormalizacion::ca
         {"EdNorDisPos2_3", ClaseControl::Cuadro, &P::colTipoNumEnt},
         {"EdNorDisPos2_4", ClaseControl::Cuadro, &P::colNumeroEnt},
         {"EdNorDisPos2_5", ClaseControl::Cuadro, &P::colOtrosEnt},
+        {"EdNorDisPos2_6", ClaseControl::Cuadro, &P::colCalificadorEnt},
         {"EdNorDisPos3_1", ClaseControl::Cuadro, &P::colTipoViaSal},
         {"EdNorDisPos3_2", ClaseControl::Cuadro, &P::colLitCalleSal},
         {"EdNorDisPos3_3", ClaseControl::Cuadro, &P::colTipoNumSal},
@@ -71,13 +72,19 @@ public:
             r.linea(QStringLiteral("Normalizar dirección postal en una columna"));
         if (p.dirVariasColumnas)
             r.linea(QStringLiteral("Normalizar dirección postal en varias columnas"));
+        // Solo las entradas de la forma elegida: las de la otra se guardan, pero no se usan.
+        const QString vacia;
+        const auto deLaForma = [&](bool varias, const QString &columna) -> const QString & {
+            return varias == p.dirVariasColumnas ? columna : vacia;
+        };
         const std::pair<const char *, const QString &> lineas[] = {
-            {"Columna de la dirección postal", p.colDireccion},
-            {"Columna que contenga tipo de vía", p.colTipoViaEnt},
-            {"Columna que contenga literal de vía", p.colLitViaEnt},
-            {"Columna que contenga tipo de numeración", p.colTipoNumEnt},
-            {"Columna que contenga número o km", p.colNumeroEnt},
-            {"Columna que contenga otros datos", p.colOtrosEnt},
+            {"Columna de la dirección postal", deLaForma(false, p.colDireccion)},
+            {"Columna que contenga tipo de vía", deLaForma(true, p.colTipoViaEnt)},
+            {"Columna que contenga literal de vía", deLaForma(true, p.colLitViaEnt)},
+            {"Columna que contenga tipo de numeración", deLaForma(true, p.colTipoNumEnt)},
+            {"Columna que contenga número o km", deLaForma(true, p.colNumeroEnt)},
+            {"Columna que contenga calificador", deLaForma(true, p.colCalificadorEnt)},
+            {"Columna que contenga otros datos", deLaForma(true, p.colOtrosEnt)},
             {"Columna que contenga tipo de vía de salida", p.colTipoViaSal},
             {"Columna que contenga literal de calle de salida", p.colLitCalleSal},
             {"Columna que contenga tipo de numeración de salida", p.colTipoNumSal},
@@ -142,12 +149,15 @@ public:
     QList<ColorColumna> coloresColumnas(const ParametrosProceso &parametros) const override
     {
         const ParametrosNormalizacion &p = de(parametros);
-        return coloresAsignados({{p.colDireccion, 255, 153, 255},
-                                 {p.colTipoViaEnt, 255, 102, 255},
-                                 {p.colLitViaEnt, 255, 51, 255},
-                                 {p.colTipoNumEnt, 255, 0, 255},
-                                 {p.colNumeroEnt, 255, 51, 204},
-                                 {p.colOtrosEnt, 255, 102, 153},
+        const bool varias = p.dirVariasColumnas;
+        const auto deLaForma = [](bool usada, const QString &columna) { return usada ? columna : QString(); };
+        return coloresAsignados({{deLaForma(!varias, p.colDireccion), 255, 153, 255},
+                                 {deLaForma(varias, p.colTipoViaEnt), 255, 102, 255},
+                                 {deLaForma(varias, p.colLitViaEnt), 255, 51, 255},
+                                 {deLaForma(varias, p.colTipoNumEnt), 255, 0, 255},
+                                 {deLaForma(varias, p.colNumeroEnt), 255, 51, 204},
+                                 {deLaForma(varias, p.colCalificadorEnt), 255, 80, 180},
+                                 {deLaForma(varias, p.colOtrosEnt), 255, 102, 153},
                                  {p.colTipoViaSal, 51, 255, 0},
                                  {p.colLitCalleSal, 102, 153, 0},
                                  {p.colTipoNumSal, 153, 204, 0},
@@ -206,6 +216,7 @@ public:
                 {QStringLiteral("--nombre"), QStringLiteral("EdNorDisPos2_2"), QStringLiteral("RbNorDirPos2")},
                 {QStringLiteral("--tipo-numero"), QStringLiteral("EdNorDisPos2_3"), {}},
                 {QStringLiteral("--numero"), QStringLiteral("EdNorDisPos2_4"), {}},
+                {QStringLiteral("--calificador"), QStringLiteral("EdNorDisPos2_6"), {}},
                 {QStringLiteral("--otros"), QStringLiteral("EdNorDisPos2_5"), {}},
                 {QStringLiteral("--salida-tipo"), QStringLiteral("EdNorDisPos3_1"), QStringLiteral("ChNorDisPos3_1")},
                 {QStringLiteral("--salida-nombre"), QStringLiteral("EdNorDisPos3_2"), QStringLiteral("ChNorDisPos3_2")},

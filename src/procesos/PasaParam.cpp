@@ -30,6 +30,12 @@ void ParametrosAsistente::leer(const QList<FilaParametro> &filas)
         conjunto->leer(filas);
 }
 
+void ParametrosAsistente::reiniciar()
+{
+    for (const auto &[codigo, conjunto] : conjuntos_)
+        conjunto->reiniciar();
+}
+
 QString nivelCodificacion(int botonMarcado)
 {
     return botonMarcado >= 0 && botonMarcado <= 3 ? QString::number(botonMarcado) : QString();

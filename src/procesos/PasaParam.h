@@ -34,6 +34,8 @@ public:
     // Las filas de parametros de todos los procesos, en su orden, y su lectura.
     QList<FilaParametro> filas() const;
     void leer(const QList<FilaParametro> &filas);
+    // Todos los conjuntos como recién creados (el proceso elegido no cambia).
+    void reiniciar();
 
 private:
     std::map<QString, std::unique_ptr<ParametrosProceso>> conjuntos_;

@@ -9,6 +9,7 @@
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
 
+#include <algorithm>
 #include <map>
 
 namespace quelon {
@@ -158,21 +159,55 @@ void DescripcionProceso::asignarPosible(TDataQuelon &, const ParametrosProceso &
 
 void asignarColumnasDefecto(const DescripcionProceso &d, ParametrosProceso &p)
 {
-    const QList<FilaParametro> actuales = p.filas();
-    auto vacia = [&](const QString &fila) {
-        for (const FilaParametro &f : actuales)
-            if (f.nombre.compare(fila, Qt::CaseInsensitive) == 0)
-                return f.valor.isEmpty();
-        return false;
-    };
     QList<FilaParametro> nuevas;
     for (const ColumnaDefecto &c : d.columnasDefecto()) {
-        if (vacia(c.filaCuadro))
+        if (valorFila(p, c.filaCuadro).isEmpty())
             nuevas.append({c.filaCuadro, c.nombre, textoClase(ClaseControl::Cuadro)});
         if (!c.filaOpcion.isEmpty())
             nuevas.append({c.filaOpcion, QStringLiteral("S"), textoClase(ClaseControl::Casilla)});
     }
     p.leer(nuevas);
+}
+
+namespace {
+
+QString valorEnFilas(const QList<FilaParametro> &filas, const QString &nombre)
+{
+    for (const FilaParametro &f : filas)
+        if (f.nombre.compare(nombre, Qt::CaseInsensitive) == 0)
+            return f.valor.trimmed();
+    return {};
+}
+
+// Nombre por defecto de la salida que llena esa fila, en cualquier proceso.
+QString columnaDefectoDeFila(const QString &fila)
+{
+    for (const DescripcionProceso *d : procesosRegistrados())
+        for (const ColumnaDefecto &c : d->columnasDefecto())
+            if (c.filaCuadro.compare(fila, Qt::CaseInsensitive) == 0)
+                return c.nombre;
+    return {};
+}
+
+} // namespace
+
+void proponerEntradas(const DescripcionProceso &d, ParametrosProceso &p, const QList<FilaParametro> &todas,
+                      const QStringList &columnas)
+{
+    QList<FilaParametro> propuestas;
+    for (const EntradaPropuesta &e : d.entradasPropuestas()) {
+        if (!valorFila(p, e.filaCuadro).trimmed().isEmpty())
+            continue;
+        QString columna = valorEnFilas(todas, e.filaSalida);
+        if (columna.isEmpty())
+            columna = columnaDefectoDeFila(e.filaSalida);
+        // Con el nombre tal como lo tiene temporal1.
+        const auto i = std::find_if(columnas.begin(), columnas.end(),
+                                    [&](const QString &c) { return c.compare(columna, Qt::CaseInsensitive) == 0; });
+        if (!columna.isEmpty() && i != columnas.end())
+            propuestas.append({e.filaCuadro, *i, textoClase(ClaseControl::Cuadro)});
+    }
+    p.leer(propuestas);
 }
 
 Resumen::Resumen(const QString &titulo)

@@ -29,6 +29,14 @@ struct ColumnaDefecto {
     QString filaOpcion;
 };
 
+// Entrada que suele ser la salida de un proceso anterior (el código de
+// municipio de las calles, el de vía de las coordenadas...): la fila del
+// cuadro de la entrada y la del cuadro de esa salida.
+struct EntradaPropuesta {
+    QString filaCuadro;
+    QString filaSalida;
+};
+
 struct SignificadoEstado {
     int valor;
     QString texto;
@@ -175,6 +183,8 @@ public:
     // Líneas del resumen de acciones.
     virtual QStringList resumen(const ParametrosProceso &p) const = 0;
     virtual QList<ColumnaDefecto> columnasDefecto() const = 0;
+    // Entradas que se proponen con las salidas de otros procesos.
+    virtual QList<EntradaPropuesta> entradasPropuestas() const { return {}; }
     // Mensaje de la primera columna obligatoria sin asignar; vacío si están todas.
     virtual QString faltaObligatoria(const ParametrosProceso &p) const = 0;
 
@@ -203,6 +213,10 @@ public:
     virtual QString columnaMunicipio(const ParametrosProceso &) const { return {}; }
     // Colores de las columnas asignadas en la rejilla; el último manda.
     virtual QList<ColorColumna> coloresColumnas(const ParametrosProceso &) const { return {}; }
+
+    // Por qué el proceso no puede ejecutarse ahora sobre el proyecto con esos
+    // parámetros (vacío si puede); se mira antes de cambiar nada.
+    virtual QString problemaEjecucion(TDataQuelon &, const ParametrosProceso &) const { return {}; }
 
     // Ejecuciones. Un proceso cuyo motor aún no existe no está disponible y
     // no se deja elegir.
@@ -288,6 +302,12 @@ struct RegistroProceso {
 // Pone en los parámetros las columnas por defecto del proceso (nombre en su
 // cuadro, si está vacío, y la casilla de opción marcada).
 void asignarColumnasDefecto(const DescripcionProceso &d, ParametrosProceso &p);
+
+// Propone en p, para cada entrada vacía de entradasPropuestas, la columna de
+// su salida: la asignada en las filas de todos los procesos o, si no, la de
+// por defecto; solo si temporal1 (sus columnas) la tiene.
+void proponerEntradas(const DescripcionProceso &d, ParametrosProceso &p, const QList<FilaParametro> &todas,
+                      const QStringList &columnas);
 
 // Resumen de acciones: título, línea de 61 guiones y línea en blanco, luego
 // las líneas que se añadan.

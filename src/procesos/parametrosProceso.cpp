@@ -40,6 +40,14 @@ QString textoBool(bool valor)
 
 } // namespace detalle
 
+QString valorFila(const ParametrosProceso &p, const QString &nombre)
+{
+    for (const FilaParametro &f : p.filas())
+        if (f.nombre.compare(nombre, Qt::CaseInsensitive) == 0)
+            return f.valor;
+    return {};
+}
+
 QList<FilaParametro> leerFilasParametros(TDataQuelon &datos)
 {
     QList<FilaParametro> filas;
@@ -54,15 +62,10 @@ void guardarFilasParametros(TDataQuelon &datos, const QList<FilaParametro> &fila
 {
     if (!existeTabla(QStringLiteral("parametros"), datos.motor()))
         datos.crearTablaParametros();
-    datos.motor().empezarTransaccion();
-    try {
+    datos.motor().enUnaTransaccion([&] {
         for (const FilaParametro &f : filas)
             datos.guardarParametro(f.nombre, f.valor, f.tipo);
-        datos.motor().confirmar();
-    } catch (...) {
-        datos.motor().deshacer();
-        throw;
-    }
+    });
 }
 
 } // namespace quelon

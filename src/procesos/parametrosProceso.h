@@ -31,6 +31,8 @@ public:
     // Toma de las filas las suyas: mismo nombre sin distinguir mayúsculas y
     // una clase que le sirve; las demás no cambian nada.
     virtual void leer(const QList<FilaParametro> &filas) = 0;
+    // Vuelve a los valores de un conjunto recién creado.
+    virtual void reiniciar() = 0;
 };
 
 // Un campo guardado: el nombre de su fila, su clase y el miembro que la lleva.
@@ -73,6 +75,8 @@ public:
         return lista;
     }
 
+    void reiniciar() override { static_cast<P &>(*this) = P(); }
+
     void leer(const QList<FilaParametro> &filas) override
     {
         P &p = static_cast<P &>(*this);
@@ -87,6 +91,9 @@ public:
         }
     }
 };
+
+// Valor de la fila de ese nombre (sin distinguir mayúsculas); vacío si no la tiene.
+QString valorFila(const ParametrosProceso &p, const QString &nombre);
 
 // Filas de la tabla parametros del proyecto abierto, en el orden de la tabla
 // (ninguna si no existe la tabla).

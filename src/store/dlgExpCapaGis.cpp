@@ -7,6 +7,7 @@
 #include "store/dmQuelon.h"
 #include "store/exportar.h"
 #include "store/exportarCapaGis.h"
+#include "store/sistemaCoordenadas.h"
 #include "store/utilQuelon.h"
 
 #include <QCheckBox>
@@ -51,7 +52,8 @@ UltimaExportacion &ultima()
 
 } // namespace
 
-TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(parent)
+TDlgExportaCapaGis::TDlgExportaCapaGis(SistemaDe sistemaDe, QWidget *parent)
+    : QDialog(parent), sistemaDe_(std::move(sistemaDe))
 {
     setObjectName(QStringLiteral("DlgExportaCapaGis"));
     setWindowTitle(QStringLiteral("Exportar a capa GIS"));
@@ -79,21 +81,27 @@ TDlgExportaCapaGis::TDlgExportaCapaGis(bool etrs89, QWidget *parent) : QDialog(p
     form->addRow(QStringLiteral("Coordenada Y :"), cbY_);
     caja->addLayout(form);
 
-    auto *nota = new QLabel(QStringLiteral("Se escriben como puntos los registros con coordenada X e Y (ni vacías ni cero), "
-                                           "con todas sus columnas salvo las internas del programa. Sistema de "
-                                           "referencia, el del fichero INI: %1. La contraseña de PostGIS se "
-                                           "toma de la variable PGPASSWORD o del fichero ~/.pgpass.")
-                                .arg(nombreSistemaCapaGis(etrs89)),
-                            this);
-    nota->setObjectName(QStringLiteral("LbNota"));
-    nota->setWordWrap(true);
-    caja->addWidget(nota);
+    nota_ = new QLabel(this);
+    nota_->setObjectName(QStringLiteral("LbNota"));
+    nota_->setWordWrap(true);
+    caja->addWidget(nota_);
+    mostrarSistema();
 
     caja->addWidget(botonesAceptarCancelar(this));
 
     connect(cbFormato_, &QComboBox::activated, this, &TDlgExportaCapaGis::alCambiarFormato);
     connect(edArchivo_, &QLineEdit::editingFinished, this, &TDlgExportaCapaGis::alCambiarArchivo);
     alCambiarArchivo();
+    for (QComboBox *columna : {cbX_, cbY_})
+        connect(columna, &QComboBox::currentTextChanged, this, &TDlgExportaCapaGis::mostrarSistema);
+}
+
+void TDlgExportaCapaGis::mostrarSistema()
+{
+    nota_->setText(QStringLiteral("Se escriben como puntos los registros con coordenada X e Y (ni vacías ni cero), con "
+                                  "todas sus columnas salvo las internas del programa. Sistema de referencia, el de la "
+                                  "asignación de las coordenadas (o el del fichero INI si no consta): %1.")
+                       .arg(nombreSistemaCapaGis(sistemaDe_(columnaX(), columnaY()))));
 }
 
 void TDlgExportaCapaGis::fijarColumnas(const QStringList &columnas, const QString &x, const QString &y)
@@ -197,8 +205,6 @@ void TDlgExportaCapaGis::accept()
 void exportarCapaGisConDialogo(QWidget *padre)
 {
     TDataQuelon &datos = TDataQuelon::instancia();
-    const bool etrs89 = config::sistemaETRS89();
-    TDlgExportaCapaGis dialogo(etrs89, padre);
     QStringList columnas;
     for (const QString &c : datos.motor().nombresColumnas(QStringLiteral("temporal1")))
         if (!esColumnaInterna(c))
@@ -207,6 +213,11 @@ void exportarCapaGisConDialogo(QWidget *padre)
     const auto [x, y] = columnasCoordenadasGuardadas(datos);
     // Las de la vez anterior si este proyecto las tiene; si no, las de la página de coordenadas.
     const auto tiene = [&columnas](const QString &c) { return columnas.contains(c, Qt::CaseInsensitive); };
+    // Las coordenadas van en el sistema en que se asignaron; el del INI si no consta.
+    const auto sistema = [&](const QString &cx, const QString &cy) {
+        return sistemaCoordenadasDe(datos.motor(), cx, cy, config::sistemaETRS89());
+    };
+    TDlgExportaCapaGis dialogo(sistema, padre);
     dialogo.fijarColumnas(columnas, tiene(u.x) ? u.x : x, tiene(u.y) ? u.y : y);
     dialogo.fijarArchivo(u.archivo);
     dialogo.fijarTabla(u.tabla);
@@ -218,7 +229,7 @@ void exportarCapaGisConDialogo(QWidget *padre)
     opciones.sustituirCapa = dialogo.sustituirTabla();
     opciones.columnaX = u.x;
     opciones.columnaY = u.y;
-    opciones.etrs89 = etrs89;
+    opciones.etrs89 = sistema(u.x, u.y);
     exportarCapaGis(datos.motor(), u.archivo, opciones);
 }
 

@@ -5,9 +5,11 @@
 // coordenadas X e Y.
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace quelon {
@@ -15,8 +17,10 @@ namespace quelon {
 class TDlgExportaCapaGis : public QDialog {
     Q_OBJECT
 public:
-    // etrs89: el sistema de referencia del INI, que la nota explica.
-    explicit TDlgExportaCapaGis(bool etrs89, QWidget *parent = nullptr);
+    // sistemaDe: si las columnas X e Y elegidas están en ETRS89 (si no, en
+    // ED50); la nota dice el sistema de las que estén elegidas.
+    using SistemaDe = std::function<bool(const QString &x, const QString &y)>;
+    explicit TDlgExportaCapaGis(SistemaDe sistemaDe, QWidget *parent = nullptr);
 
     // Columnas que se ofrecen para X e Y, con las propuestas ya elegidas si están.
     void fijarColumnas(const QStringList &columnas, const QString &x, const QString &y);
@@ -35,6 +39,10 @@ public:
 private:
     void alCambiarFormato();
     void alCambiarArchivo();
+    void mostrarSistema();
+
+    SistemaDe sistemaDe_;
+    QLabel *nota_ = nullptr;
 
     QLineEdit *edArchivo_ = nullptr;
     QComboBox *cbFormato_ = nullptr;

@@ -2,8 +2,9 @@
 
 // Capa de puntos para los programas GIS: los registros de temporal1 que
 // tienen coordenadas, con todas las columnas del usuario, en GeoPackage,
-// GeoJSON o shapefile, o como tabla de una base PostGIS, escrita con GDAL. El sistema de referencia es el del
-// INI: las coordenadas que devuelve el servicio vienen en ese sistema.
+// GeoJSON o shapefile, o como tabla de una base PostGIS, escrita con GDAL. El
+// sistema de referencia es el de la asignación de las coordenadas
+// (sistemaCoordenadas.h), que el que llama pone en las opciones.
 
 #include <QString>
 #include <QStringList>

@@ -132,6 +132,14 @@ public:
                 {"PagCodLitCall_2", QStringLiteral("Codificar literal de calle"), crearColumnas(ctx)}};
     }
 
+    void aplicar(const ParametrosProceso &p) const override
+    {
+        PaginasCon<P>::aplicar(p);
+        // Sin variantero guardado, la etiqueta queda como al crear la página.
+        if (lbVariantero_->text().isEmpty())
+            lbVariantero_->setText(QStringLiteral(" "));
+    }
+
     bool conAltaPosible() const override { return true; }
     bool altaPosible(const AltaPosible &a) override;
 
@@ -338,6 +346,8 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
             {literal.cuadro, "Columna literal de vía obligatoria"},
             {metodo.cuadro, "Columna método de codificación obligatoria"},
             {codigo.cuadro, "Columna código de vía obligatoria"}}))
+            return;
+        if (!ctx.columnasValidas(automaticas->isChecked()))
             return;
         // Una columna que no se pudo crear deja su cuadro vacío: los
         // parámetros no deben nombrar columnas que no existen.

@@ -115,6 +115,13 @@ public:
                 {QStringLiteral("metodo"), 1, QStringLiteral("EdCCMetCod_sal"), {}}};
     }
 
+    QList<EntradaPropuesta> entradasPropuestas() const override
+    {
+        return {{QStringLiteral("edCCCodMunTres"), QStringLiteral("edCMCodMunTres")},
+                {QStringLiteral("edCCTipVia_ent"), QStringLiteral("EdNorDisPos3_1")},
+                {QStringLiteral("edCCLitVia_ent"), QStringLiteral("EdNorDisPos3_2")}};
+    }
+
     QString faltaObligatoria(const ParametrosProceso &parametros) const override
     {
         const ParametrosCalles &p = de(parametros);

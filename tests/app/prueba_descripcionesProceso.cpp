@@ -67,7 +67,7 @@ private Q_SLOTS:
     void filasDeTodosLosProcesos()
     {
         const QList<FilaParametro> filas = ParametrosAsistente().filas();
-        QCOMPARE(filas.size(), 53);
+        QCOMPARE(filas.size(), 54);
         QCOMPARE(filas.first().nombre, QString("edCMLitMunEnt"));
         QCOMPARE(filas.last().nombre, QString("EdUECalif_ent"));
         QSet<QString> nombres;
@@ -77,10 +77,13 @@ private Q_SLOTS:
             ++clases[f.tipo];
         }
         QCOMPARE(nombres.size(), filas.size());
-        QCOMPARE(clases, (QMap<QString, int>{{"ed", 35}, {"ch", 11}, {"rb", 6}, {"lb", 1}}));
-        // Sin tocar nada: cuadros vacíos y casillas sin marcar.
+        QCOMPARE(clases, (QMap<QString, int>{{"ed", 36}, {"ch", 11}, {"rb", 6}, {"lb", 1}}));
+        // Sin tocar nada: cuadros vacíos y casillas sin marcar, salvo la del
+        // literal de calle de la normalización, obligatorio.
         for (const FilaParametro &f : filas)
-            QCOMPARE(f.valor, f.tipo == "ed" || f.tipo == "lb" ? QString() : QString("N"));
+            QCOMPARE(f.valor, f.tipo == "ed" || f.tipo == "lb" ? QString()
+                              : f.nombre == "ChNorDisPos3_2"  ? QString("S")
+                                                              : QString("N"));
     }
 
     // Guardado en un proyecto, leído por un lector independiente y de vuelta.
@@ -113,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(python.waitForFinished(30000));
         QCOMPARE(python.exitCode(), 0);
         const QJsonArray filas = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-        QCOMPARE(filas.size(), 53);
+        QCOMPARE(filas.size(), 54);
         auto fila = [&](const char *nombre) {
             for (const auto &f : filas)
                 if (f.toArray().at(0).toString() == nombre)
@@ -130,8 +133,8 @@ private Q_SLOTS:
         datos.abrir();
         ParametrosAsistente leido;
         leido.leer(leerFilasParametros(datos));
-        QCOMPARE(leido.filas().size(), 53);
-        for (int i = 0; i < 53; ++i)
+        QCOMPARE(leido.filas().size(), 54);
+        for (int i = 0; i < 54; ++i)
             QCOMPARE(leido.filas().at(i).valor, p.filas().at(i).valor);
         QVERIFY(leido.de<ParametrosCalles>().codigoVarianteroSel.isEmpty());
         QCOMPARE(leido.de<ParametrosCalles>().nivelCodificacion(), QString("2"));
@@ -189,6 +192,27 @@ private Q_SLOTS:
                              "Método de codificación seleccionado : "}},
             {"normalización en varias columnas", "2",
              {"RbNorDirPos2=S=rb", "EdNorDisPos2_1=T", "EdNorDisPos2_2=L", "EdNorDisPos3_2=QLON_LVIA"},
+             cabecera("Normalizar una dirección postal") +
+                 QStringList{"Normalizar dirección postal en varias columnas", "Columna que contenga tipo de vía : T",
+                             "Columna que contenga literal de vía : L",
+                             "Columna que contenga literal de calle de salida : QLON_LVIA"}},
+            {"normalización en varias columnas con calificador", "2",
+             {"RbNorDirPos2=S=rb", "EdNorDisPos2_1=T", "EdNorDisPos2_2=L", "EdNorDisPos2_6=CAL",
+              "EdNorDisPos3_2=QLON_LVIA"},
+             cabecera("Normalizar una dirección postal") +
+                 QStringList{"Normalizar dirección postal en varias columnas", "Columna que contenga tipo de vía : T",
+                             "Columna que contenga literal de vía : L", "Columna que contenga calificador : CAL",
+                             "Columna que contenga literal de calle de salida : QLON_LVIA"}},
+            // Lo elegido en la otra forma sigue guardado, pero no sale.
+            {"normalización en una columna tras elegir varias", "2",
+             {"RbNorDirPos1=S=rb", "EdNorDisPos1_1=DIR", "EdNorDisPos2_1=T", "EdNorDisPos2_2=L",
+              "EdNorDisPos3_2=QLON_LVIA"},
+             cabecera("Normalizar una dirección postal") +
+                 QStringList{"Normalizar dirección postal en una columna", "Columna de la dirección postal : DIR",
+                             "Columna que contenga literal de calle de salida : QLON_LVIA"}},
+            {"normalización en varias columnas tras elegir una", "2",
+             {"RbNorDirPos2=S=rb", "EdNorDisPos1_1=DIR", "EdNorDisPos2_1=T", "EdNorDisPos2_2=L",
+              "EdNorDisPos3_2=QLON_LVIA"},
              cabecera("Normalizar una dirección postal") +
                  QStringList{"Normalizar dirección postal en varias columnas", "Columna que contenga tipo de vía : T",
                              "Columna que contenga literal de vía : L",

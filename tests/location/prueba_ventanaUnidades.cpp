@@ -262,9 +262,12 @@ private Q_SLOTS:
         hijo<QRadioButton>(v.get(), "RbUnidadesEstadisticas")->click();
         hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
         QCOMPARE(paginaActual(*v), QString("PagUnEst"));
+        // Los códigos de municipio y de vía se proponen con las salidas de sus procesos.
+        QCOMPARE(hijo<QLineEdit>(v.get(), "EdUEcodmun_ent")->text().toLower(), QString("nuva_cmun3"));
+        QCOMPARE(hijo<QLineEdit>(v.get(), "EdUEcodvia_ent")->text().toLower(), QString("nuva_cdvia"));
         CuadroMensaje::olvidarTextos();
         hijo<QPushButton>(v.get(), "BtUESigu_1")->click();
-        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Columna código de municipio obligatoria"});
+        QCOMPARE(CuadroMensaje::textosMostrados(), QStringList{"Columna número obligatoria"});
         hijo<QLineEdit>(v.get(), "EdUEcodmun_ent")->setText("nuva_cmun3");
         hijo<QLineEdit>(v.get(), "EdUEcodvia_ent")->setText("nuva_cdvia");
         hijo<QLineEdit>(v.get(), "EdUENum_ent")->setText("NUMERO");

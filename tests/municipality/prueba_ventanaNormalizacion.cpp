@@ -176,9 +176,9 @@ private Q_SLOTS:
         hijo<QLineEdit>(v.get(), "EdNorDisPos2_5")->setText("RESTO");
         hijo<QPushButton>(v.get(), "SpeedButton4")->click();
         QStringList etiquetas;
-        for (int i = 1; i <= 5; ++i)
+        for (int i = 1; i <= 6; ++i)
             etiquetas << hijo<QLabel>(v.get(), qPrintable(QString("LbcolDirPos%1").arg(i)))->text();
-        QCOMPARE(etiquetas, QStringList({"TIPOVIA", "- NOMBREVIA", "", "- NUMERO", "- RESTO"}));
+        QCOMPARE(etiquetas, QStringList({"TIPOVIA", "- NOMBREVIA", "", "- NUMERO", "", "- RESTO"}));
 
         const QString resumen = generarYProcesarTodo(*v);
         QVERIFY2(resumen.startsWith("Fin de la normalización de direcciones\r\rRegistros procesados: "), qPrintable(resumen));
