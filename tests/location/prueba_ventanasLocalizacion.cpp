@@ -172,7 +172,7 @@ private Q_SLOTS:
     // obligatoria; volver a un fichero no arrastra la conexión.
     void dialogoCapaGisConPostGis()
     {
-        TDlgExportaCapaGis d(true);
+        TDlgExportaCapaGis d([](const QString &, const QString &) { return true; });
         d.fijarColumnas({"Coord_X", "Coord_Y"}, "Coord_X", "Coord_Y");
         auto *formato = hijo<QComboBox>(&d, "CbFormato");
         auto *archivo = hijo<QLineEdit>(&d, "EdArchivo");
