@@ -136,7 +136,9 @@ private Q_SLOTS:
         QTest::newRow("todas las de 2007") << "2007" << "todas" << ""
                                            << QStringList{"SU_BARR07", "SU_DIST07", "SU_SECC07", "SU_ZBS07",
                                                           "SU_ZBS21"};
-        QTest::newRow("ninguna de 2021") << "2021" << "" << "" << QStringList{};
+        QTest::newRow("ninguna de 2021")
+            << "2021" << "" << "No se ha indicado ninguna capa: escriba sus columnas separadas por comas, o todas"
+            << QStringList{"SU_ZBS21"};
         QTest::newRow("de otro año") << "2011" << "SU_SECC21" << "No existe la capa SU_SECC21 del año 2011"
                                      << QStringList{"SU_ZBS21"};
         QTest::newRow("sin año, cualquiera") << "todos" << "SU_SECC21" << "" << QStringList{"SU_SECC21"};

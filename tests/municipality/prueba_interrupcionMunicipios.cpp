@@ -111,7 +111,8 @@ private Q_SLOTS:
                 {"--ini", dir.filePath("caido.ini"), "codificar-municipios", proyecto, "--entrada", "MUNI", "--cod3", "C3"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 3);
-        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("No se ha podido conectar"));
+        // El mensaje final dice cómo acabó, en la salida o en la de errores.
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).contains("No se ha podido conectar"));
         QCOMPARE(contar(proyecto, "select __estadoMunic from temporal1"), 999);
     }
 

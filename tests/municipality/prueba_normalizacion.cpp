@@ -239,11 +239,14 @@ private Q_SLOTS:
         QTest::newRow("varias columnas") << QStringList{"--tipo", "T", "--nombre", "L", "--tipo-numero", "TN", "--numero", "N",
                                                         "--crear-columnas"}
                                          << true << 0 << "Fin de la normalización de direcciones" << defecto;
-        QTest::newRow("salidas con nombre")
+        QTest::newRow("salida con nombre")
+            << QStringList{"--tipo", "T", "--nombre", "L", "--tipo-numero", "TN", "--numero", "N", "--salida-tipo", "O",
+                           "--crear-columnas"}
+            << true << 0 << "Fin de la normalización de direcciones" << "O, qlon_lvia";
+        QTest::newRow("salida sobre una entrada")
             << QStringList{"--tipo", "T", "--nombre", "L", "--tipo-numero", "TN", "--numero", "N", "--salida-tipo", "T",
-                           "--salida-nombre", "L", "--crear-columnas"}
-            << true << 0
-            << "Fin de la normalización de direcciones" << "T, L";
+                           "--crear-columnas"}
+            << true << 2 << "La columna T es de entrada del proceso" << defecto;
         QTest::newRow("una columna, sin servicio") << QStringList{"--direccion", "O", "--crear-columnas"} << false << 3
                                                    << "No se ha podido conectar con el servicio" << defecto;
         QTest::newRow("sin literal de vía") << QStringList{"--tipo", "T", "--crear-columnas"} << true << 2

@@ -7,6 +7,7 @@
 
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
+#include "procesos/descripcionProceso.h"
 #include "procesos/motorValores.h"
 #include "servidorPrueba.h"
 #include "services/beans.h"
@@ -449,7 +450,10 @@ private Q_SLOTS:
                                                              "Primer error: Fallo guionizado")
                                                   .arg(caso.lotesQueFallan.size())});
         }
-        QCOMPARE(ui.mensajes, QStringList{QStringLiteral("Fin: %1 procesados").arg(r.procesados)});
+        // Un solo mensaje: cómo acabó, si no acabó bien, y las cifras.
+        const QString fin = QStringLiteral("Fin: %1 procesados").arg(r.procesados);
+        const QString comoAcabo = desenlace(resultadoDe(r));
+        QCOMPARE(ui.mensajes, QStringList{comoAcabo.isEmpty() ? fin : comoAcabo + QStringLiteral("\r\r") + fin});
         QVERIFY(ui.preguntas.isEmpty());
         QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
     }
