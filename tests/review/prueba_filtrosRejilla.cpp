@@ -341,7 +341,7 @@ private Q_SLOTS:
             << "2" << QStringList{"EdNorDisPos1_1=TV_S", "EdNorDisPos3_1=TV_S", "EdNorDisPos3_2=LV_S"}
             << QStringList{"TV_S=51,255,0", "LV_S=102,153,0"};
         QTest::newRow("normalización: entradas rosa a magenta")
-            << "2" << QStringList{"EdNorDisPos2_1=TV_S", "EdNorDisPos2_3=TN_S", "EdNorDisPos3_7=LV_S"}
+            << "2" << QStringList{"RbNorDirPos2=S", "EdNorDisPos2_1=TV_S", "EdNorDisPos2_3=TN_S", "EdNorDisPos3_7=LV_S"}
             << QStringList{"TV_S=255,102,255", "TN_S=255,0,255", "LV_S=0,153,0"};
         // Las salidas de calles no se colorean; el nombre se compara sin mayúsculas.
         QTest::newRow("calles: solo entradas")
@@ -363,8 +363,9 @@ private Q_SLOTS:
         rejilla->abrir(d->tablaTrabajo());
         auto p = d->nuevosParametros();
         QList<FilaParametro> filasParametros;
+        // La clase de cada fila sale del prefijo del nombre ("ed", "rb"...).
         for (const QString &a : asignadas)
-            filasParametros << FilaParametro{a.section('=', 0, 0), a.section('=', 1), QStringLiteral("ed")};
+            filasParametros << FilaParametro{a.section('=', 0, 0), a.section('=', 1), a.left(2).toLower()};
         p->leer(filasParametros);
         rejilla->fijarColores(d->coloresColumnas(*p));
         QStringList vistas;
