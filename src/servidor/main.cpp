@@ -68,7 +68,8 @@ Argumentos leerArgumentos(const QStringList &lista)
         QStringLiteral("--vias"), QStringLiteral("--datos"), QStringLiteral("--puerto"), QStringLiteral("--latencia"),
         QStringLiteral("--variacion"), QStringLiteral("--fallos"), QStringLiteral("--cortes"), QStringLiteral("--cortas"),
         QStringLiteral("--tipo-e"), QStringLiteral("--lentas"), QStringLiteral("--lentitud"), QStringLiteral("--semilla-fallos"),
-        QStringLiteral("--erratas"), QStringLiteral("--sospechosas")};
+        QStringLiteral("--erratas"), QStringLiteral("--sospechosas"), QStringLiteral("--espera-cabeceras"),
+        QStringLiteral("--espera-inactiva")};
     Argumentos a;
     for (int i = 1; i < lista.size(); ++i) {
         if (!conValor.contains(lista[i])) {

@@ -100,7 +100,8 @@ void TDlgExportaCapaGis::mostrarSistema()
 {
     nota_->setText(QStringLiteral("Se escriben como puntos los registros con coordenada X e Y (ni vacías ni cero), con "
                                   "todas sus columnas salvo las internas del programa. Sistema de referencia, el de la "
-                                  "asignación de las coordenadas (o el del fichero INI si no consta): %1.")
+                                  "asignación de las coordenadas (o el del fichero INI si no consta): %1. La contraseña "
+                                  "de PostGIS se toma de la variable PGPASSWORD o del fichero ~/.pgpass.")
                        .arg(nombreSistemaCapaGis(sistemaDe_(columnaX(), columnaY()))));
 }
 

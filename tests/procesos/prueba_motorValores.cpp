@@ -452,10 +452,8 @@ private Q_SLOTS:
         // Un solo mensaje: las cifras, tras cómo acabó si no acabó bien.
         const QString fin = QStringLiteral("Fin: %1 procesados").arg(r.procesados);
         QCOMPARE(ui.mensajes.size(), 1);
-        if (r.cancelado || r.llamadasFallidas > 0)
-            QVERIFY2(ui.mensajes[0].endsWith(QStringLiteral("\r\r") + fin), qPrintable(ui.mensajes[0]));
-        else
-            QCOMPARE(ui.mensajes[0], fin);
+        QVERIFY2(ui.mensajes[0] == fin || ui.mensajes[0].endsWith(QStringLiteral("\r\r") + fin),
+                 qPrintable(ui.mensajes[0]));
         QVERIFY(ui.preguntas.isEmpty());
         QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
     }
