@@ -151,7 +151,7 @@ private Q_SLOTS:
                   QStringLiteral("direcciones"), QStringLiteral("--password-entorno"), QStringLiteral("CLAVE_PG")},
                  entornoCliente());
         QVERIFY2(s.estado == 0, qPrintable(s.texto));
-        QVERIFY2(s.texto.contains(QStringLiteral("100000 registros importados")), qPrintable(s.texto));
+        QVERIFY2(s.texto.contains(QStringLiteral("100.000 registros importados")), qPrintable(s.texto));
         QVERIFY(!s.texto.contains(clave));
 
         auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("odbc"));
