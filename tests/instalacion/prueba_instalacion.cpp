@@ -296,7 +296,9 @@ private Q_SLOTS:
             << QStringList{"importar", "b.dbf", ""} << QStringList{"a.qln", "sub"} << true;
         QTest::newRow("opciones de la orden")
             << QStringList{"importar", "b.dbf", "a.qln", "--"}
-            << QStringList{"--codificacion", "--hoja", "--mostrar-sentencia", "--password-entorno", "--tabla"} << true;
+            << QStringList{"--codificacion", "--hoja", "--mostrar-sentencia", "--password-entorno", "--separador",
+                           "--sin-cabecera", "--tabla"}
+            << true;
         QTest::newRow("el valor de una opción no cuenta como argumento")
             << QStringList{"importar", "--hoja", "H1", ""} << QStringList{"a.qln", "b.dbf", "c.txt", "sub"} << true;
         QTest::newRow("variable de entorno")
