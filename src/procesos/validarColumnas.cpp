@@ -1,4 +1,5 @@
 #include "procesos/validarColumnas.h"
+#include "store/utilQuelon.h"
 
 #include "store/dmQuelon.h"
 
@@ -37,8 +38,7 @@ QStringList salidasDeTexto(const DescripcionProceso &d, const ParametrosProceso 
 
 bool columnaInterna(const QString &nombre)
 {
-    return nombre.startsWith(QLatin1String("__")) || nombre.compare(QLatin1String("_clavepri"), Qt::CaseInsensitive) == 0 ||
-           nombre.compare(QLatin1String("_dirCompleta"), Qt::CaseInsensitive) == 0;
+    return esColumnaInterna(nombre) || nombre.compare(QLatin1String("_dirCompleta"), Qt::CaseInsensitive) == 0;
 }
 
 bool tipoGuardaTexto(const QString &tipoDeclarado)
