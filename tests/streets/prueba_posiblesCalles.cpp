@@ -79,8 +79,9 @@ QHash<qint64, QString> leerVerdad(const QString &ruta)
     return v;
 }
 
-// Condición de los registros de temporal1 de una calle de tempCalles.
-const QString deLaCalle = QStringLiteral("NUVA_CMUN3 = ? and coalesce(TIPOVIA, '') = ? and NOMBREVIA = ?");
+// Condición de los registros de temporal1 de una calle de tempCalles; un
+// tipo de vía nulo en la rejilla llega como texto nulo.
+const QString deLaCalle = QStringLiteral("NUVA_CMUN3 = ? and coalesce(TIPOVIA, '') = coalesce(?, '') and NOMBREVIA = ?");
 
 struct Calle {
     int fila = -1;
@@ -257,7 +258,7 @@ private Q_SLOTS:
                             "nuva_lvia = ?",
                         c.valores + QVariantList{candidata.at(0), candidata.at(1), candidata.at(2)}),
                  registros);
-        QCOMPARE(texto("select metodo from tempCalles where NUVA_CMUN3 = ? and coalesce(TIPOVIA, '') = ? and "
+        QCOMPARE(texto("select metodo from tempCalles where NUVA_CMUN3 = ? and coalesce(TIPOVIA, '') = coalesce(?, '') and "
                        "NOMBREVIA = ?",
                        c.valores),
                  QString("M"));
@@ -290,7 +291,7 @@ private Q_SLOTS:
         QCOMPARE(entero("select count(*) from temporal1 where " + deLaCalle + " and nuva_cdvia = ?",
                         c.valores + QVariantList{codigo}),
                  qint64(1));
-        QCOMPARE(texto("select nuva_cdvia from tempCalles where NUVA_CMUN3 = ? and coalesce(TIPOVIA, '') = ? and "
+        QCOMPARE(texto("select nuva_cdvia from tempCalles where NUVA_CMUN3 = ? and coalesce(TIPOVIA, '') = coalesce(?, '') and "
                        "NOMBREVIA = ?",
                        c.valores),
                  QString(""));
