@@ -144,6 +144,15 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
     for (const QString &linea : r.cifras)
         escribir(linea);
+    if (!r.falloGuardar.isEmpty()) {
+        escribirError(QStringLiteral("No se ha podido guardar en el proyecto: %1. \"%2\" se ha parado; en el "
+                                     "proyecto queda lo que cuenta el resumen")
+                          .arg(r.falloGuardar, d.etiqueta()));
+        return 1;
+    }
+    // Como en las ventanas: la tabla de trabajo vuelve a mostrar lo escrito.
+    if (d.rehacerTablaTrasTodas())
+        d.prepararTablaTrabajo(datos, *p);
     if (r.sinRespuesta) {
         escribirError(QStringLiteral("No se ha podido conectar con el servicio: \"%1\" no se ha hecho").arg(d.etiqueta()));
         return 3;

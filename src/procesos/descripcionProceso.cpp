@@ -81,7 +81,8 @@ ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r)
             .conexionFallida = r.fallosConexion > 0,
             .cancelado = r.cancelado,
             .sinRespuesta = r.ningunaLlamadaBien(),
-            .servicioParado = r.servicioSinRespuesta};
+            .servicioParado = r.servicioSinRespuesta,
+            .falloGuardar = r.falloGuardar};
 }
 
 QList<OpcionEjecucionLote> opcionesLoteYEnBlanco()

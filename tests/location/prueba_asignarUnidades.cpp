@@ -54,13 +54,15 @@ struct PeticionAnotada {
 };
 
 // resulCodif por número: "1" da "12#,0034"; "2" deja vacía la segunda capa;
-// "3" trae un solo valor; "666" hace fallar la llamada.
+// "3" trae un solo valor; "4", tres para dos capas; "666" hace fallar la llamada.
 QString resultadoDe(const QString &numero)
 {
     if (numero == QLatin1String("2"))
         return QStringLiteral("77#,");
     if (numero == QLatin1String("3"))
         return QStringLiteral("55");
+    if (numero == QLatin1String("4"))
+        return QStringLiteral("12,0034,99");
     return QStringLiteral("12#,0034");
 }
 
@@ -179,6 +181,9 @@ private Q_SLOTS:
                                                << QStringList{"3", "77", ""};
             QTest::newRow(QByteArray(m + "falta la segunda").constData()) << lote << QVariant("05301") << QVariant("77") << QVariant("3")
                                                   << true << QStringList{"3", "55", ""};
+            // Más códigos que capas: la respuesta no es válida.
+            QTest::newRow(QByteArray(m + "un código de más").constData())
+                << lote << QVariant("05301") << QVariant("77") << QVariant("4") << true << QStringList{"999", "", ""};
         }
         QTest::newRow("número vacío") << 1 << QVariant("05301") << QVariant("77") << QVariant("") << false
                                       << QStringList{"2", "", ""};
