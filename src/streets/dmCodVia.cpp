@@ -169,13 +169,13 @@ void TDataModuleCodVia::crearCliente(std::shared_ptr<soap::TransporteSoap> trans
                                          "fichero INI"));
     cliente_ = crearProxyCodificadorVia(false, direccion, std::move(transporte));
     if (!grabarEnAccess_ && porLotes_)
-        escribirLog(QLatin1String(avisoSinGrabar));
+        escribirLog(QString::fromUtf8(avisoSinGrabar));
 }
 
 QStringList TDataModuleCodVia::avisos() const
 {
     if (!grabarEnAccess_ && porLotes_)
-        return {QLatin1String(avisoSinGrabar)};
+        return {QString::fromUtf8(avisoSinGrabar)};
     return {};
 }
 

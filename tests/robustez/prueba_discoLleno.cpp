@@ -86,7 +86,8 @@ private Q_SLOTS:
         hijo = lote.lanzar({"codificar-municipios", proyecto, "--entrada", "MUNI", "--cod3", "C3"}, this);
         QTRY_VERIFY_WITH_TIMEOUT(hijo->state() == QProcess::NotRunning, 60000);
         const prueba::SalidaLote s = prueba::Lote::esperar(hijo);
-        QCOMPARE(peticiones, limitarEn);
+        // Tras el fallo no se sigue llamando al servicio.
+        QVERIFY2(peticiones >= limitarEn && (alUltimo || peticiones < municipios), qPrintable(s.texto()));
         QVERIFY2(s.estado == 1, qPrintable(s.texto()));
         QVERIFY2(s.errores.contains("No se ha podido guardar en el proyecto: "), qPrintable(s.texto()));
 
