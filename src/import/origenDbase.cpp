@@ -144,7 +144,8 @@ public:
         for (int i = 0; i < n; ++i) {
             char nombre[XBASE_FLDNAME_LEN_READ + 1] = {};
             DBFGetFieldInfo(h_, i, nombre, nullptr, nullptr);
-            nombres << texto(nombre, qstrlen(nombre), QStringLiteral("el nombre del campo %1").arg(i + 1)).trimmed();
+            nombres << texto(nombre, qstrlen(nombre), [i] { return QStringLiteral("el nombre del campo %1").arg(i + 1); })
+                           .trimmed();
         }
         // Como en las hojas: un nombre vacío o repetido no debe llegar a la
         // sentencia que crea la tabla.
@@ -235,8 +236,11 @@ private:
         }
     }
 
-    // Texto en la página de códigos; uno que no es válido en ella detiene la importación.
-    QString texto(const char *p, qsizetype n, const QString &donde) const
+    // Texto en la página de códigos; uno que no es válido en ella detiene la
+    // importación. Dónde está solo se compone si hace falta decirlo: hacerlo
+    // en cada celda costaba más que leerla.
+    template <typename Donde>
+    QString texto(const char *p, qsizetype n, Donde donde) const
     {
         bool valido = true;
         QString t = pagina_->decodificar(p, n, &valido);
@@ -244,7 +248,7 @@ private:
             throw ErrorQuelon(QStringLiteral("%1 no es texto válido en la página de códigos %2: la tabla no está "
                                              "escrita en ella. Elija la página de códigos de la tabla (por ejemplo, "
                                              "CP1252 o CP850).")
-                                  .arg(donde, pagina_->nombre()));
+                                  .arg(donde(), pagina_->nombre()));
         return t;
     }
 
@@ -306,13 +310,13 @@ private:
             const std::optional<QByteArray> bytes = memo_.leer(numero, memoMaximo);
             if (!bytes)
                 throw ErrorQuelon(QStringLiteral("%1 es un memo de más de 32 MB: no se puede importar.").arg(dondeValor(campo)));
-            return bytes->isEmpty() ? QVariant() : QVariant(texto(bytes->constData(), bytes->size(), dondeValor(campo)));
+            return bytes->isEmpty() ? QVariant() : QVariant(texto(bytes->constData(), bytes->size(), [&] { return dondeValor(campo); }));
         }
         default:
             // Los dBase rellenan los textos con blancos a la derecha.
             while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
                 --n;
-            return texto(p, n, dondeValor(campo));
+            return texto(p, n, [&] { return dondeValor(campo); });
         }
     }
 
