@@ -9,6 +9,8 @@
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
 
+#include <cmath>
+
 
 namespace quelon {
 
@@ -142,12 +144,21 @@ Escritura coordenadas(int estado, double x, double y)
     return {estado, {QVariant(x), QVariant(y)}};
 }
 
-// Una coordenada de la respuesta (texto con punto decimal); vacía o ilegible, ninguna.
-std::optional<double> coordenada(const QString &texto)
+// Una coordenada de la respuesta (texto con punto decimal); vacía, ninguna.
+// Un texto que no es un número finito de longitud razonable no es una
+// coordenada: la respuesta no es válida y no sustituye a la que hubiera.
+std::optional<double> coordenada(const QString &texto, const char *eje)
 {
+    constexpr qsizetype maximoCaracteres = 32;
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
     bool ok = false;
-    const double v = texto.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    const double v = t.size() <= maximoCaracteres ? t.toDouble(&ok) : 0;
+    if (!ok || !std::isfinite(v))
+        throw soap::respuestaNoValida(QStringLiteral("la coordenada %1 no es un número (\"%2\")")
+                                          .arg(QLatin1String(eje), t.left(maximoCaracteres)));
+    return v;
 }
 
 // Un calificador "0" es que no hay calificador.
@@ -166,7 +177,7 @@ void registrarExcepcion(const soap::ErrorServicio &e)
 // Sin X o sin Y no hay posición: no encontrada, de una en una y por lotes.
 Desenlace desenlace(const ResCodificarNumero &r)
 {
-    const std::optional<double> x = coordenada(r.x), y = coordenada(r.y);
+    const std::optional<double> x = coordenada(r.x, "X"), y = coordenada(r.y, "Y");
     if (!x || !y)
         return {Cuenta::SinCodificar, coordenadas(estadoCoordenadas::sinAsignar, 0, 0), false, {}};
     return {Cuenta::Codificado, coordenadas(estadoCoordenadas::asignadas, *x, *y), false, {}};
@@ -212,7 +223,7 @@ NumeroBean TDataModuleCoordenadas::peticionLote(const Clave &clave, qsizetype po
     const Direccion d = direccion(clave);
     NumeroBean b;
     b.codigoVia = d.codVia;
-    b.claveFich = QString::number(posicion);
+    b.claveFich = procesos::claveLote(posicion);
     b.tipoNumero = columnas_.tipoNumero.isEmpty() ? QStringLiteral("N") : mayusculasAcentuadas(d.tipoNumero);
     b.numero = d.numero;
     b.calificador = mayusculasAcentuadas(calificadorEnviado(d.calificador));
@@ -238,8 +249,14 @@ std::unique_ptr<soap::LlamadaEnCurso> TDataModuleCoordenadas::empezarLote(const 
     return cliente_->empezarCodificarListaNumeros(lista);
 }
 
-QList<std::optional<Desenlace>> TDataModuleCoordenadas::recogerLote(soap::LlamadaEnCurso &llamada,
-                                                                     const QList<Clave> &claves)
+QStringList TDataModuleCoordenadas::ecoPeticion(const Clave &clave) const
+{
+    const NumeroBean b = peticionLote(clave, 0);
+    return {b.codigoVia, b.numero};
+}
+
+QList<std::optional<procesos::ResultadoLote>> TDataModuleCoordenadas::recogerLote(soap::LlamadaEnCurso &llamada,
+                                                                                  const QList<Clave> &claves)
 {
     Lista<ResCodificarNumero> respuestas;
     try {
@@ -252,19 +269,21 @@ QList<std::optional<Desenlace>> TDataModuleCoordenadas::recogerLote(soap::Llamad
     }
     escribirLog(QStringLiteral("WebService Ok"));
     escribirLog(QStringLiteral("GrabarDatosEnTemporal1:"));
-    QList<std::optional<Desenlace>> desenlaces;
-    for (qsizetype i = 0; i < claves.size(); ++i) {
-        const std::optional<ResCodificarNumero> r = respuestas.value(i);
+    QList<std::optional<procesos::ResultadoLote>> resultados;
+    for (const std::optional<ResCodificarNumero> &r : std::as_const(respuestas)) {
         if (!r) {
-            desenlaces << std::nullopt;
+            resultados << std::nullopt;
             continue;
         }
-        escribirLog(QStringLiteral("%1 X: %2 | Y: %3 Resultado: %4")
-                        .arg(lineaPeticion(claves.at(i)), r->x, r->y, r->mensajeError));
-        desenlaces << desenlace(*r);
+        const auto desenlaceDe = [this, r = *r](const Clave &clave) {
+            escribirLog(QStringLiteral("%1 X: %2 | Y: %3 Resultado: %4")
+                            .arg(lineaPeticion(clave), r.x, r.y, r.mensajeError));
+            return desenlace(r);
+        };
+        resultados << procesos::ResultadoLote{r->claveFich, {r->codigoVia, r->numero}, desenlaceDe};
     }
     escribirLog(QStringLiteral("GrabarDatosEnTemporal1: Ok"));
-    return desenlaces;
+    return resultados;
 }
 
 Desenlace TDataModuleCoordenadas::fallo(const Clave &, const soap::ErrorServicio *)

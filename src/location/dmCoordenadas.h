@@ -58,8 +58,9 @@ public:
     std::unique_ptr<soap::LlamadaEnCurso> empezar(const procesos::Clave &clave, const QString &literalEditado) override;
     procesos::Desenlace recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &clave) override;
     std::unique_ptr<soap::LlamadaEnCurso> empezarLote(const QList<procesos::Clave> &claves, int numero) override;
-    QList<std::optional<procesos::Desenlace>> recogerLote(soap::LlamadaEnCurso &llamada,
-                                                          const QList<procesos::Clave> &claves) override;
+    QList<std::optional<procesos::ResultadoLote>> recogerLote(soap::LlamadaEnCurso &llamada,
+                                                              const QList<procesos::Clave> &claves) override;
+    QStringList ecoPeticion(const procesos::Clave &clave) const override;
     procesos::Desenlace fallo(const procesos::Clave &clave, const soap::ErrorServicio *error) override;
     QString mensajeFinal(const procesos::ResumenProceso &r) const override;
 

@@ -163,6 +163,13 @@ std::unique_ptr<soap::LlamadaEnCurso> TDataModuleUnEst::empezar(const Clave &cla
 
 Desenlace TDataModuleUnEst::desenlace(const QString &resulCodif) const
 {
+    // Más códigos que capas pedidas: no se sabe cuál es de cada capa.
+    const QStringList todos = partirResultadoCapas(resulCodif, resulCodif.count(QLatin1Char(',')) + 1);
+    if (std::any_of(todos.begin() + std::min(todos.size(), capas_.campos.size()), todos.end(),
+                    [](const QString &codigo) { return !codigo.isEmpty(); }))
+        throw soap::respuestaNoValida(QStringLiteral("más códigos que capas pedidas (%1): \"%2\"")
+                                          .arg(capas_.campos.size())
+                                          .arg(resulCodif.left(80)));
     const QStringList valores = partirResultadoCapas(resulCodif, capas_.campos.size());
     Escritura e{estadoUnidades::asignadas, {}};
     for (const QString &v : valores) {
@@ -184,7 +191,9 @@ Desenlace TDataModuleUnEst::recoger(soap::LlamadaEnCurso &llamada, const Clave &
     reloj.start();
     try {
         const ResCodificarCapa r = cliente_->recogerCodificarCapas(llamada);
-        escribirLog(QStringLiteral("hecho: ") + r.resulCodif);
+        const Direccion d = direccion(clave);
+        // Van dos peticiones en vuelo: la línea dice a cuál responde.
+        escribirLog(QStringLiteral("hecho (%1-%2-%3): ").arg(d.codMun, d.codVia, d.numero) + r.resulCodif);
         return desenlace(r.resulCodif);
     } catch (const soap::ErrorServicio &e) {
         const Direccion d = direccion(clave);
@@ -208,7 +217,7 @@ FiltroCapasBean TDataModuleUnEst::peticionLote(const Clave &clave, qsizetype pos
     b.numero = limpiarTexto(d.numero.trimmed());
     b.calif = d.calificador;
     b.capasAcodif = capas_.codigos;
-    b.claveFich = QString::number(posicion);
+    b.claveFich = procesos::claveLote(posicion);
     return b;
 }
 
@@ -226,8 +235,8 @@ std::unique_ptr<soap::LlamadaEnCurso> TDataModuleUnEst::empezarLote(const QList<
     return cliente_->empezarCodificarListaCapas(lista);
 }
 
-QList<std::optional<Desenlace>> TDataModuleUnEst::recogerLote(soap::LlamadaEnCurso &llamada,
-                                                               const QList<Clave> &claves)
+QList<std::optional<procesos::ResultadoLote>> TDataModuleUnEst::recogerLote(soap::LlamadaEnCurso &llamada,
+                                                                            const QList<Clave> &)
 {
     Lista<ResCodificarCapa> respuestas;
     try {
@@ -239,19 +248,23 @@ QList<std::optional<Desenlace>> TDataModuleUnEst::recogerLote(soap::LlamadaEnCur
     }
     escribirLog(QStringLiteral("WebService Ok"));
     escribirLog(QStringLiteral("GrabarDatosEnTemporal1:"));
-    QList<std::optional<Desenlace>> desenlaces;
-    for (qsizetype i = 0; i < claves.size(); ++i) {
-        const std::optional<ResCodificarCapa> r = respuestas.value(i);
+    QList<std::optional<procesos::ResultadoLote>> resultados;
+    for (const std::optional<ResCodificarCapa> &r : std::as_const(respuestas)) {
         if (!r) {
-            desenlaces << std::nullopt;
+            resultados << std::nullopt;
             continue;
         }
-        const FiltroCapasBean b = peticionLote(claves.at(i), i);
-        escribirLog(QStringLiteral("[%1-%2-%3-%4-%5]").arg(b.cmun, b.cvia, b.numero, b.TNumero, b.calif));
-        desenlaces << desenlace(r->resulCodif);
+        const auto desenlaceDe = [this, resulCodif = r->resulCodif](const Clave &clave) {
+            const FiltroCapasBean b = peticionLote(clave, 0);
+            escribirLog(QStringLiteral("[%1-%2-%3-%4-%5] ").arg(b.cmun, b.cvia, b.numero, b.TNumero, b.calif) +
+                        resulCodif);
+            return desenlace(resulCodif);
+        };
+        // El resultado no devuelve la dirección: solo su clave.
+        resultados << procesos::ResultadoLote{r->claveFich, {}, desenlaceDe};
     }
     escribirLog(QStringLiteral("Grabar datos en temporal 1: Ok"));
-    return desenlaces;
+    return resultados;
 }
 
 Desenlace TDataModuleUnEst::fallo(const Clave &, const soap::ErrorServicio *)

@@ -24,6 +24,11 @@ void instalarParadaOrdenada()
 {
     std::signal(SIGINT, alRecibirSenal);
     std::signal(SIGTERM, alRecibirSenal);
+#ifdef SIGXFSZ
+    // Con un límite de tamaño de fichero (ulimit -f) la escritura que lo pasa
+    // falla como un disco lleno y se dice, en vez de matar el proceso.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 void AvanceConsola::escribir(const QString &linea)

@@ -66,7 +66,8 @@ private:
     bool seguirSinServicio_;
 };
 
-// Se pone a true con SIGINT/SIGTERM: el proceso en marcha para en orden.
+// SIGINT/SIGTERM piden que el proceso en marcha pare en orden; SIGXFSZ se
+// ignora (pasar el límite de tamaño de fichero es un fallo al escribir).
 void instalarParadaOrdenada();
 
 } // namespace quelon::lote

@@ -38,9 +38,9 @@ QString textoUso()
     }
     l << QString() << QStringLiteral("Códigos de salida:")
       << QStringLiteral("  0  terminado")
-      << QStringLiteral("  1  error (el mensaje lo explica)")
+      << QStringLiteral("  1  error (el mensaje lo explica; también, no se pudo guardar en el proyecto)")
       << QStringLiteral("  2  orden, opción o argumento incorrecto")
-      << QStringLiteral("  3  el servicio no contestó a ninguna llamada, o se paró porque no respondía")
+      << QStringLiteral("  3  ninguna llamada tuvo respuesta utilizable, o se paró porque el servicio no respondía")
       << QStringLiteral("  4  cancelado (SIGINT o SIGTERM)");
     return l.join(QLatin1Char('\n'));
 }

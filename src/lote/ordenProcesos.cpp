@@ -192,6 +192,12 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     const ResultadoEjecucion r = d.ejecutarTodas(datos, *p, peticion);
     for (const QString &linea : r.cifras)
         escribir(linea);
+    // No se pudo guardar: el mensaje final ya dice la causa y lo guardado.
+    if (!r.falloGuardar.isEmpty())
+        return 1;
+    // Como en las ventanas: la tabla de trabajo vuelve a mostrar lo escrito.
+    if (d.rehacerTablaTrasTodas())
+        d.prepararTablaTrabajo(datos, *p);
     if (r.cancelado)
         return 4;
     return r.sinRespuesta || r.servicioParado ? 3 : 0;

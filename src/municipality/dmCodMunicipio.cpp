@@ -112,10 +112,12 @@ std::unique_ptr<soap::LlamadaEnCurso> TdmCodmun::empezar(const procesos::Clave &
     return cliente_->empezarCodificarMunicipio(limpio);
 }
 
-procesos::Desenlace TdmCodmun::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &)
+procesos::Desenlace TdmCodmun::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &clave)
 {
     const ResCodificarMunicipio r = cliente_->recogerCodificarMunicipio(llamada);
-    escribirLog(QStringLiteral("Respuesta: %1 códigos, %2 %3")
+    // Van dos peticiones en vuelo: la línea dice a cuál responde.
+    escribirLog(QStringLiteral("Respuesta a %1: %2 códigos, %3 %4")
+                    .arg(literalLimpio(clave))
                     .arg(r.numeroCodigosDevueltos)
                     .arg(r.codigoMunicipio, r.literalCodificado));
     const bool codificado = r.numeroCodigosDevueltos == 1 && !r.codigoMunicipio.isEmpty();

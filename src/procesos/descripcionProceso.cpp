@@ -82,13 +82,18 @@ ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r)
             .conexionFallida = r.fallosConexion > 0,
             .cancelado = r.cancelado,
             .sinRespuesta = r.ningunaLlamadaBien(),
-            .servicioParado = r.servicioSinRespuesta};
+            .servicioParado = r.servicioSinRespuesta,
+            .falloGuardar = r.falloGuardar};
 }
 
 QString desenlace(const ResultadoEjecucion &r)
 {
     const QString loHecho = QStringLiteral(" Lo hecho hasta entonces queda guardado en el proyecto; el resto de los "
                                            "registros, como estaba.");
+    if (!r.falloGuardar.isEmpty())
+        return QStringLiteral("No se ha podido guardar en el proyecto: %1. La ejecución se ha parado; el resumen "
+                              "cuenta solo lo que ha quedado guardado.")
+            .arg(r.falloGuardar);
     if (r.cancelado)
         return QStringLiteral("Proceso cancelado por el usuario.") + loHecho;
     if (r.sinRespuesta)

@@ -99,6 +99,9 @@ struct ResultadoEjecucion {
     bool sinRespuesta = false;
     // Se paró tras varias llamadas fallidas seguidas.
     bool servicioParado = false;
+    // No se pudo guardar en el proyecto y se paró: la causa (las cuentas del
+    // mensaje final son entonces las de lo guardado).
+    QString falloGuardar;
     // Texto que se mandó al servicio por el primer registro (vacío si ninguno).
     QString primerEnviado{};
     // Cifras que quelon-lote escribe tras el mensaje final, si este no las lleva.

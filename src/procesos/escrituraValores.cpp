@@ -12,6 +12,12 @@ namespace quelon::procesos {
 
 namespace {
 
+// Un fallo que impide seguir guardando: no es de una clave sino de la ejecución.
+class ErrorGuardar : public ErrorQuelon {
+public:
+    using ErrorQuelon::ErrorQuelon;
+};
+
 // Vacío o nulo casa con las dos formas: Jet y los ficheros de origen
 // guardan indistintamente un texto vacío o un nulo.
 QString vacioONulo(const QString &columna, bool recortada)
@@ -168,9 +174,12 @@ EscrituraValores::~EscrituraValores()
 {
     // Sin terminar (una excepción): lo juntado se escribe igual, son
     // respuestas ya recibidas.
-    try {
-        escribirGrupo();
-    } catch (const ErrorQuelon &) {
+    if (!parado()) {
+        try {
+            escribirGrupo();
+        } catch (const ErrorQuelon &) {
+            agrupada_->abandonar();
+        }
     }
     agrupada_.reset();
     actualizaciones_.clear();
@@ -184,6 +193,8 @@ EscrituraValores::~EscrituraValores()
 
 void EscrituraValores::aplicar(Clave clave, Desenlace desenlace, bool enLote)
 {
+    if (parado())
+        return;
     try {
         if (desenlace.escritura) {
             const Escritura &e = *desenlace.escritura;
@@ -194,14 +205,18 @@ void EscrituraValores::aplicar(Clave clave, Desenlace desenlace, bool enLote)
         // Se cuenta tras escribir: si la escritura falla, la clave ya cuenta
         // como errónea una sola vez, por ese fallo.
         contar(desenlace);
+    } catch (const ErrorGuardar &e) {
+        abandonar(e.mensaje());
+        return;
     } catch (const ErrorQuelon &e) {
-        anotarError(e.mensaje(), 1, desenlace.registros);
+        anotarError(e.mensaje(), desenlace.registros);
     }
+    ++cuenta_.aplicadas;
 }
 
-void EscrituraValores::anotarError(QString mensaje, qint64 claves, qint64 registros)
+void EscrituraValores::anotarError(const QString &mensaje, qint64 registros)
 {
-    cuenta_.erroneos += claves;
+    ++cuenta_.erroneos;
     cuenta_.registros.erroneos += registros;
     cuenta_.errores << QStringLiteral("Error %1: %2").arg(cuenta_.erroneos).arg(mensaje);
 }
@@ -236,17 +251,42 @@ void EscrituraValores::contar(const Desenlace &d)
 
 CuentaEscritura EscrituraValores::terminar()
 {
-    escribirGrupo();
-    agrupada_.reset();   // confirma
-    return cuenta_;
+    if (!parado())
+        guardar(true);
+    if (!parado())
+        return cuenta_;
+    CuentaEscritura c = confirmada_;
+    c.falloGuardar = falloGuardar_;
+    return c;
 }
 
 void EscrituraValores::confirmarSiToca()
 {
-    if (!agrupada_->plazoCumplido())
-        return;
-    escribirGrupo();
-    agrupada_->confirmarYa();
+    if (!parado() && agrupada_->plazoCumplido())
+        guardar(false);
+}
+
+void EscrituraValores::guardar(bool ultima)
+{
+    try {
+        escribirGrupo();
+        if (ultima)
+            agrupada_->confirmarFinal();
+        else
+            agrupada_->confirmarYa();
+        confirmada_ = cuenta_;
+    } catch (const ErrorQuelon &e) {
+        abandonar(e.mensaje());
+    }
+}
+
+void EscrituraValores::abandonar(const QString &causa)
+{
+    escribirLog(QStringLiteral("No se ha podido guardar en el proyecto: ") + causa);
+    falloGuardar_ = causa;
+    agrupada_->abandonar();
+    filas_.clear();
+    escrituras_.clear();
 }
 
 int EscrituraValores::restoPlazo() const
@@ -306,7 +346,11 @@ void EscrituraValores::escribir(const QString &tabla, const Clave &clave, const 
                     .toLongLong() > 0)
             return;
         throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
+    } catch (const ErrorGuardar &) {
+        throw;
     } catch (const ErrorQuelon &error) {
+        if (motor_.falloGrave())
+            throw ErrorGuardar(error.mensaje());
         const QString conValores = sql::textoConParametros(a.texto, valores_);
         escribirLog(QStringLiteral("SQLERROR: ") + conValores);
         throw ErrorQuelon(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
@@ -371,31 +415,46 @@ void EscrituraValores::aplazar(Actualizacion &a, qsizetype primerValorClave)
 
 void EscrituraValores::escribirGrupo()
 {
+    // Las sentencias dejan de apuntar a los valores que se van a liberar,
+    // también si un fallo grave corta el grupo.
+    const auto soltar = [this] {
+        for (const auto &[forma, a] : actualizaciones_)
+            if (a->sentenciaPorFila)
+                a->sentenciaPorFila->limpiarEnlaces();
+        filas_.clear();
+        escrituras_.clear();
+    };
     // Estable: una fila de dos claves recibe sus escrituras en el orden de
     // las claves, como si se hubieran hecho al momento.
     std::stable_sort(filas_.begin(), filas_.end(),
                      [](const FilaPendiente &x, const FilaPendiente &y) { return x.fila < y.fila; });
-    for (const FilaPendiente &f : filas_) {
-        const EscrituraPendiente &p = escrituras_.at(f.escritura);
-        Actualizacion &a = *p.actualizacion;
-        try {
-            if (!a.sentenciaPorFila)
-                a.sentenciaPorFila = std::make_unique<SentenciaNativa>(motor_, a.porFila);
-            a.sentenciaPorFila->enlazarTodos(p.valores);
-            a.sentenciaPorFila->enlazar(int(p.valores.size()) + 1, f.fila);
-            a.sentenciaPorFila->ejecutar();
-        } catch (const ErrorQuelon &error) {
-            const QString conValores = sql::textoConParametros(a.porFila, p.valores.variantes() << f.fila);
-            escribirLog(QStringLiteral("SQLERROR: ") + conValores);
-            anotarError(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
-        }
+    try {
+        for (const FilaPendiente &f : filas_)
+            escribirFila(f);
+    } catch (const ErrorGuardar &) {
+        soltar();
+        throw;
     }
-    // Las sentencias dejan de apuntar a los valores que se van a liberar.
-    for (const auto &[forma, a] : actualizaciones_)
-        if (a->sentenciaPorFila)
-            a->sentenciaPorFila->limpiarEnlaces();
-    filas_.clear();
-    escrituras_.clear();
+    soltar();
+}
+
+void EscrituraValores::escribirFila(const FilaPendiente &f)
+{
+    const EscrituraPendiente &p = escrituras_.at(f.escritura);
+    Actualizacion &a = *p.actualizacion;
+    try {
+        if (!a.sentenciaPorFila)
+            a.sentenciaPorFila = std::make_unique<SentenciaNativa>(motor_, a.porFila);
+        a.sentenciaPorFila->enlazarTodos(p.valores);
+        a.sentenciaPorFila->enlazar(int(p.valores.size()) + 1, f.fila);
+        a.sentenciaPorFila->ejecutar();
+    } catch (const ErrorQuelon &error) {
+        if (motor_.falloGrave())
+            throw ErrorGuardar(error.mensaje());
+        const QString conValores = sql::textoConParametros(a.porFila, p.valores.variantes() << f.fila);
+        escribirLog(QStringLiteral("SQLERROR: ") + conValores);
+        anotarError(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
+    }
 }
 
 } // namespace quelon::procesos

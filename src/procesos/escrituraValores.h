@@ -29,34 +29,40 @@ namespace procesos {
 
 // Lo que se cuenta al escribir; el resto del resumen lo lleva la ejecución.
 struct CuentaEscritura {
+    qint64 aplicadas = 0;   // claves escritas (o que no escribían nada) y contadas
     qint64 codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
     Cuentas registros;   // los mismos contadores, por la frecuencia de cada clave
     QMap<QString, qint64> contadores, contadoresRegistros;
     QStringList errores;
+    // Una escritura o una confirmación falló y se paró: su causa. Lo contado
+    // es entonces lo que quedó confirmado en el fichero, ni una clave más.
+    QString falloGuardar;
 };
 
 class Escritor {
 public:
     virtual ~Escritor() = default;
-    // Escribe el desenlace de la clave (si lo tiene) y lo cuenta.
+    // Escribe el desenlace de la clave (si lo tiene) y lo cuenta. Tras un
+    // fallo al guardar no hace nada.
     virtual void aplicar(Clave clave, Desenlace desenlace, bool enLote) = 0;
-    // Claves erróneas sin escritura (con sus registros de temporal1): cuentan
-    // y van a la lista de errores.
-    virtual void anotarError(QString mensaje, qint64 claves = 1, qint64 registros = 1) = 0;
-    // Escribe lo pendiente, confirma y devuelve lo contado. Lanza ErrorQuelon
-    // si no se pudo escribir (disco lleno...).
+    // No se pudo guardar: lo que llegue ya no se escribe y la ejecución
+    // debe pararse.
+    virtual bool parado() const = 0;
+    // Escribe lo pendiente, confirma y devuelve lo contado (tras un fallo al
+    // guardar, lo confirmado y la causa).
     virtual CuentaEscritura terminar() = 0;
 };
 
-// La escritura sobre una conexión. Sus llamadas no lanzan por una clave que
-// no se puede escribir (cuenta como errónea); sí si falla una confirmación.
+// La escritura sobre una conexión. Una clave que no se puede escribir cuenta
+// como errónea y se sigue; un fallo que impide guardar (disco lleno, error de
+// E/S, una confirmación que no se hace) deshace lo no confirmado y para.
 class EscrituraValores : public Escritor {
 public:
     EscrituraValores(MotorBD &motor, const DescripcionProceso &d);
     ~EscrituraValores() override;
 
     void aplicar(Clave clave, Desenlace desenlace, bool enLote) override;
-    void anotarError(QString mensaje, qint64 claves = 1, qint64 registros = 1) override;
+    bool parado() const override { return !falloGuardar_.isEmpty(); }
     CuentaEscritura terminar() override;
     // Si ha pasado el plazo, escribe el grupo de filas y confirma.
     void confirmarSiToca();
@@ -71,6 +77,12 @@ private:
     Actualizacion &actualizacion(const std::string &forma, const QString &tabla, const Escritura &e,
                                  bool soloSinRespuesta, bool enLote);
     void contar(const Desenlace &d);
+    // Una clave errónea sin escribir: cuenta con sus registros y va a la lista.
+    void anotarError(const QString &mensaje, qint64 registros = 1);
+    // Escribe el grupo de filas y confirma; si no se puede, abandona.
+    void guardar(bool ultima);
+    // Deshace lo no confirmado y deja de escribir.
+    void abandonar(const QString &causa);
 
     // Las filas de temporal1 de una clave están repartidas por toda la
     // tabla. Se buscan al momento (solo en el índice, y con ellas los errores
@@ -88,13 +100,15 @@ private:
         qint64 fila;
         qsizetype escritura;   // en escrituras_
     };
+    void escribirFila(const FilaPendiente &f);
     // Tope de filas de un grupo: la memoria no crece con los registros.
     static constexpr std::size_t maximoFilasPendientes = 200000;
 
     MotorBD &motor_;
     const DescripcionProceso &d_;
     std::unique_ptr<EscrituraAgrupada> agrupada_;
-    CuentaEscritura cuenta_;
+    CuentaEscritura cuenta_, confirmada_;
+    QString falloGuardar_;
     std::unordered_map<std::string, std::unique_ptr<Actualizacion>> actualizaciones_;
     QVariantList valores_;   // los de la escritura en curso, sin pedir memoria cada vez
     QList<EscrituraPendiente> escrituras_;

@@ -12,13 +12,13 @@
 #include "store/motorBD.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <variant>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -30,16 +30,11 @@ namespace quelon::procesos {
 
 namespace {
 
-struct Aplicacion {
+struct Entrega {
     Clave clave;
     Desenlace desenlace;
     bool enLote;
 };
-struct ErrorAnotado {
-    QString mensaje;
-    qint64 claves, registros;
-};
-using Entrega = std::variant<Aplicacion, ErrorAnotado>;
 
 // El hilo de escritura cede el paso a los de la cadena de llamadas (este
 // programa y el servicio, si es local): escribe con lo que les sobra y no
@@ -74,12 +69,11 @@ public:
 
     void aplicar(Clave clave, Desenlace desenlace, bool enLote) override
     {
-        entregar(Aplicacion{std::move(clave), std::move(desenlace), enLote});
+        // Tras un fallo al guardar no se escribe nada más.
+        if (!parado_)
+            entregar(Entrega{std::move(clave), std::move(desenlace), enLote});
     }
-    void anotarError(QString mensaje, qint64 claves, qint64 registros) override
-    {
-        entregar(ErrorAnotado{std::move(mensaje), claves, registros});
-    }
+    bool parado() const override { return parado_; }
     CuentaEscritura terminar() override
     {
         acabar();
@@ -102,11 +96,8 @@ private:
 
     static std::size_t valores(const Entrega &e)
     {
-        const auto *a = std::get_if<Aplicacion>(&e);
-        if (!a)
-            return 1;
-        return 1 + std::size_t(a->clave.size()) +
-               (a->desenlace.escritura ? std::size_t(a->desenlace.escritura->salidas.size()) : 0);
+        return 1 + std::size_t(e.clave.size()) +
+               (e.desenlace.escritura ? std::size_t(e.desenlace.escritura->salidas.size()) : 0);
     }
 
     void entregar(Entrega e)
@@ -155,14 +146,11 @@ private:
                     ultima = fin_;
                     cambio_.notify_all();
                 }
-                for (Entrega &e : tomadas) {
-                    if (auto *a = std::get_if<Aplicacion>(&e))
-                        escritura.aplicar(a->clave, a->desenlace, a->enLote);
-                    else if (auto *error = std::get_if<ErrorAnotado>(&e))
-                        escritura.anotarError(error->mensaje, error->claves, error->registros);
-                }
+                for (Entrega &e : tomadas)
+                    escritura.aplicar(e.clave, e.desenlace, e.enLote);
                 devolver(std::move(tomadas));
                 escritura.confirmarSiToca();
+                parado_ = escritura.parado();
             }
             cuenta_ = escritura.terminar();
         } catch (...) {
@@ -189,6 +177,7 @@ private:
     std::size_t valoresEnCola_ = 0;
     std::deque<Entrega> escritas_;
     bool abierta_ = false, fin_ = false;
+    std::atomic<bool> parado_ = false;
     std::exception_ptr fallo_;
     CuentaEscritura cuenta_;
     std::thread hilo_;   // el último: arranca con todo lo demás ya construido

@@ -18,7 +18,6 @@
 #include <deque>
 #include <functional>
 #include <limits>
-#include <numeric>
 #include <utility>
 
 namespace quelon::procesos {
@@ -39,6 +38,8 @@ QString nombreClase(soap::ErrorServicio::Clase c)
         return QStringLiteral("error del servicio");
     case C::Respuesta:
         return QStringLiteral("respuesta ilegible");
+    case C::NoValida:
+        return QStringLiteral("respuesta no válida");
     case C::Cancelado:
         return QStringLiteral("cancelada");
     case C::NoAdmitido:
@@ -171,9 +172,14 @@ std::unique_ptr<soap::LlamadaEnCurso> Proceso::empezarLote(const QList<Clave> &,
     throw ErrorQuelon(QStringLiteral("Este proceso no trabaja por lotes"));
 }
 
-QList<std::optional<Desenlace>> Proceso::recogerLote(soap::LlamadaEnCurso &, const QList<Clave> &)
+QList<std::optional<ResultadoLote>> Proceso::recogerLote(soap::LlamadaEnCurso &, const QList<Clave> &)
 {
     throw ErrorQuelon(QStringLiteral("Este proceso no trabaja por lotes"));
+}
+
+QStringList Proceso::ecoPeticion(const Clave &) const
+{
+    return {};
 }
 
 Desenlace Proceso::fallo(const Clave &, const soap::ErrorServicio *)
@@ -249,6 +255,63 @@ private:
     bool abierto_ = true;
 };
 
+soap::ErrorServicio noCasan(const QString &detalle)
+{
+    return soap::respuestaNoValida(QStringLiteral("los resultados del lote no casan con sus peticiones, ") + detalle);
+}
+
+// Para cada petición de un lote, la posición de su resultado (-1: no lo
+// tiene). Por la clave que traen los resultados si alguno la trae (todos
+// deben traer entonces una clave distinta de una petición); si no, por
+// posición. Lanza ErrorServicio si no casan uno a uno.
+QList<qsizetype> emparejar(const QList<std::optional<ResultadoLote>> &resultados, qsizetype peticiones)
+{
+    QList<qsizetype> posicion(peticiones, -1);
+    const bool conClave = std::any_of(resultados.begin(), resultados.end(), [](const auto &r) {
+        return r && !r->clave.trimmed().isEmpty();
+    });
+    if (!conClave) {
+        if (resultados.size() > peticiones)
+            throw noCasan(QStringLiteral("%1 resultados para %2 peticiones").arg(resultados.size()).arg(peticiones));
+        for (qsizetype i = 0; i < resultados.size(); ++i)
+            if (resultados.at(i))
+                posicion[i] = i;
+        return posicion;
+    }
+    for (qsizetype i = 0; i < resultados.size(); ++i) {
+        if (!resultados.at(i))
+            continue;
+        const QString clave = resultados.at(i)->clave.trimmed();
+        bool numero = false;
+        const qsizetype j = clave.toLongLong(&numero);
+        if (!numero || j < 0 || j >= peticiones || claveLote(j) != clave)
+            throw noCasan(QStringLiteral("la clave \"%1\" no es de ninguna petición").arg(clave.left(40)));
+        if (posicion.at(j) >= 0)
+            throw noCasan(QStringLiteral("la clave \"%1\" viene repetida").arg(clave));
+        posicion[j] = i;
+    }
+    return posicion;
+}
+
+// Los campos que devuelve cada resultado son los de su petición (los que
+// no devuelve no se comprueban). Lanza ErrorServicio si alguno no lo es.
+void comprobarEcos(const Proceso &p, const QList<Clave> &claves,
+                   const QList<std::optional<ResultadoLote>> &resultados, const QList<qsizetype> &posicion)
+{
+    for (qsizetype j = 0; j < claves.size(); ++j) {
+        if (posicion.at(j) < 0)
+            continue;
+        const QStringList &eco = resultados.at(posicion.at(j))->eco;
+        const QStringList pedido = p.ecoPeticion(claves.at(j));
+        for (qsizetype k = 0; k < eco.size() && k < pedido.size(); ++k) {
+            const QString devuelto = eco.at(k).trimmed();
+            if (!devuelto.isEmpty() && devuelto.compare(pedido.at(k).trimmed(), Qt::CaseInsensitive) != 0)
+                throw noCasan(QStringLiteral("la petición %1 pidió \"%2\" y su resultado trae \"%3\"")
+                                  .arg(claveLote(j), pedido.at(k).trimmed(), devuelto.left(80)));
+        }
+    }
+}
+
 } // namespace
 
 class MotorValores::Ejecucion {
@@ -271,6 +334,7 @@ private:
         QList<Clave> claves;
         QList<qint64> registros;   // los de cada clave
         std::unique_ptr<soap::LlamadaEnCurso> llamada;
+        int numero = 0;
     };
 
     void empezarContador(qint64 total, const QString &mensaje, bool mostrar);
@@ -286,8 +350,11 @@ private:
     // escriben al pasar. Vacío al acabar o al cancelar.
     Lote juntarLote(FuenteClaves &claves, int tamano, int &numero);
     QList<Desenlace> recogerLote(Lote &lote);
+    // Un lote sin respuesta utilizable: todas sus claves fallan.
+    QList<Desenlace> loteFallido(const Lote &lote, const soap::ErrorServicio &e);
 
     void anotarFallo(const soap::ErrorServicio &e);
+    void anotarResultadoNoValido(const soap::ErrorServicio &e);
     // Tras varias llamadas fallidas seguidas pregunta si seguir; false: parar.
     bool seguirTrasFallos();
 
@@ -344,6 +411,11 @@ ResumenProceso MotorValores::Ejecucion::terminar()
 {
     const CuentaEscritura cuenta = escritor_->terminar();
     ui_.contador().ocultarContador();
+    if (!cuenta.falloGuardar.isEmpty()) {
+        // Lo que se cuenta es lo que quedó guardado.
+        r_.falloGuardar = cuenta.falloGuardar;
+        r_.procesados = cuenta.aplicadas;
+    }
     r_.codificados = cuenta.codificados;
     r_.erroneos = cuenta.erroneos;
     r_.sinCodificar = cuenta.sinCodificar;
@@ -352,7 +424,7 @@ ResumenProceso MotorValores::Ejecucion::terminar()
                     cuenta.registros.sinCodificar, cuenta.registros.enBlanco};
     r_.contadores = cuenta.contadores;
     r_.contadoresRegistros = cuenta.contadoresRegistros;
-    r_.errores = cuenta.errores;
+    r_.errores = p_.avisos() + cuenta.errores;
     r_.milisegundos = reloj_.elapsed();
     // La causa de las llamadas fallidas, una vez por clase y no por registro.
     for (const FallosLlamada &f : std::as_const(r_.fallos))
@@ -360,6 +432,14 @@ ResumenProceso MotorValores::Ejecucion::terminar()
                           .arg(nombreClase(f.clase))
                           .arg(f.veces)
                           .arg(f.primerError);
+    if (r_.resultadosNoValidos)
+        r_.errores << QStringLiteral("Resultados de los lotes no válidos: %1. Primer error: %2")
+                          .arg(r_.resultadosNoValidos->veces)
+                          .arg(r_.resultadosNoValidos->primerError);
+    if (r_.respuestasQueFaltan > 0)
+        r_.errores << QStringLiteral("Respuestas que faltan en los lotes: %1 (en %2 lotes)")
+                          .arg(r_.respuestasQueFaltan)
+                          .arg(r_.lotesCortos);
     return r_;
 }
 
@@ -409,9 +489,10 @@ std::optional<Desenlace> MotorValores::Ejecucion::recoger(Envio &envio)
         anotarFallo(e);
         return p_.fallo(envio.clave, &e);
     } catch (const ErrorQuelon &e) {
-        // Una respuesta que el proceso no sabe tratar: errónea, sin escribir.
-        escritor_->anotarError(e.mensaje(), 1, envio.registros);
-        return Desenlace{};
+        // Una respuesta que el proceso no sabe tratar es una llamada fallida.
+        const soap::ErrorServicio noValida(soap::ErrorServicio::Clase::NoValida, e.mensaje());
+        anotarFallo(noValida);
+        return p_.fallo(envio.clave, &noValida);
     }
 }
 
@@ -420,6 +501,8 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
     Contador &contador = ui_.contador();
     cortarLlamadas_ = true;
     EnVuelo<Envio> peticiones([&]() -> std::optional<Envio> {
+        if (escritor_->parado())
+            return std::nullopt;
         if (std::optional<ClaveLeida> clave = claves.siguiente())
             return enviar(*clave, literalEditado);
         return std::nullopt;
@@ -444,6 +527,9 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
             peticiones.parar();
         peticiones.reponer();
         escritor_->aplicar(std::move(actual->clave), std::move(*desenlace), false);
+        // No se pudo guardar: seguir llamando daría respuestas que se pierden.
+        if (escritor_->parado())
+            break;
     }
 }
 
@@ -454,7 +540,7 @@ MotorValores::Ejecucion::Lote MotorValores::Ejecucion::juntarLote(FuenteClaves &
     Contador &contador = ui_.contador();
     Lote lote;
     qint64 tomadas = 0;
-    while (lote.claves.size() < tamano) {
+    while (lote.claves.size() < tamano && !escritor_->parado()) {
         if (contador.cancelado()) {
             r_.cancelado = true;
             break;
@@ -474,8 +560,10 @@ MotorValores::Ejecucion::Lote MotorValores::Ejecucion::juntarLote(FuenteClaves &
         }
     }
     // Lo juntado se envía también tras cancelar.
-    if (!lote.claves.isEmpty())
-        lote.llamada = p_.empezarLote(lote.claves, ++numero);
+    if (!lote.claves.isEmpty()) {
+        lote.numero = ++numero;
+        lote.llamada = p_.empezarLote(lote.claves, lote.numero);
+    }
     if (tomadas > 0)
         contador.avanzar(tomadas);
     return lote;
@@ -484,28 +572,60 @@ MotorValores::Ejecucion::Lote MotorValores::Ejecucion::juntarLote(FuenteClaves &
 QList<Desenlace> MotorValores::Ejecucion::recogerLote(Lote &lote)
 {
     ++r_.llamadas;
-    QList<Desenlace> desenlaces;
-    QList<std::optional<Desenlace>> respuesta;
+    QList<std::optional<ResultadoLote>> resultados;
+    QList<qsizetype> posicion;
     try {
-        respuesta = p_.recogerLote(*lote.llamada, lote.claves);
-        fallosSeguidos_ = 0;
+        resultados = p_.recogerLote(*lote.llamada, lote.claves);
+        posicion = emparejar(resultados, lote.claves.size());
+        comprobarEcos(p_, lote.claves, resultados, posicion);
     } catch (const soap::ErrorServicio &e) {
-        anotarFallo(e);
-        for (const Clave &clave : std::as_const(lote.claves))
-            desenlaces << p_.fallo(clave, &e);
-        return desenlaces;
+        return loteFallido(lote, e);
     } catch (const ErrorQuelon &e) {
-        // Una respuesta que el proceso no sabe tratar: el lote entero es
-        // erróneo y no se escribe.
-        escritor_->anotarError(e.mensaje(), lote.claves.size(),
-                               std::accumulate(lote.registros.begin(), lote.registros.end(), qint64(0)));
-        return QList<Desenlace>(lote.claves.size());
+        // Una respuesta que el proceso no sabe tratar: el lote entero falla.
+        return loteFallido(lote, soap::ErrorServicio(soap::ErrorServicio::Clase::NoValida, e.mensaje()));
     }
-    // Emparejadas por posición: las que faltan no tienen respuesta.
+    QList<Desenlace> desenlaces;
+    qint64 faltan = 0;
+    bool algunoValido = false;
     for (qsizetype j = 0; j < lote.claves.size(); ++j) {
-        const std::optional<Desenlace> d = respuesta.value(j);
-        desenlaces << (d ? *d : p_.fallo(lote.claves.at(j), nullptr));
+        const Clave &clave = lote.claves.at(j);
+        if (posicion.at(j) < 0) {
+            ++faltan;
+            desenlaces << p_.fallo(clave, nullptr);
+            continue;
+        }
+        try {
+            desenlaces << resultados.at(posicion.at(j))->desenlace(clave);
+            algunoValido = true;
+        } catch (const soap::ErrorServicio &e) {
+            anotarResultadoNoValido(e);
+            desenlaces << p_.fallo(clave, nullptr);
+        }
     }
+    if (faltan > 0) {
+        escribirLog(QStringLiteral("Lote %1: faltan %2 de %3 respuestas")
+                        .arg(lote.numero)
+                        .arg(faltan)
+                        .arg(lote.claves.size()));
+        r_.respuestasQueFaltan += faltan;
+        ++r_.lotesCortos;
+    }
+    // Un lote sin ningún resultado utilizable cuenta como una llamada fallida.
+    if (algunoValido) {
+        fallosSeguidos_ = 0;
+    } else {
+        ++r_.llamadasFallidas;
+        ++fallosSeguidos_;
+    }
+    return desenlaces;
+}
+
+QList<Desenlace> MotorValores::Ejecucion::loteFallido(const Lote &lote, const soap::ErrorServicio &e)
+{
+    anotarFallo(e);
+    QList<Desenlace> desenlaces;
+    for (const Clave &clave : lote.claves)
+        desenlaces << p_.fallo(clave, &e);
     return desenlaces;
 }
 
@@ -526,11 +646,13 @@ void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
         if (!seguirTrasFallos())
             lotes.parar();
         lotes.reponer();
-        for (qsizetype j = 0; j < actual->claves.size(); ++j) {
+        for (qsizetype j = 0; j < actual->claves.size() && !escritor_->parado(); ++j) {
             Desenlace d = desenlaces.at(j);
             d.registros = actual->registros.at(j);
             escritor_->aplicar(actual->claves.at(j), std::move(d), true);
         }
+        if (escritor_->parado())
+            break;
     }
 }
 
@@ -551,6 +673,14 @@ void MotorValores::Ejecucion::anotarFallo(const soap::ErrorServicio &e)
         }
     }
     r_.fallos.append({e.clase(), 1, e.mensaje()});
+}
+
+void MotorValores::Ejecucion::anotarResultadoNoValido(const soap::ErrorServicio &e)
+{
+    escribirLog(QStringLiteral("Resultado no válido: ") + e.mensaje());
+    if (!r_.resultadosNoValidos)
+        r_.resultadosNoValidos = FallosLlamada{e.clase(), 0, e.mensaje()};
+    ++r_.resultadosNoValidos->veces;
 }
 
 bool MotorValores::Ejecucion::seguirTrasFallos()

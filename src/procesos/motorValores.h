@@ -10,8 +10,9 @@
 // salida, cómo una clave se convierte en petición y una respuesta en estado y
 // valores de salida (Proceso). El motor pone el resto, una vez para todos:
 // lectura en orden de frecuencia, llamadas de una en una con la siguiente ya
-// enviada mientras se escribe la anterior, o por lotes emparejados por
-// posición; actualizaciones preparadas con valores enlazados que casan nulos
+// enviada mientras se escribe la anterior, o por lotes cuyos resultados se
+// emparejan con su petición por la clave que traen (o por posición) y se
+// comprueban con los campos que devuelven; actualizaciones preparadas con valores enlazados que casan nulos
 // y vacíos; confirmaciones agrupadas; contadores, lista de errores, registro
 // de actividad; cancelación entre llamadas; y la regla de los fallos: una
 // llamada fallida solo marca 999 en lo que aún no tenía respuesta.
@@ -31,6 +32,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -93,11 +95,24 @@ struct Desenlace {
     qint64 registros = 1;
 };
 
-// Llamadas fallidas de una clase: cuántas y el texto de la primera.
+// Fallos de una clase: cuántos y el texto del primero.
 struct FallosLlamada {
     soap::ErrorServicio::Clase clase;
     qint64 veces = 0;
     QString primerError;
+};
+
+// Un resultado de un lote tal como llegó, con lo que trae para emparejarlo
+// con su petición.
+struct ResultadoLote {
+    // La clave de la petición que devuelve (claveFich); vacía si no la trae.
+    QString clave;
+    // Los campos de la petición que devuelve, en el orden de
+    // Proceso::ecoPeticion; vacío el que no trae.
+    QStringList eco;
+    // Su desenlace para la clave con la que se empareja. Lanza
+    // soap::ErrorServicio si el resultado no cumple el contrato.
+    std::function<Desenlace(const Clave &)> desenlace;
 };
 
 // Los contadores del mensaje final.
@@ -117,6 +132,12 @@ struct ResumenProceso {
     // De las fallidas, las que no llegaron al servicio (sin conexión, tiempo agotado).
     qint64 fallosConexion = 0;
     QList<FallosLlamada> fallos;        // por clase, en el orden en que aparecieron
+    // Resultados de los lotes que faltaban o no cumplían el contrato.
+    qint64 respuestasQueFaltan = 0, lotesCortos = 0;
+    std::optional<FallosLlamada> resultadosNoValidos;
+    // No se pudo guardar en el proyecto y se paró: la causa. Las cuentas son
+    // entonces las de lo que quedó guardado.
+    QString falloGuardar;
     bool cancelado = false;
     // El usuario paró tras varias llamadas fallidas seguidas.
     bool servicioSinRespuesta = false;
@@ -163,16 +184,26 @@ public:
     virtual std::unique_ptr<soap::LlamadaEnCurso> empezar(const Clave &clave, const QString &literalEditado) = 0;
     virtual Desenlace recoger(soap::LlamadaEnCurso &llamada, const Clave &clave) = 0;
 
-    // Un lote (numero cuenta desde 1). La respuesta da un desenlace por
-    // posición; las claves sin el suyo (respuesta corta, o un resultado nulo
-    // en su posición) se tratan como fallo.
+    // Un lote (numero cuenta desde 1). Cada petición lleva como clave su
+    // posición en el lote ("0", "1"...; claveLote).
     virtual std::unique_ptr<soap::LlamadaEnCurso> empezarLote(const QList<Clave> &claves, int numero);
-    virtual QList<std::optional<Desenlace>> recogerLote(soap::LlamadaEnCurso &llamada, const QList<Clave> &claves);
+    // Los resultados en el orden en que llegaron (nulo el que vino vacío).
+    // El motor los empareja con las claves: por su clave si la traen, si no
+    // por posición; y comprueba los campos que devuelven con ecoPeticion.
+    virtual QList<std::optional<ResultadoLote>> recogerLote(soap::LlamadaEnCurso &llamada,
+                                                           const QList<Clave> &claves);
+    // Los campos de la petición de la clave que el servicio devuelve con su
+    // resultado, en la forma en que los devuelve.
+    virtual QStringList ecoPeticion(const Clave &clave) const;
 
     // Lo que se escribe cuando no hay respuesta para la clave (error es nulo
-    // si el lote volvió corto): por defecto 999 y las salidas vacías, solo en
-    // las filas sin respuesta, contado como erróneo.
+    // si su lote no trajo un resultado utilizable para ella: faltaba o no era
+    // válido): por defecto 999 y las salidas vacías, solo en las filas sin
+    // respuesta, contado como erróneo.
     virtual Desenlace fallo(const Clave &clave, const soap::ErrorServicio *error);
+
+    // Avisos de la ejecución que encabezan la lista de errores.
+    virtual QStringList avisos() const { return {}; }
 
     // Texto del mensaje final de la ejecución de todas las filas.
     virtual QString mensajeFinal(const ResumenProceso &r) const = 0;
@@ -190,6 +221,12 @@ QString lineasCuentas(const ResumenProceso &r);
 
 // Estado de lo que no tiene respuesta del servicio.
 inline constexpr int estadoFallo = 999;
+
+// La clave de la petición que ocupa esa posición en su lote.
+inline QString claveLote(qsizetype posicion)
+{
+    return QString::number(posicion);
+}
 
 // Llamadas fallidas seguidas tras las que se pregunta si seguir: pocas para
 // no esperar horas a un servicio caído, bastantes para que un corte suelto

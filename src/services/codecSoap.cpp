@@ -482,6 +482,9 @@ private:
                     texto += r.text();
                 }
                 break;
+            case QXmlStreamReader::EntityReference:
+                // Una entidad que el lector no resuelve dejaría el texto sin ese trozo.
+                noValida(QStringLiteral("trae una entidad sin resolver: &%1;").arg(r.name()));
             default:
                 break;
             }
@@ -576,6 +579,11 @@ Valor decodificarRespuesta(const DefOperacion &op, const QByteArray &cuerpo, con
     if (const auto f = falloDe(d))
         throw ErrorServicio(ErrorServicio::Clase::Fallo, f->texto.isEmpty() ? f->codigo : f->texto);
     const Nodo &respuesta = d.nodo(d.principal());
+    // La respuesta de otra operación se leería como un resultado vacío y
+    // borraría lo que ya había: no es una respuesta a esta petición.
+    if (respuesta.local.compare(op.elementoRespuesta(), Qt::CaseInsensitive) != 0)
+        throw respuestaNoValida(QStringLiteral("es de otra operación, %1 (se esperaba %2)")
+                                    .arg(respuesta.local.left(80), op.elementoRespuesta()));
     if (op.resultado.tipo == TipoXml::Ninguno)
         return {};
     // El retorno es el primer hijo, se llame como se llame.

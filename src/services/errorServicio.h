@@ -15,6 +15,7 @@ public:
         Http,         // respuesta HTTP de error sin Fault legible
         Fallo,        // SOAP Fault del servicio
         Respuesta,    // respuesta que no se puede leer (XML roto, truncado...)
+        NoValida,     // se lee pero no cumple su contrato (otra operación, un valor imposible...)
         Cancelado,    // el usuario canceló mientras se esperaba la respuesta
         NoAdmitido,   // lo que este cliente no hace (la ruta del WSDL)
     };
@@ -26,5 +27,13 @@ public:
 private:
     Clase clase_;
 };
+
+// Una respuesta que se lee pero no cumple el contrato de su operación: no
+// sustituye a nada de lo que ya había.
+inline ErrorServicio respuestaNoValida(const QString &detalle)
+{
+    return ErrorServicio(ErrorServicio::Clase::NoValida,
+                         QStringLiteral("La respuesta del servicio no es válida: ") + detalle);
+}
 
 } // namespace quelon::soap

@@ -281,6 +281,33 @@ void MotorBD::enUnaTransaccion(const std::function<void()> &trabajo)
         confirmar();
 }
 
+bool MotorBD::falloGrave() const
+{
+    sqlite3 *db = manejador();
+    if (!db)
+        return true;
+    switch (sqlite3_extended_errcode(db) & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_READONLY:
+        return true;
+    default:
+        // Con algunos fallos SQLite deshace la transacción entera sin decirlo.
+        return enTransaccion_ && sqlite3_get_autocommit(db) != 0;
+    }
+}
+
+void MotorBD::abandonarTransaccion()
+{
+    enTransaccion_ = false;
+    sqlite3 *db = manejador();
+    if (db && sqlite3_get_autocommit(db) == 0)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 QString MotorBD::comprobarIntegridad()
 {
     QStringList problemas;
@@ -361,6 +388,22 @@ void EscrituraAgrupada::confirmarYa()
     motor_.confirmar();
     motor_.empezarTransaccion();
     reloj_.restart();
+}
+
+void EscrituraAgrupada::confirmarFinal()
+{
+    if (!propia_)
+        return;
+    propia_ = false;
+    motor_.confirmar();
+}
+
+void EscrituraAgrupada::abandonar()
+{
+    if (!propia_)
+        return;
+    propia_ = false;
+    motor_.abandonarTransaccion();
 }
 
 } // namespace quelon

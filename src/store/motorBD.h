@@ -81,6 +81,13 @@ public:
     // Todo o nada: el trabajo en una transacción propia (o en la ya abierta),
     // deshecha si lanza.
     void enUnaTransaccion(const std::function<void()> &trabajo);
+    // El último fallo impide seguir escribiendo en la transacción: disco
+    // lleno, error de lectura o escritura, sin memoria, fichero dañado o de
+    // solo lectura, o SQLite ya la ha deshecho por su cuenta.
+    bool falloGrave() const;
+    // Tras un fallo grave: deshace lo que quede de la transacción, si SQLite
+    // no lo ha hecho ya. No lanza.
+    void abandonarTransaccion();
 
     // "ok" o la lista de problemas de PRAGMA integrity_check.
     QString comprobarIntegridad();
@@ -117,6 +124,11 @@ public:
     // plazo entero si la transacción no es suya y nunca se confirma).
     int restoPlazo() const;
     void confirmarYa();
+    // La última confirmación: lanza si falla (el destructor no puede).
+    void confirmarFinal();
+    // Tras un fallo grave: deshace lo que no se ha confirmado y ya no
+    // confirma nada más.
+    void abandonar();
 
 private:
     MotorBD &motor_;

@@ -92,6 +92,25 @@ bool esNivel(const QString &tipoCodif)
     return tipoCodif.size() == 1 && tipoCodif.at(0) >= QLatin1Char('0') && tipoCodif.at(0) <= QLatin1Char('3');
 }
 
+// Una respuesta que no es ninguna de las del contrato (un tipo de
+// codificación desconocido, una calle codificada sin código) no sustituye
+// lo que la calle ya tenía: es una llamada fallida.
+void comprobarRespuesta(const ResCodificarVia &r)
+{
+    const bool codificada = esNivel(r.tipoCodif) || esVariantero(r.tipoCodif);
+    if (!codificada && r.tipoCodif != QLatin1String("E") && r.tipoCodif != QLatin1String("N"))
+        throw soap::respuestaNoValida(
+            QStringLiteral("tipo de codificación desconocido \"%1\"").arg(r.tipoCodif.left(20)));
+    if (codificada && r.codigoVia.trimmed().isEmpty())
+        throw soap::respuestaNoValida(QStringLiteral("calle codificada sin código de vía"));
+}
+
+// La calle de una petición en el registro de actividad: municipio-tipo-literal.
+QString textoCalle(const ViaBean &v)
+{
+    return v.cmun + QLatin1Char('-') + v.tipoVia + QLatin1Char('-') + v.literalVia;
+}
+
 QString ahora()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
@@ -153,7 +172,14 @@ void TDataModuleCodVia::crearCliente(std::shared_ptr<soap::TransporteSoap> trans
                                          "fichero INI"));
     cliente_ = crearProxyCodificadorVia(false, direccion, std::move(transporte));
     if (!grabarEnAccess_ && porLotes_)
-        escribirLog(QStringLiteral("Antención activada la variable GrabarEnAccess=N"));
+        escribirLog(QString::fromUtf8(avisoSinGrabar));
+}
+
+QStringList TDataModuleCodVia::avisos() const
+{
+    if (!grabarEnAccess_ && porLotes_)
+        return {QString::fromUtf8(avisoSinGrabar)};
+    return {};
 }
 
 QString TDataModuleCodVia::variantero() const
@@ -181,9 +207,8 @@ std::unique_ptr<soap::LlamadaEnCurso> TDataModuleCodVia::empezar(const procesos:
                                                                  const QString &literalEditado)
 {
     const ViaBean v = bean(clave, literalEditado);
-    escribirLog(QStringLiteral("Procesando: ") + v.cmun + QLatin1Char('-') + v.tipoVia + QLatin1Char('-') +
-                v.literalVia + QStringLiteral(" Metodo: ") + opciones_.nivel + QStringLiteral(" Variantero: ") +
-                opciones_.variantero);
+    escribirLog(QStringLiteral("Procesando: ") + textoCalle(v) + QStringLiteral(" Metodo: ") + opciones_.nivel +
+                QStringLiteral(" Variantero: ") + opciones_.variantero);
     return cliente_->empezarCodificarViaV2(v.cmun, v.tipoVia, v.literalVia, v.tipoCodif, v.diccionario, variantero());
 }
 
@@ -228,11 +253,14 @@ bool TDataModuleCodVia::esErrorDelServicio(const ResCodificarVia &r)
     return true;
 }
 
-procesos::Desenlace TDataModuleCodVia::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &)
+procesos::Desenlace TDataModuleCodVia::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &clave)
 {
     const ResCodificarVia r = cliente_->recogerCodificarViaV2(llamada);
-    escribirLog(QStringLiteral("Resultado: ") + r.codigoVia + QLatin1Char(' ') + r.tipoViaOfi + QLatin1Char(' ') +
-                r.literalViaOfi + QStringLiteral(" Metodo: ") + r.tipoCodif + QLatin1Char(' ') + r.mensajeError);
+    // Van dos peticiones en vuelo: la línea dice a cuál responde.
+    escribirLog(QStringLiteral("Resultado (") + textoCalle(bean(clave, {})) + QStringLiteral("): ") + r.codigoVia +
+                QLatin1Char(' ') + r.tipoViaOfi + QLatin1Char(' ') + r.literalViaOfi + QStringLiteral(" Metodo: ") +
+                r.tipoCodif + QLatin1Char(' ') + r.mensajeError);
+    comprobarRespuesta(r);
     // Un "E" es un error del servicio con esa calle, no una respuesta: como
     // cualquier fallo, no borra lo que la calle ya tenía.
     if (esErrorDelServicio(r))
@@ -248,8 +276,11 @@ std::unique_ptr<soap::LlamadaEnCurso> TDataModuleCodVia::empezarLote(const QList
 {
     ListaViasBean lista;
     lista.listaVias.reserve(claves.size());
-    for (const procesos::Clave &c : claves)
-        lista.listaVias << bean(c, {});
+    for (qsizetype j = 0; j < claves.size(); ++j) {
+        ViaBean v = bean(claves.at(j), {});
+        v.claveFich = procesos::claveLote(j);
+        lista.listaVias << v;
+    }
     escribirLog(QStringLiteral("Procesando Lote %1 por el método %2 Variantero: %3")
                     .arg(numero)
                     .arg(opciones_.nivel, opciones_.variantero));
@@ -260,43 +291,53 @@ std::unique_ptr<soap::LlamadaEnCurso> TDataModuleCodVia::empezarLote(const QList
     return cliente_->empezarCodificarListaViasV2(lista, variantero());
 }
 
-QList<std::optional<procesos::Desenlace>> TDataModuleCodVia::recogerLote(soap::LlamadaEnCurso &llamada,
-                                                                         const QList<procesos::Clave> &claves)
+QStringList TDataModuleCodVia::ecoPeticion(const procesos::Clave &clave) const
+{
+    const ViaBean v = bean(clave, {});
+    return {v.cmun, v.tipoVia, v.literalVia};
+}
+
+QList<std::optional<procesos::ResultadoLote>> TDataModuleCodVia::recogerLote(soap::LlamadaEnCurso &llamada,
+                                                                             const QList<procesos::Clave> &)
 {
     const Lista<ResCodificarVia> respuesta = cliente_->recogerCodificarListaViasV2(llamada);
     escribirLog(QStringLiteral("WebService Ok"));
-    QList<std::optional<procesos::Desenlace>> desenlaces;
-    desenlaces.reserve(claves.size());
-    // Emparejadas por posición: los datos de la calle que trae cada
-    // resultado no se comparan con la petición.
-    for (qsizetype j = 0; j < claves.size(); ++j) {
-        const std::optional<ResCodificarVia> &r = j < respuesta.size() ? respuesta.at(j) : std::nullopt;
+    QList<std::optional<procesos::ResultadoLote>> resultados;
+    resultados.reserve(respuesta.size());
+    for (const std::optional<ResCodificarVia> &r : respuesta) {
         if (!r) {
-            desenlaces << std::nullopt;
+            resultados << std::nullopt;
             continue;
         }
-        if (esErrorDelServicio(*r)) {
-            desenlaces << sinRespuesta();
-            continue;
-        }
-        const QString contador = contadorNivel(r->tipoCodif);
-        if (contador.isEmpty()) {
-            escribirLog(QStringLiteral("No codificado"));
-            desenlaces << sinCodigo(procesos::Cuenta::SinCodificar, estadoCalleSinCodigo);
-            continue;
-        }
-        escribirLog(QStringLiteral("Resultado: ") + r->codigoVia + QLatin1Char('-') + r->tipoViaOfi +
-                    QLatin1Char('-') + r->literalViaOfi + QStringLiteral("- ") + r->tipoCodif);
-        // Sin municipio en la respuesta no hay nada que escribir.
-        if (r->cmun.isEmpty() || !grabarEnAccess_)
-            desenlaces << procesos::Desenlace{r->cmun.isEmpty() ? procesos::Cuenta::SinCodificar
-                                                                : procesos::Cuenta::Codificado,
-                                              std::nullopt, false, contador};
-        else
-            desenlaces << procesos::Desenlace{procesos::Cuenta::Codificado, escrituraCodificada(*r), false, contador};
+        resultados << procesos::ResultadoLote{
+            r->claveFich, {r->cmun, r->tipoVia, r->literalVia}, [this, r = *r](const procesos::Clave &clave) {
+                return desenlaceLote(r, clave);
+            }};
     }
     escribirLog(QStringLiteral("Grabar datos en temporal 1: Ok"));
-    return desenlaces;
+    return resultados;
+}
+
+procesos::Desenlace TDataModuleCodVia::desenlaceLote(const ResCodificarVia &r, const procesos::Clave &clave) const
+{
+    comprobarRespuesta(r);
+    if (esErrorDelServicio(r))
+        return sinRespuesta();
+    const QString contador = contadorNivel(r.tipoCodif);
+    if (contador.isEmpty()) {
+        escribirLog(QStringLiteral("No codificado"));
+        return sinCodigo(procesos::Cuenta::SinCodificar, estadoCalleSinCodigo);
+    }
+    escribirLog(QStringLiteral("Resultado (") + textoCalle(bean(clave, {})) + QStringLiteral("): ") + r.codigoVia +
+                QLatin1Char('-') + r.tipoViaOfi + QLatin1Char('-') + r.literalViaOfi + QStringLiteral("- ") +
+                r.tipoCodif);
+    // Con GrabarEnAccess=N no se escribe nada y no se cuenta como codificada.
+    if (!grabarEnAccess_)
+        return {};
+    // Sin municipio en la respuesta no hay nada que escribir.
+    if (r.cmun.isEmpty())
+        return {procesos::Cuenta::SinCodificar, std::nullopt, false, contador};
+    return {procesos::Cuenta::Codificado, escrituraCodificada(r), false, contador};
 }
 
 procesos::Desenlace TDataModuleCodVia::fallo(const procesos::Clave &, const soap::ErrorServicio *error)

@@ -36,6 +36,9 @@ ColumnasCalle columnasCalle(const ParametrosCalles &p);
 inline constexpr int estadoCalleCodificada = 1;
 inline constexpr int estadoCalleSinCodigo = 2;
 inline constexpr int estadoCalleErronea = 999;
+// Por lotes con GrabarEnAccess=N no se escribe nada: se avisa en el registro
+// de actividad y en la lista de errores.
+inline constexpr const char *avisoSinGrabar = "Antención activada la variable GrabarEnAccess=N";
 
 // Diccionario que se manda siempre en cada calle.
 inline constexpr const char *diccionarioCalles = "KOVA_CALLES";
@@ -86,8 +89,10 @@ public:
     std::unique_ptr<soap::LlamadaEnCurso> empezar(const procesos::Clave &clave, const QString &literalEditado) override;
     procesos::Desenlace recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &clave) override;
     std::unique_ptr<soap::LlamadaEnCurso> empezarLote(const QList<procesos::Clave> &claves, int numero) override;
-    QList<std::optional<procesos::Desenlace>> recogerLote(soap::LlamadaEnCurso &llamada,
-                                                          const QList<procesos::Clave> &claves) override;
+    QList<std::optional<procesos::ResultadoLote>> recogerLote(soap::LlamadaEnCurso &llamada,
+                                                              const QList<procesos::Clave> &claves) override;
+    QStringList ecoPeticion(const procesos::Clave &clave) const override;
+    QStringList avisos() const override;
     procesos::Desenlace fallo(const procesos::Clave &clave, const soap::ErrorServicio *error) override;
     QString mensajeFinal(const procesos::ResumenProceso &r) const override;
 
@@ -102,6 +107,7 @@ private:
     ViaBean bean(const procesos::Clave &clave, const QString &literalEditado) const;
     procesos::Escritura escrituraCodificada(const ResCodificarVia &r) const;
     procesos::Desenlace sinCodigo(procesos::Cuenta cuenta, int estado) const;
+    procesos::Desenlace desenlaceLote(const ResCodificarVia &r, const procesos::Clave &clave) const;
     // 999 solo en las filas que aún no tienen respuesta, contada como errónea.
     procesos::Desenlace sinRespuesta() const;
     // Un "E" del servicio: se anota en el registro de actividad.

@@ -14,6 +14,8 @@
 
 #include <QtTest>
 
+#include <tuple>
+
 using namespace quelon;
 
 namespace {
@@ -61,9 +63,17 @@ struct PeticionAnotada {
 };
 
 // Coordenadas que da el servicio guionizado: la vía y el número las fijan.
-// "99" no tiene coordenadas; "666" hace fallar la llamada (y el lote que lo lleva).
+// "99" no tiene coordenadas; "666" hace fallar la llamada (y el lote que lo
+// lleva); los de coordenadasNoValidas traen una X o una Y que no es un número.
 double xDe(const NumeroBean &n) { return n.codigoVia.toInt() * 10.0 + n.numero.toInt() + 0.25; }
 double yDe(const NumeroBean &n) { return 4000000.0 + n.numero.toInt() + 0.5; }
+
+const QHash<QString, std::pair<QString, QString>> coordenadasNoValidas{
+    {QStringLiteral("701"), {QStringLiteral("abc"), QStringLiteral("4000000.5")}},
+    {QStringLiteral("702"), {QStringLiteral("nan"), QStringLiteral("4000000.5")}},
+    {QStringLiteral("703"), {QStringLiteral("1000.5"), QStringLiteral("inf")}},
+    {QStringLiteral("704"), {QString(5000, QLatin1Char('7')), QStringLiteral("4000000.5")}},
+};
 
 class ServicioNumeros {
 public:
@@ -80,6 +90,8 @@ private:
             r.x = QString::number(xDe(n), 'f', 2);
             r.y = QString::number(yDe(n), 'f', 2);
         }
+        if (coordenadasNoValidas.contains(n.numero))
+            std::tie(r.x, r.y) = coordenadasNoValidas.value(n.numero);
         return r;
     }
 
@@ -193,6 +205,12 @@ private Q_SLOTS:
                                           << false << "123||99|";
         QTest::newRow("lote fallido") << 10 << QVariant("123") << nulo << QVariant("666") << nulo << QVariant(999)
                                       << false << "123||666|";
+        // Una X o una Y que no es un número finito es una respuesta no válida: 999.
+        for (const QString &numero : coordenadasNoValidas.keys())
+            for (int lote : {1, 10})
+                QTest::addRow("no válida %s, lote %d", qPrintable(numero), lote)
+                    << lote << QVariant("123") << nulo << QVariant(numero) << nulo << QVariant(999) << false
+                    << "123||" + numero + "|";
     }
     void casosDeDireccion()
     {
@@ -237,7 +255,33 @@ private Q_SLOTS:
         }
         const qint64 esperadoCodificados = estado == QVariant(1) ? 1 : 0;
         QCOMPARE(r.codificados, esperadoCodificados);
-        QCOMPARE(r.erroneos, numero == QVariant("666") ? 1 : 0);
+        QCOMPARE(r.erroneos, estado == QVariant(999) ? 1 : 0);
+        // La causa, una vez.
+        QCOMPARE(ui.errores.size(), estado == QVariant(999) ? 1 : 0);
+    }
+
+    // Una respuesta no válida no borra las coordenadas que ya había, ni de
+    // una en una ni por lotes, y dice por qué.
+    void respuestaNoValidaNoBorra()
+    {
+        for (int lote : {1, 10}) {
+            crearProyecto(*datos, proyecto(), {{"123", {}, "701", {}}, {"123", {}, "12", {}}});
+            datos->ejecutarSQL(QStringLiteral("update temporal1 set X = 5, Y = 6, __EstadoCoord = 1"));
+            construirTempCoord(*datos, sinTipoNiCalif);
+            ui.errores.clear();
+            const procesos::ResumenProceso r = asignarCoordenadasTodas(*datos, sinTipoNiCalif, lote, false, ui);
+            const QList<Resultado> f = resultados(*datos);
+            QCOMPARE(f.at(0).estado.toInt(), 1);
+            QCOMPARE(f.at(0).x.toDouble(), 5.0);
+            QCOMPARE(f.at(0).y.toDouble(), 6.0);
+            QCOMPARE(f.at(1).estado.toInt(), 1);
+            QVERIFY(f.at(1).x.toDouble() > 1000);
+            QCOMPARE(r.erroneos, 1);
+            QCOMPARE(ui.errores.size(), 1);
+            QVERIFY2(ui.errores.first().contains(QStringLiteral("la coordenada X no es un número (\"abc\")")),
+                     qPrintable(ui.errores.first()));
+            datos->motor().cerrar();
+        }
     }
 
     // Sin columna de tipo: por lotes viaja "N"; de una en una, vacío.

@@ -58,7 +58,8 @@ struct PeticionAnotada {
 };
 
 // resulCodif por número: "1" da "12#,0034"; "2" deja vacía la segunda capa;
-// "3" trae un solo valor; "4" ninguno; "666" hace fallar la llamada.
+// "3" trae un solo valor; "4" ninguno; "5", tres para dos capas; "666" hace
+// fallar la llamada.
 QString resultadoDe(const QString &numero)
 {
     if (numero == QLatin1String("2"))
@@ -67,6 +68,8 @@ QString resultadoDe(const QString &numero)
         return QStringLiteral("55");
     if (numero == QLatin1String("4"))
         return QStringLiteral("#,");
+    if (numero == QLatin1String("5"))
+        return QStringLiteral("12,0034,99");
     return QStringLiteral("12#,0034");
 }
 
@@ -195,6 +198,9 @@ private Q_SLOTS:
             // Ninguna capa con código: no encontrada, no asignada en parte.
             QTest::newRow(QByteArray(m + "ninguna capa").constData()) << lote << QVariant("05301") << QVariant("77")
                                                                        << QVariant("4") << true << QStringList{"2", "", ""};
+            // Más códigos que capas: la respuesta no es válida.
+            QTest::newRow(QByteArray(m + "un código de más").constData())
+                << lote << QVariant("05301") << QVariant("77") << QVariant("5") << true << QStringList{"999", "", ""};
             // Una dirección incompleta no viaja: queda sin asignar.
             QTest::newRow(QByteArray(m + "número vacío").constData()) << lote << QVariant("05301") << QVariant("77")
                                                                        << QVariant("") << false << QStringList{"2", "", ""};

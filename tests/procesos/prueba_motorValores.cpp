@@ -1,9 +1,11 @@
 // El motor común de los procesos contra un servicio guionizado por HTTP: una
 // tabla de casos (claves de 1 a 5 columnas con nulos, vacíos, comillas,
 // corchetes, acentos y un blanco final; de una en una y por lotes; lotes que
-// vuelven cortos o fallan; cancelar mientras se junta un lote; una escritura
-// que no alcanza filas; fallos sobre lo ya codificado). Tras cada caso se
-// comprueban las dos tablas, temporal1 y la de trabajo, fila a fila.
+// vuelven cortos o fallan; resultados en otro orden, repetidos, con una
+// clave ajena o con otros datos, de otra operación o no válidos; cancelar
+// mientras se junta un lote; una escritura que no alcanza filas; fallos
+// sobre lo ya codificado). Tras cada caso se comprueban las dos tablas,
+// temporal1 y la de trabajo, fila a fila, y la lista de errores.
 
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
@@ -19,6 +21,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <numeric>
 
 using namespace quelon;
@@ -47,8 +50,9 @@ const soap::DefServicio &servicioVia()
 }
 
 // Un proceso de prueba sobre CodificadorVia: el literal de la clave va en
-// literalVia; la respuesta da S1 = codigoVia y S2 = literalViaOfi, o estado 2
-// si su tipoCodif es "E".
+// literalVia (y por lotes, la posición en claveFich); la respuesta da S1 =
+// codigoVia y S2 = literalViaOfi, o estado 2 si su tipoCodif es "E"; otro
+// tipoCodif que "1" no es válido.
 class ProcesoPrueba : public Proceso {
 public:
     ProcesoPrueba(DescripcionProceso d, QString url) : Proceso(std::move(d)), url_(std::move(url)) {}
@@ -73,21 +77,27 @@ public:
     std::unique_ptr<soap::LlamadaEnCurso> empezarLote(const QList<Clave> &claves, int) override
     {
         ListaViasBean lista;
-        for (const Clave &c : claves) {
+        for (qsizetype j = 0; j < claves.size(); ++j) {
             ViaBean v;
-            v.literalVia = literalDe(c);
+            v.literalVia = literalDe(claves.at(j));
+            v.claveFich = claveLote(j);
             lista.listaVias << v;
         }
         return transporte_->empezar(url_, *servicioVia().operacion(QStringLiteral("codificarListaViasV2"), 2),
                                     {aValor(lista), QStringLiteral("-1")});
     }
-    QList<std::optional<Desenlace>> recogerLote(soap::LlamadaEnCurso &llamada, const QList<Clave> &) override
+    QList<std::optional<ResultadoLote>> recogerLote(soap::LlamadaEnCurso &llamada, const QList<Clave> &) override
     {
-        QList<std::optional<Desenlace>> d;
-        for (const auto &r : listaDesdeValor<ResCodificarVia>(llamada.resultado()))
-            d << (r ? std::optional(desenlace(*r)) : std::nullopt);
+        QList<std::optional<ResultadoLote>> d;
+        for (const auto &r : listaDesdeValor<ResCodificarVia>(llamada.resultado())) {
+            if (r)
+                d << ResultadoLote{r->claveFich, {r->literalVia}, [r = *r](const Clave &) { return desenlace(r); }};
+            else
+                d << std::nullopt;
+        }
         return d;
     }
+    QStringList ecoPeticion(const Clave &clave) const override { return {literalDe(clave)}; }
     QString mensajeFinal(const ResumenProceso &r) const override
     {
         return QStringLiteral("Fin: %1 procesados").arg(r.procesados);
@@ -100,6 +110,8 @@ public:
 private:
     static Desenlace desenlace(const ResCodificarVia &r)
     {
+        if (r.tipoCodif != QLatin1String("1") && r.tipoCodif != QLatin1String("E"))
+            throw soap::respuestaNoValida(QStringLiteral("tipo de codificación desconocido \"%1\"").arg(r.tipoCodif));
         if (r.tipoCodif == QLatin1String("E"))
             return {Cuenta::SinCodificar, Escritura{2, {QVariant(""), QVariant("")}}, false, {}};
         return {Cuenta::Codificado, Escritura{1, {QVariant(r.codigoVia), QVariant(r.literalViaOfi)}}, false,
@@ -116,6 +128,36 @@ struct Fila {
     QVariant s1, s2, estado;
 };
 
+// Cómo contesta el servicio a una petición, aparte de lo normal (por lotes,
+// los resultados traen la clave y el literal de su petición).
+enum class Alteracion {
+    Ninguna,
+    OtroOrden,           // los resultados al revés, con su clave: casan por ella
+    OtroOrdenSinClave,   // al revés y sin clave: su literal no es el de su posición
+    Repetido,            // el último es una copia del primero
+    ClaveAjena,          // el primero trae una clave que no es de ninguna petición
+    Falta,               // falta el segundo resultado
+    OtraOperacion,       // la respuesta es la de otra operación
+    TipoDesconocido,     // el segundo resultado (o el único) trae tipoCodif "Z"
+    TodosNulos,          // todos los resultados vienen vacíos
+};
+
+// La alteración deja sin respuesta utilizable la petición de esa posición.
+bool sinRespuestaPor(Alteracion a, qsizetype posicion, qsizetype peticiones)
+{
+    switch (a) {
+    case Alteracion::Ninguna:
+    case Alteracion::OtroOrden:
+        return false;
+    case Alteracion::Falta:
+        return posicion == 1;
+    case Alteracion::TipoDesconocido:
+        return posicion == std::min<qsizetype>(1, peticiones - 1);
+    default:
+        return true;   // el lote entero falla
+    }
+}
+
 struct Caso {
     const char *nombre = "";
     int columnas = 1;
@@ -125,12 +167,16 @@ struct Caso {
     QSet<int> lotesQueFallan = {};     // número de petición (desde 1) que contesta HTTP 500
     QHash<int, int> lotesCortos = {};  // número de petición -> resultados que faltan al final
     QHash<int, int> resultadosNil = {};   // número de petición -> posición que vuelve nil
+    QHash<int, Alteracion> alteraciones = {};   // número de petición -> cómo contesta
     int cancelarAlVer = -1;
     // Antes de ejecutar, las filas de temporal1 con este K1 pasan a K1 = 'Movida':
     // su escritura en temporal1 no alcanza ninguna fila.
     QString moverClave = {};
     QList<int> tamanosPeticiones = {};  // esperados; vacío: no se comprueba
     int erroresEscritura = 0;           // líneas "Error n: ..." esperadas
+    // Comienzo de las líneas de la lista de errores que dan la causa de los
+    // fallos; vacío: la de los lotes que fallan, si los hay.
+    QStringList fallos = {};
 };
 
 const QVariantList valoresRaros{QVariant(),          QStringLiteral(""),     QStringLiteral("O'Donnell \"el\""),
@@ -180,8 +226,13 @@ QList<Fila> filasYaTrabajadas()
     return filas;
 }
 
+const QString noValida =
+    QStringLiteral("Llamadas al servicio fallidas (respuesta no válida): 1. Primer error: La respuesta del servicio no "
+                   "es válida: ");
+
 QList<Caso> casos()
 {
+    const QList<Fila> mezcla = filasYaTrabajadas() + filasNumeradas(26);
     const QList<Casar> cincoReglas{Casar::VacioEsNulo, Casar::VacioEsNulo, Casar::VacioEsNulo, Casar::Recortada,
                                    Casar::TresPrimeros};
     return {
@@ -199,9 +250,10 @@ QList<Caso> casos()
         {.nombre = "10.050 claves en lotes de 1000", .columnas = 1, .filas = filasNumeradas(10050, 1), .lote = 1000,
          .tamanosPeticiones = QList<int>(10, 1000) << 50},
         {.nombre = "lote corto", .columnas = 2, .filas = filasNumeradas(250), .lote = 100, .lotesCortos = {{2, 7}},
-         .tamanosPeticiones = {100, 100, 50}},
+         .tamanosPeticiones = {100, 100, 50}, .fallos = {"Respuestas que faltan en los lotes: 7 (en 1 lotes)"}},
         {.nombre = "lote con un resultado nil", .columnas = 2, .filas = filasNumeradas(30), .lote = 10,
-         .resultadosNil = {{2, 4}}, .tamanosPeticiones = {10, 10, 10}},
+         .resultadosNil = {{2, 4}}, .tamanosPeticiones = {10, 10, 10},
+         .fallos = {"Respuestas que faltan en los lotes: 1 (en 1 lotes)"}},
         {.nombre = "lote que falla", .columnas = 2, .filas = filasNumeradas(250), .lote = 100, .lotesQueFallan = {2},
          .tamanosPeticiones = {100, 100, 50}},
         {.nombre = "cancelar mientras se junta un lote", .columnas = 2, .filas = filasNumeradas(250), .lote = 100,
@@ -212,6 +264,45 @@ QList<Caso> casos()
          .lotesQueFallan = {1, 2, 3, 4}},
         {.nombre = "lote que falla sobre lo ya trabajado", .columnas = 2, .filas = filasYaTrabajadas(), .lote = 3,
          .lotesQueFallan = {1, 2}},
+        // Resultados que no son uno por petición, o que no son de la suya, en
+        // el primer lote, que lleva las claves ya trabajadas.
+        {.nombre = "lote con los resultados en otro orden", .columnas = 2, .filas = mezcla, .lote = 10,
+         .alteraciones = {{1, Alteracion::OtroOrden}}},
+        {.nombre = "lote en otro orden sin claves", .columnas = 2, .filas = mezcla, .lote = 10,
+         .alteraciones = {{1, Alteracion::OtroOrdenSinClave}},
+         .fallos = {noValida + "los resultados del lote no casan con sus peticiones, la petición 0 pidió \""}},
+        {.nombre = "lote con un resultado repetido", .columnas = 2, .filas = mezcla, .lote = 10,
+         .alteraciones = {{1, Alteracion::Repetido}},
+         .fallos = {noValida + "los resultados del lote no casan con sus peticiones, la clave \"0\" viene repetida"}},
+        {.nombre = "lote con una clave ajena", .columnas = 2, .filas = mezcla, .lote = 10,
+         .alteraciones = {{1, Alteracion::ClaveAjena}},
+         .fallos = {noValida + "los resultados del lote no casan con sus peticiones, la clave \"999\" no es de "
+                               "ninguna petición"}},
+        {.nombre = "lote al que falta un resultado", .columnas = 2, .filas = mezcla, .lote = 10,
+         .alteraciones = {{1, Alteracion::Falta}}, .fallos = {"Respuestas que faltan en los lotes: 1 (en 1 lotes)"}},
+        {.nombre = "lote con la respuesta de otra operación", .columnas = 2, .filas = mezcla, .lote = 10,
+         .alteraciones = {{1, Alteracion::OtraOperacion}},
+         .fallos = {noValida + "es de otra operación, codificarViaV2Response (se esperaba "
+                               "codificarListaViasV2Response)"}},
+        {.nombre = "lote con un tipo de codificación desconocido", .columnas = 2, .filas = mezcla,
+         .lote = 10, .alteraciones = {{1, Alteracion::TipoDesconocido}},
+         .fallos = {"Resultados de los lotes no válidos: 1. Primer error: La respuesta del servicio no es válida: "
+                    "tipo de codificación desconocido \"Z\""}},
+        {.nombre = "lote con todos los resultados vacíos", .columnas = 2, .filas = mezcla, .lote = 10,
+         .alteraciones = {{1, Alteracion::TodosNulos}},
+         .fallos = {"Respuestas que faltan en los lotes: 10 (en 1 lotes)"}},
+        {.nombre = "de una en una, respuestas no válidas", .columnas = 2,
+         .filas = filasYaTrabajadas() + filasNumeradas(2),
+         .alteraciones = {{1, Alteracion::TipoDesconocido}, {4, Alteracion::OtraOperacion}},
+         .fallos = {"Llamadas al servicio fallidas (respuesta no válida): 2. Primer error: La respuesta del servicio "
+                    "no es válida: tipo de codificación desconocido \"Z\""}},
+        {.nombre = "lotes que no casan sobre lo ya trabajado", .columnas = 2, .filas = filasYaTrabajadas(), .lote = 2,
+         .alteraciones = {{1, Alteracion::ClaveAjena}, {2, Alteracion::OtroOrdenSinClave}},
+         .fallos = {QString(noValida).replace(": 1.", ": 2.") +
+                    "los resultados del lote no casan con sus peticiones, la clave \"999\""}},
+        {.nombre = "lotes vacíos sobre lo ya trabajado", .columnas = 2, .filas = filasYaTrabajadas(), .lote = 3,
+         .alteraciones = {{1, Alteracion::TodosNulos}, {2, Alteracion::TodosNulos}},
+         .fallos = {"Respuestas que faltan en los lotes: 4 (en 2 lotes)"}},
     };
 }
 
@@ -284,19 +375,86 @@ class PruebaMotorValores : public QObject {
             peticionDe.insert(l, numero);
         if (caso.lotesQueFallan.contains(numero))
             return {500, soap::codificarFallo(QStringLiteral("soapenv:Server"), QStringLiteral("Fallo guionizado"))};
+        const Alteracion alteracion = caso.alteraciones.value(numero, Alteracion::Ninguna);
+        if (alteracion == Alteracion::OtraOperacion) {
+            const soap::DefOperacion &otra =
+                enLote ? *servicioVia().operacion(QStringLiteral("codificarViaV2"), 6)
+                       : *servicioVia().operacion(QStringLiteral("codificarListaViasV2"), 2);
+            return {200, soap::codificarRespuesta(otra, enLote ? aValor(ResCodificarVia{})
+                                                               : aValor(Lista<ResCodificarVia>{ResCodificarVia{}}))};
+        }
         Lista<ResCodificarVia> resultados;
         for (const QString &l : literales) {
             ResCodificarVia r;
+            r.claveFich = claveLote(resultados.size());
+            r.literalVia = l;
             r.codigoVia = QString::number(l.size());
             r.literalViaOfi = l;
             r.tipoCodif = QStringLiteral("1");
             resultados << r;
         }
+        alterar(alteracion, resultados);
         resultados.resize(resultados.size() - caso.lotesCortos.value(numero, 0));
         if (caso.resultadosNil.contains(numero))
             resultados[caso.resultadosNil.value(numero)].reset();
         return {200, enLote ? soap::codificarRespuesta(*pet.operacion, aValor(resultados))
                             : soap::codificarRespuesta(*pet.operacion, aValor(*resultados.at(0)))};
+    }
+
+    static void alterar(Alteracion a, Lista<ResCodificarVia> &resultados)
+    {
+        switch (a) {
+        case Alteracion::OtroOrden:
+            std::reverse(resultados.begin(), resultados.end());
+            break;
+        case Alteracion::OtroOrdenSinClave:
+            std::reverse(resultados.begin(), resultados.end());
+            for (auto &r : resultados)
+                r->claveFich.clear();
+            break;
+        case Alteracion::Repetido:
+            resultados.last() = resultados.first();
+            break;
+        case Alteracion::ClaveAjena:
+            resultados.first()->claveFich = QStringLiteral("999");
+            break;
+        case Alteracion::Falta:
+            resultados.removeAt(1);
+            break;
+        case Alteracion::TipoDesconocido:
+            resultados[std::min<qsizetype>(1, resultados.size() - 1)]->tipoCodif = QStringLiteral("Z");
+            break;
+        case Alteracion::TodosNulos:
+            for (auto &r : resultados)
+                r.reset();
+            break;
+        case Alteracion::Ninguna:
+        case Alteracion::OtraOperacion:
+            break;
+        }
+    }
+
+    // La petición de esa posición se quedó sin respuesta utilizable.
+    bool sinRespuesta(const Caso &caso, int numero, qsizetype posicion) const
+    {
+        const qsizetype enviadas = recibidas.at(numero - 1).size();
+        return caso.lotesQueFallan.contains(numero) ||
+               posicion >= enviadas - caso.lotesCortos.value(numero, 0) ||
+               caso.resultadosNil.value(numero, -1) == posicion ||
+               sinRespuestaPor(caso.alteraciones.value(numero, Alteracion::Ninguna), posicion, enviadas);
+    }
+
+    // Una llamada falla si ninguna de sus peticiones tuvo respuesta utilizable.
+    qint64 llamadasFallidas(const Caso &caso) const
+    {
+        qint64 fallidas = 0;
+        for (int numero = 1; numero <= recibidas.size(); ++numero) {
+            bool alguna = false;
+            for (qsizetype j = 0; j < recibidas.at(numero - 1).size(); ++j)
+                alguna = alguna || !sinRespuesta(caso, numero, j);
+            fallidas += alguna ? 0 : 1;
+        }
+        return fallidas;
     }
 
     // Qué debe quedar en una fila, a partir de lo que tenía y de lo que el
@@ -307,12 +465,7 @@ class PruebaMotorValores : public QObject {
         const int numero = peticionDe.value(literal, 0);
         if (numero == 0)
             return previa;   // nunca se envió
-        const QStringList &enviadas = recibidas.at(numero - 1);
-        const qsizetype posicion = enviadas.indexOf(literal);
-        const bool sinRespuesta = caso.lotesQueFallan.contains(numero) ||
-                                  posicion >= enviadas.size() - caso.lotesCortos.value(numero, 0) ||
-                                  caso.resultadosNil.value(numero, -1) == posicion;
-        if (!sinRespuesta)
+        if (!sinRespuesta(caso, numero, recibidas.at(numero - 1).indexOf(literal)))
             return {previa.clave, QString::number(literal.size()), literal, 1};
         // Un fallo no toca lo que ya tenía respuesta.
         if (!previa.estado.isNull() && previa.estado.toInt() != 999)
@@ -434,7 +587,9 @@ private Q_SLOTS:
         // Las cuentas cuadran; las causas de los fallos, una línea por clase.
         QCOMPARE(r.codificados + r.erroneos + r.sinCodificar, r.procesados);
         QCOMPARE(r.llamadas, qint64(recibidas.size()));
-        QCOMPARE(r.llamadasFallidas, qint64(caso.lotesQueFallan.size()));
+        QCOMPARE(r.llamadasFallidas, llamadasFallidas(caso));
+        // Sin ninguna llamada bien, quelon-lote acaba con error.
+        QCOMPARE(r.ningunaLlamadaBien(), !recibidas.isEmpty() && llamadasFallidas(caso) == recibidas.size());
         QStringList lineasError, lineasFallo;
         for (const QString &l : std::as_const(ui.errores))
             (l.startsWith("Error ") ? lineasError : lineasFallo) << l;
@@ -442,13 +597,15 @@ private Q_SLOTS:
         for (const QString &l : lineasError)
             QVERIFY2(l.startsWith("Error 1: Error de sql \r") && l.endsWith("El update tiene 0 RowsAffecteds"),
                      qPrintable(l));
-        if (caso.lotesQueFallan.isEmpty()) {
-            QVERIFY(lineasFallo.isEmpty());
-        } else {
-            QCOMPARE(lineasFallo, QStringList{QStringLiteral("Llamadas al servicio fallidas (error del servicio): %1. "
-                                                             "Primer error: Fallo guionizado")
-                                                  .arg(caso.lotesQueFallan.size())});
-        }
+        // La causa de los fallos, una vez.
+        QStringList fallos = caso.fallos;
+        if (!caso.lotesQueFallan.isEmpty())
+            fallos << QStringLiteral("Llamadas al servicio fallidas (error del servicio): %1. Primer error: Fallo "
+                                     "guionizado")
+                          .arg(caso.lotesQueFallan.size());
+        QCOMPARE(lineasFallo.size(), fallos.size());
+        for (qsizetype i = 0; i < fallos.size(); ++i)
+            QVERIFY2(lineasFallo.at(i).startsWith(fallos.at(i)), qPrintable(lineasFallo.at(i)));
         // Un solo mensaje: las cifras, tras cómo acabó si no acabó bien.
         const QString fin = QStringLiteral("Fin: %1 procesados").arg(r.procesados);
         QCOMPARE(ui.mensajes.size(), 1);

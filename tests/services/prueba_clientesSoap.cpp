@@ -160,9 +160,9 @@ private Q_SLOTS:
         QTest::newRow("longitud de matriz errónea") << 200 << longitudMala << normal
                                                     << ErrorServicio::Clase::Respuesta;
         QTest::newRow("resultado nil") << 200
-                                       << sobreAxis("<r><codificarListaViasV2Return xsi:nil=\"true\"/></r>") << normal
+                                       << sobreAxis("<codificarListaViasV2Response><codificarListaViasV2Return xsi:nil=\"true\"/></codificarListaViasV2Response>") << normal
                                        << ErrorServicio::Clase::Respuesta;
-        QTest::newRow("href sin destino") << 200 << sobreAxis("<r><x href=\"#id9\"/></r>") << normal
+        QTest::newRow("href sin destino") << 200 << sobreAxis("<codificarListaViasV2Response><x href=\"#id9\"/></codificarListaViasV2Response>") << normal
                                           << ErrorServicio::Clase::Respuesta;
     }
 

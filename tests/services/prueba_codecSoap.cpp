@@ -116,7 +116,7 @@ private Q_SLOTS:
 
     void textoLatin1SinDeclaracionSegunContentType()
     {
-        const QByteArray r = sobre("<r><formatearNumeroReturn>N\xBA 5</formatearNumeroReturn></r>", "");
+        const QByteArray r = sobre("<formatearNumeroResponse><formatearNumeroReturn>N\xBA 5</formatearNumeroReturn></formatearNumeroResponse>", "");
         const Valor v = decodificarRespuesta(operacion("CodificadorNumero", "formatearNumero"), r,
                                              "text/xml; charset=ISO-8859-1");
         QCOMPARE(v.texto(), QString::fromUtf8("Nº 5"));

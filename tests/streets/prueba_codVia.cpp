@@ -43,6 +43,10 @@ ResCodificarVia contestar(const ViaBean &v)
         codificada("1", "05400003");
     else if (lit == QLatin1String("D'ORS"))
         codificada("2", "05400004");
+    else if (lit == QLatin1String("RARO"))
+        codificada("Q", "05400005");   // un tipo de codificación que no existe
+    else if (lit == QLatin1String("SIN CODIGO"))
+        codificada("1", "");
     else if (lit == QLatin1String("ERROR")) {
         r.tipoCodif = QStringLiteral("E");
         r.mensajeError = QStringLiteral("fallo interno");
@@ -287,7 +291,7 @@ private Q_SLOTS:
     }
 
     // 250 calles por lotes de 100: tres peticiones de 100, 100 y 50. Una
-    // respuesta corta deja en 999 la última calle de cada lote.
+    // respuesta corta deja en 999 la última calle de cada lote y lo dice.
     void lotesDe100()
     {
         QList<Fila> filas;
@@ -326,6 +330,8 @@ private Q_SLOTS:
         const QList<QVariantList> errones = prueba::filasConsulta(
             datos->motor(), "select NOMBRE from temporal1 where __EstadoCalle = 999 order by NOMBRE");
         QCOMPARE(errones, (QList<QVariantList>{{"CALLE 099"}, {"CALLE 199"}, {"CALLE 249"}}));
+        // Las que faltan, una línea para toda la ejecución.
+        QCOMPARE(ui.errores, QStringList{"Respuestas que faltan en los lotes: 3 (en 3 lotes)"});
     }
 
     // Cancelar mientras se junta el segundo lote: lo juntado se envía y se escribe.
@@ -426,16 +432,47 @@ private Q_SLOTS:
         QVERIFY2(!ui.errores.isEmpty() && ui.errores.last().contains("500"), qPrintable(ui.errores.join('|')));
     }
 
-    // Sin escribir en la base (GrabarEnAccess=N): por lotes nada cambia,
-    // pero el resumen cuenta las respuestas.
+    // Sin escribir en la base (GrabarEnAccess=N): por lotes nada cambia, el
+    // resumen no cuenta ninguna calle como codificada y la lista de errores
+    // lo avisa.
     void sinGrabar()
     {
         config::ini().escribir("BD", "GrabarEnAccess", "N");
         crearProyecto(*datos, dir.filePath("sin.qln"), {{"54", "CL", "MAYOR", {}}, {"54", "CL", "NADA", "X"}});
         const ResumenVias r = codificarViasTodas(*datos, columnas, todas(5), ui);
         config::ini().escribir("BD", "GrabarEnAccess", "S");
-        QCOMPARE(r.porNivel(0), 1);
+        QCOMPARE(r.codificados, 0);
+        QCOMPARE(r.porNivel(0), 0);
+        QCOMPARE(ui.errores, QStringList{QString::fromUtf8(avisoSinGrabar)});
         QCOMPARE(salidas(*datos), (QList<QVariantList>{{QVariant(), QVariant(), QVariant()}, {QVariant(), "X", QVariant()}}));
+    }
+
+    // Respuestas que no cumplen el contrato (un tipo de codificación que no
+    // existe, una calle codificada sin código) no sustituyen a nada: 999 donde
+    // no había respuesta, lo codificado sigue y la causa va una vez a la lista.
+    void respuestasNoValidas_data()
+    {
+        QTest::addColumn<int>("lote");
+        QTest::newRow("de una en una") << 1;
+        QTest::newRow("por lotes") << 3;
+    }
+    void respuestasNoValidas()
+    {
+        QFETCH(int, lote);
+        crearProyecto(*datos, dir.filePath("novalidas.qln"),
+                      {{"54", "CL", "MAYOR", {}}, {"54", "CL", "RARO", {}}, {"54", "CL", "RARO", "05499999"},
+                       {"54", "CL", "SIN CODIGO", {}}});
+        datos->ejecutarSQL("update temporal1 set __EstadoCalle = 1, MET = '0' where CODVIA = '05499999'");
+        construirTempCalles(*datos, columnas);
+        const ResumenVias r = codificarViasTodas(*datos, columnas, todas(lote), ui);
+        QCOMPARE(salidas(*datos), (QList<QVariantList>{
+                                      {1, "05400001", "0"}, {999, "", " "}, {1, "05499999", "0"}, {999, "", " "}}));
+        QCOMPARE(r.codificados, 1);
+        QCOMPARE(r.erroneos, 3);   // RARO va dos veces: sus dos filas de tempCalles
+        QCOMPARE(ui.errores.size(), 1);
+        QVERIFY2(ui.errores.first().contains("Primer error: La respuesta del servicio no es válida: tipo de "
+                                             "codificación desconocido \"Q\""),
+                 qPrintable(ui.errores.first()));
     }
 };
 

@@ -261,7 +261,7 @@ private Q_SLOTS:
     // (en mayúsculas, como las muestran las ventanas): solo en blanco y a
     // nivel 0 no toca lo ya codificado y manda solo las calles sin código;
     // con columnas, lote y variantero en la línea de órdenes, el resumen
-    // lleva las cifras por nivel.
+    // lleva las cifras por nivel y tempCalles queda al día.
     void quelonLote()
     {
         // Una copia: el proyecto de la ventana sigue bloqueado por ella.
@@ -300,14 +300,23 @@ private Q_SLOTS:
         for (const QVariantList &f : antes)
             QVERIFY2(despues.contains(f), qPrintable(f.value(0).toString()));
 
+        // Las calles distintas que leerá: una fila de tempCalles por cada una.
+        TDataQuelon::instancia().abrir();
+        const qint64 calles = entero("select count(*) from (select distinct nuva_cmun3, tipovia, NOMBREVIA, "
+                                     "nuva_tpvia, nuva_lvia, nuva_cdvia, metodo, __EstadoCalle from temporal1 "
+                                     "where NOMBREVIA is not null and NOMBREVIA <> '')");
+        TDataQuelon::instancia().motor().cerrar();
         const auto [codigoLotes, salidaLotes] = lanzar({"--municipio", "nuva_cmun3", "--tipo", "tipovia", "--nombre",
                                                         "NOMBREVIA", "--nivel", "3", "--lote", "40", "--variantero",
                                                         "1", "--crear-columnas"});
         QCOMPARE(codigoLotes, 0);
         for (const char *linea : {"Registros codificados por metodo 3: ", "Registros codificados por variantero: "})
             QVERIFY2(salidaLotes.contains(linea), qPrintable(salidaLotes));
+        QCOMPARE(procesados(salidaLotes), calles);
+        // Como tras las ventanas, tempCalles se rehace y muestra lo escrito.
         TDataQuelon::instancia().abrir();
-        QCOMPARE(procesados(salidaLotes), entero("select count(*) from tempCalles"));
+        QCOMPARE(entero("select sum(_freq) from tempCalles where __EstadoCalle = 1"),
+                 entero("select count(*) from temporal1 where __EstadoCalle = 1 and NOMBREVIA <> ''"));
         TDataQuelon::instancia().motor().cerrar();
     }
 };
