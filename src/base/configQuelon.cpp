@@ -108,6 +108,8 @@ bool crearIniPorDefecto()
         ok = ok && f.escribir(QLatin1String(seccionWsdl), QLatin1String(d.clave), direccionPorDefecto(QLatin1String(d.clave)));
     ok = ok && f.escribir(QStringLiteral("Actualizado"), QStringLiteral("Actualizado"), QStringLiteral("S"));
     ok = ok && f.escribir(QStringLiteral("procesoporlotes"), QStringLiteral("lote"), QStringLiteral("20"));
+    // Peticiones en vuelo de cada ejecución; el motor de los procesos admite de 1 a 8.
+    ok = ok && f.escribir(QStringLiteral("servicios"), QStringLiteral("peticiones"), QStringLiteral("2"));
     ok = ok && f.escribir(QStringLiteral("log"), QStringLiteral("hacer"), QStringLiteral("N"));
     ok = ok && f.escribir(QStringLiteral("log"), QStringLiteral("fichero"), rutaLogPorDefecto());
     return ok;

@@ -192,7 +192,7 @@ Desenlace TDataModuleUnEst::recoger(soap::LlamadaEnCurso &llamada, const Clave &
     try {
         const ResCodificarCapa r = cliente_->recogerCodificarCapas(llamada);
         const Direccion d = direccion(clave);
-        // Van dos peticiones en vuelo: la línea dice a cuál responde.
+        // Van varias peticiones en vuelo: la línea dice a cuál responde.
         escribirLog(QStringLiteral("hecho (%1-%2-%3): ").arg(d.codMun, d.codVia, d.numero) + r.resulCodif);
         return desenlace(r.resulCodif);
     } catch (const soap::ErrorServicio &e) {

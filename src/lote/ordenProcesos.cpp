@@ -6,6 +6,7 @@
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
 #include "procesos/descripcionProceso.h"
+#include "procesos/motorValores.h"
 #include "procesos/validarColumnas.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
@@ -175,6 +176,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
             ejecucion.insert(o.opcion, o.conValor() ? op.valor(o.opcion) : QStringLiteral("S"));
     try {
         d.aplicarOpcionesLote(*p, peticion, ejecucion);
+        procesos::peticionesEnVuelo();   // una configuración no válida se dice antes de cambiar nada
     } catch (const ErrorQuelon &e) {
         escribirError(e.mensaje());
         return 2;

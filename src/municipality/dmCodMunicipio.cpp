@@ -115,7 +115,7 @@ std::unique_ptr<soap::LlamadaEnCurso> TdmCodmun::empezar(const procesos::Clave &
 procesos::Desenlace TdmCodmun::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &clave)
 {
     const ResCodificarMunicipio r = cliente_->recogerCodificarMunicipio(llamada);
-    // Van dos peticiones en vuelo: la línea dice a cuál responde.
+    // Van varias peticiones en vuelo: la línea dice a cuál responde.
     escribirLog(QStringLiteral("Respuesta a %1: %2 códigos, %3 %4")
                     .arg(literalLimpio(clave))
                     .arg(r.numeroCodigosDevueltos)

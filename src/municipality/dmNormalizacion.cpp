@@ -187,7 +187,7 @@ std::unique_ptr<soap::LlamadaEnCurso> TDataModuleNormalizacion::empezar(const pr
 procesos::Desenlace TDataModuleNormalizacion::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &clave)
 {
     const ResNormalizacion r = cliente_->recogerQuelonceApp(llamada);
-    // Van dos peticiones en vuelo: la línea dice a cuál responde.
+    // Van varias peticiones en vuelo: la línea dice a cuál responde.
     if (logActivo())
         escribirLog(QStringLiteral("Respuesta a ") + textoAEnviar(clave, {}) + QStringLiteral(": ") + r.litNormalizado);
     return {procesos::Cuenta::Codificado, escritura(estadoNormalizada, valoresNormalizados(columnas_, r)), false, {}};

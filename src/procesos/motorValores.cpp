@@ -1,5 +1,6 @@
 #include "procesos/motorValores.h"
 
+#include "base/configQuelon.h"
 #include "base/errorQuelon.h"
 #include "base/registroActividad.h"
 #include "procesos/descripcionProceso.h"
@@ -190,6 +191,23 @@ Desenlace Proceso::fallo(const Clave &, const soap::ErrorServicio *)
     return {Cuenta::Erroneo, e, true, {}};
 }
 
+int peticionesEnVuelo()
+{
+    const QString valor =
+        config::ini().leer(QLatin1String(soap::seccionServicios), QLatin1String(clavePeticiones)).trimmed();
+    if (valor.isEmpty())
+        return peticionesPorDefecto;
+    bool ok = false;
+    const int n = valor.toInt(&ok);
+    if (!ok || n < 1 || n > peticionesMaximas)
+        throw ErrorQuelon(QStringLiteral("La clave %1 de la sección [%2] de la configuración debe ser un número "
+                                         "de 1 a %3 (peticiones en vuelo), no \"%4\"")
+                              .arg(QLatin1String(clavePeticiones), QLatin1String(soap::seccionServicios))
+                              .arg(peticionesMaximas)
+                              .arg(valor));
+    return n;
+}
+
 void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &d)
 {
     if (existeTabla(d.tablaTrabajo, datos.motor()))
@@ -207,22 +225,27 @@ void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &d)
 
 namespace {
 
-// Hasta dos peticiones en vuelo: mientras ninguna llamada falle, la
-// siguiente sale antes de recoger la actual, así el servicio prepara una
-// mientras aquí se lee la otra (y con un servicio lejano se solapan las
-// esperas de la red). Tras un fallo va una cada vez hasta el final: la
-// pregunta de seguir se hace sin ninguna petición en vuelo, y un servicio
-// que no admitiera dos conexiones fallaría una petición, no una de cada dos.
+// Hasta n peticiones en vuelo: mientras ninguna llamada falle, las
+// siguientes salen antes de recoger la actual, así el servicio prepara unas
+// mientras aquí se lee otra (y con un servicio lejano se solapan las esperas
+// de la red). Tras un fallo se recogen las que ya estaban en vuelo y luego va
+// una cada vez hasta el final: la pregunta de seguir se hace sin ninguna
+// petición en vuelo, y un servicio que no admitiera varias conexiones
+// fallaría unas pocas peticiones, no casi todas.
 template <class Peticion>
 class EnVuelo {
 public:
     // enviar da la petición siguiente ya enviada, o nada al acabar.
-    explicit EnVuelo(std::function<std::optional<Peticion>()> enviar) : enviar_(std::move(enviar)) { otra(); }
+    EnVuelo(int maximo, std::function<std::optional<Peticion>()> enviar)
+        : maximo_(std::size_t(std::max(1, maximo))), enviar_(std::move(enviar))
+    {
+        otra();
+    }
 
     // La petición que toca recoger; vacío al acabar.
     std::optional<Peticion> siguiente(bool adelantar)
     {
-        if (adelantar && cola_.size() == 1)
+        while (adelantar && abierto_ && cola_.size() < maximo_)
             otra();
         if (cola_.empty())
             return std::nullopt;
@@ -238,6 +261,7 @@ public:
     }
     // No sale ninguna más; las que están en vuelo se recogen igual.
     void parar() { abierto_ = false; }
+    bool algunaEnVuelo() const { return !cola_.empty(); }
 
 private:
     void otra()
@@ -250,6 +274,7 @@ private:
             abierto_ = false;
     }
 
+    std::size_t maximo_;
     std::function<std::optional<Peticion>()> enviar_;
     std::deque<Peticion> cola_;
     bool abierto_ = true;
@@ -371,10 +396,11 @@ private:
     // cancele: la cancelación solo deja de juntar claves.
     bool cortarLlamadas_ = true;
     int fallosSeguidos_ = 0;
+    int enVuelo_ = peticionesPorDefecto;
 };
 
 MotorValores::Ejecucion::Ejecucion(TDataQuelon &datos, Proceso &proceso, InterfazUsuario &ui)
-    : datos_(datos), p_(proceso), d_(proceso.descripcion()), ui_(ui)
+    : datos_(datos), p_(proceso), d_(proceso.descripcion()), ui_(ui), enVuelo_(peticionesEnVuelo())
 {
     reloj_.start();
     transporte_ = soap::transporteConvenio();
@@ -462,7 +488,7 @@ ResumenProceso MotorValores::Ejecucion::filas(const QList<Clave> &claves, qint64
     return terminar();
 }
 
-// ---- De una en una: hasta dos peticiones en vuelo, escritas en su orden ----
+// ---- De una en una: varias peticiones en vuelo, escritas en su orden ----
 
 MotorValores::Ejecucion::Envio MotorValores::Ejecucion::enviar(const ClaveLeida &leida, const QString &literalEditado)
 {
@@ -500,7 +526,7 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
 {
     Contador &contador = ui_.contador();
     cortarLlamadas_ = true;
-    EnVuelo<Envio> peticiones([&]() -> std::optional<Envio> {
+    EnVuelo<Envio> peticiones(enVuelo_, [&]() -> std::optional<Envio> {
         if (escritor_->parado())
             return std::nullopt;
         if (std::optional<ClaveLeida> clave = claves.siguiente())
@@ -523,7 +549,8 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
         }
         r_.registros.procesados += actual->registros;
         desenlace->registros = actual->registros;
-        if (!seguirTrasFallos())
+        // La pregunta espera a que no quede ninguna en vuelo.
+        if (!peticiones.algunaEnVuelo() && !seguirTrasFallos())
             peticiones.parar();
         peticiones.reponer();
         escritor_->aplicar(std::move(actual->clave), std::move(*desenlace), false);
@@ -533,7 +560,7 @@ void MotorValores::Ejecucion::unaAUna(FuenteClaves &claves, const QString &liter
     }
 }
 
-// ---- Por lotes: hasta dos lotes en vuelo, escritos en su orden ----
+// ---- Por lotes: varios lotes en vuelo, escritos en su orden ----
 
 MotorValores::Ejecucion::Lote MotorValores::Ejecucion::juntarLote(FuenteClaves &claves, int tamano, int &numero)
 {
@@ -633,7 +660,7 @@ void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
 {
     cortarLlamadas_ = false;
     int numero = 0;
-    EnVuelo<Lote> lotes([&]() -> std::optional<Lote> {
+    EnVuelo<Lote> lotes(enVuelo_, [&]() -> std::optional<Lote> {
         if (r_.cancelado)
             return std::nullopt;
         Lote lote = juntarLote(claves, tamano, numero);
@@ -643,7 +670,7 @@ void MotorValores::Ejecucion::porLotes(FuenteClaves &claves, int tamano)
     });
     while (std::optional<Lote> actual = lotes.siguiente(r_.llamadasFallidas == 0)) {
         const QList<Desenlace> desenlaces = recogerLote(*actual);
-        if (!seguirTrasFallos())
+        if (!lotes.algunaEnVuelo() && !seguirTrasFallos())
             lotes.parar();
         lotes.reponer();
         for (qsizetype j = 0; j < actual->claves.size() && !escritor_->parado(); ++j) {

@@ -234,6 +234,14 @@ inline QString claveLote(qsizetype posicion)
 inline constexpr int fallosSeguidosParaPreguntar = 5;
 inline constexpr const char *preguntaSinServicio = "El servicio no responde. ¿Continuar?";
 
+// Peticiones en vuelo de una ejecución mientras ninguna llamada falle:
+// [servicios] peticiones del INI, de 1 a peticionesMaximas (2 si falta). Un
+// servicio compartido agradece pocas. Lanza ErrorQuelon con otro valor.
+inline constexpr int peticionesPorDefecto = 2;
+inline constexpr int peticionesMaximas = 8;
+inline constexpr const char *clavePeticiones = "peticiones";
+int peticionesEnVuelo();
+
 // Rehace la tabla de trabajo (ventana de espera "Generando tabla ...") y sus
 // índices en temporal1 y en ella. Lanza ErrorQuelon.
 void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &descripcion);

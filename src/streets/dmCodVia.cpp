@@ -256,7 +256,7 @@ bool TDataModuleCodVia::esErrorDelServicio(const ResCodificarVia &r)
 procesos::Desenlace TDataModuleCodVia::recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &clave)
 {
     const ResCodificarVia r = cliente_->recogerCodificarViaV2(llamada);
-    // Van dos peticiones en vuelo: la línea dice a cuál responde.
+    // Van varias peticiones en vuelo: la línea dice a cuál responde.
     escribirLog(QStringLiteral("Resultado (") + textoCalle(bean(clave, {})) + QStringLiteral("): ") + r.codigoVia +
                 QLatin1Char(' ') + r.tipoViaOfi + QLatin1Char(' ') + r.literalViaOfi + QStringLiteral(" Metodo: ") +
                 r.tipoCodif + QLatin1Char(' ') + r.mensajeError);

@@ -3,6 +3,7 @@
 
 #include "base/configQuelon.h"
 #include "base/registroActividad.h"
+#include "procesos/motorValores.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@ private Q_SLOTS:
         QVERIFY(config::crearIniPorDefecto());
         FicheroIni ini = config::ini();
         QCOMPARE(ini.leer("procesoporlotes", "lote"), QString("20"));
+        QCOMPARE(ini.leer("servicios", "peticiones"), QString::number(procesos::peticionesPorDefecto));
+        QCOMPARE(procesos::peticionesEnVuelo(), procesos::peticionesPorDefecto);
         QCOMPARE(ini.leer("log", "hacer"), QString("N"));
         QCOMPARE(ini.leer("Actualizado", "Actualizado"), QString("S"));
         QCOMPARE(ini.leer("caminowsdl", "caminowsdl_munic"),

@@ -91,29 +91,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("preparar");   // sentencias (separadas por ;) sobre la copia antes de la orden
         QTest::addColumn<QStringList>("argumentos");
         QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("peticiones");   // [servicios] peticiones del INI
         const QStringList mun{"codificar-municipios", "P", "--entrada", "MUNICIPIO"};
         QTest::newRow("--cod3 sobre la entrada") << "" << mun + QStringList{"--cod3", "MUNICIPIO"}
-                                                 << "La columna MUNICIPIO es de entrada";
-        QTest::newRow("--cod3 sobre ID") << "" << mun + QStringList{"--cod3", "ID"} << "La columna ID es numérica";
+                                                 << "La columna MUNICIPIO es de entrada" << "";
+        QTest::newRow("--cod3 sobre ID") << "" << mun + QStringList{"--cod3", "ID"} << "La columna ID es numérica"
+                                         << "";
         QTest::newRow("--cod4 sobre _clavepri")
-            << "" << mun + QStringList{"--crear-columnas", "--cod4", "_clavepri"} << "La columna _clavepri es de Quelon";
+            << "" << mun + QStringList{"--crear-columnas", "--cod4", "_clavepri"} << "La columna _clavepri es de Quelon"
+            << "";
         QTest::newRow("--cod3 sobre un estado")
-            << "" << mun + QStringList{"--cod3", "__EstadoCalle"} << "La columna __EstadoCalle es de Quelon";
+            << "" << mun + QStringList{"--cod3", "__EstadoCalle"} << "La columna __EstadoCalle es de Quelon" << "";
         QTest::newRow("entrada que no existe")
             << "" << QStringList{"codificar-municipios", "P", "--entrada", "MUNI", "--crear-columnas"}
-            << "No existe la columna MUNI en temporal1";
+            << "No existe la columna MUNI en temporal1" << "";
         QTest::newRow("nuva_cmun3 entera con --crear-columnas")
             << "alter table temporal1 add column nuva_cmun3 INTEGER" << mun + QStringList{"--crear-columnas"}
-            << "La columna nuva_cmun3 es numérica (INTEGER)";
+            << "La columna nuva_cmun3 es numérica (INTEGER)" << "";
         QTest::newRow("calles: salida sobre el nombre de vía")
             << "alter table temporal1 add column NUVA_CMUN3 TEXT(3); alter table temporal1 add column nuva_lvia TEXT(50)"
             << QStringList{"codificar-calles", "P", "--municipio", "NUVA_CMUN3", "--nombre", "nuva_lvia", "--nivel", "3",
                            "--crear-columnas"}
-            << "La columna nuva_lvia es de entrada";
+            << "La columna nuva_lvia es de entrada" << "";
         QTest::newRow("normalizar: salida sobre la dirección")
             << "alter table temporal1 add column qlon_lvia TEXT(50)"
             << QStringList{"normalizar", "P", "--direccion", "qlon_lvia", "--crear-columnas"}
-            << "La columna qlon_lvia es de entrada";
+            << "La columna qlon_lvia es de entrada" << "";
+        QTest::newRow("peticiones en vuelo: 9") << "" << mun + QStringList{"--crear-columnas"}
+                                                << "La clave peticiones de la sección [servicios] de la configuración "
+                                                   "debe ser un número de 1 a 8 (peticiones en vuelo), no \"9\""
+                                                << "9";
+        QTest::newRow("peticiones en vuelo: 0") << "" << mun + QStringList{"--crear-columnas"}
+                                                << "debe ser un número de 1 a 8 (peticiones en vuelo), no \"0\""
+                                                << "0";
     }
 
     // Exit 2, el motivo, y el proyecto como estaba (sin columnas nuevas ni parámetros).
@@ -122,6 +132,8 @@ private Q_SLOTS:
         QFETCH(QString, preparar);
         QFETCH(QStringList, argumentos);
         QFETCH(QString, mensaje);
+        QFETCH(QString, peticiones);
+        config::ini().escribir("servicios", "peticiones", peticiones);
         const QString proyecto = copia("rechazo.qln");
         if (!preparar.isEmpty()) {
             MotorBD m(QStringLiteral("preparar"));
@@ -135,6 +147,7 @@ private Q_SLOTS:
         const prueba::SalidaLote s = lote(argumentos);
         QVERIFY2(s.estado == 2 && s.texto().contains(mensaje), qPrintable(QString::number(s.estado) + ": " + s.texto()));
         QVERIFY(instantanea(proyecto) == antes);
+        config::ini().escribir("servicios", "peticiones", "");
     }
 
     // Municipios y normalización con sus opciones; las calles, sin columnas:

@@ -8,6 +8,7 @@
 // temporal1 y la de trabajo, fila a fila, y la lista de errores.
 
 #include "base/configQuelon.h"
+#include "base/errorQuelon.h"
 #include "comun/interfazPrueba.h"
 #include "procesos/motorValores.h"
 #include "servidorPrueba.h"
@@ -527,24 +528,35 @@ private Q_SLOTS:
         // Con una transacción abierta en la conexión del proyecto el motor
         // escribe en ella y no en su hilo: la misma tabla, por los dos caminos.
         QTest::addColumn<bool>("conTransaccion");
+        // [servicios] peticiones: las que el servicio llega a tener a la vez.
+        QTest::addColumn<int>("enVuelo");
         const QList<Caso> c = casos();
         for (int i = 0; i < c.size(); ++i) {
-            QTest::newRow(c.at(i).nombre) << i << false;
-            QTest::addRow("%s, con una transacción abierta", c.at(i).nombre) << i << true;
+            QTest::newRow(c.at(i).nombre) << i << false << 2;
+            QTest::addRow("%s, con una transacción abierta", c.at(i).nombre) << i << true << 2;
+            QTest::addRow("%s, una en vuelo", c.at(i).nombre) << i << false << 1;
+            QTest::addRow("%s, ocho en vuelo", c.at(i).nombre) << i << false << 8;
         }
     }
     void tablaDeCasos()
     {
         QFETCH(int, indice);
         QFETCH(bool, conTransaccion);
+        QFETCH(int, enVuelo);
         const Caso caso = casos().at(indice);
         recibidas.clear();
         peticionDe.clear();
         ui.errores.clear();
         ui.mensajes.clear();
         ui.contador_.cancelarTras = -1;
+        config::ini().escribir("servicios", "peticiones", QString::number(enVuelo));
 
-        ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
+        // Cada respuesta se hace esperar: las peticiones en vuelo coinciden en el servicio.
+        ServidorPrueba srv([&](const PeticionHttp &p) {
+            RespuestaHttp r = responder(caso, p);
+            r.retardoMs = 20;
+            return r;
+        });
         crearProyecto(caso, QString::fromUtf8(QTest::currentDataTag()));
         ProcesoPrueba proceso(descripcion(caso), srv.url());
         proceso.ui = &ui;
@@ -564,11 +576,16 @@ private Q_SLOTS:
         ui.contador_.cancelarTras = -1;
 
         // Cada clave viaja una vez, de una en una o en lotes del tamaño pedido.
+        // Con varias en vuelo, cada una por su conexión, pueden llegar en otro orden.
         QList<int> tamanos;
         for (const QStringList &l : std::as_const(recibidas))
             tamanos << int(l.size());
-        if (!caso.tamanosPeticiones.isEmpty())
-            QCOMPARE(tamanos, caso.tamanosPeticiones);
+        if (!caso.tamanosPeticiones.isEmpty()) {
+            QList<int> esperados = caso.tamanosPeticiones;
+            std::sort(esperados.begin(), esperados.end());
+            std::sort(tamanos.begin(), tamanos.end());
+            QCOMPARE(tamanos, esperados);
+        }
         const int enviadas = std::accumulate(tamanos.begin(), tamanos.end(), 0);
         QCOMPARE(qint64(enviadas), r.procesados);
         if (caso.cancelarAlVer < 0) {
@@ -580,6 +597,8 @@ private Q_SLOTS:
         }
         for (const QStringList &l : std::as_const(recibidas))
             QVERIFY(caso.lote == 1 ? l.size() == 1 : l.size() <= caso.lote);
+        // Antes de recoger la primera salen tantas como caben en vuelo, nunca más.
+        QCOMPARE(srv.simultaneasMaximas(), std::min(enVuelo, int(recibidas.size())));
 
         comprobarTabla(caso, QStringLiteral("temporal1"), previasTemporal1);
         comprobarTabla(caso, QStringLiteral("tempPrueba"), previasTrabajo);
@@ -618,15 +637,20 @@ private Q_SLOTS:
     void fallosPreguntanSinPeticionEnVuelo_data()
     {
         QTest::addColumn<int>("lote");
-        QTest::newRow("de una en una") << 1;
-        QTest::newRow("por lotes") << 4;
+        QTest::addColumn<int>("enVuelo");
+        for (int enVuelo : {1, 2, 8}) {
+            QTest::addRow("de una en una, %d en vuelo", enVuelo) << 1 << enVuelo;
+            QTest::addRow("por lotes, %d en vuelo", enVuelo) << 4 << enVuelo;
+        }
     }
-    // Va una petición adelantada mientras ninguna llamada falle: tras cinco
-    // fallidas seguidas se pregunta si seguir sin ninguna petición en vuelo,
-    // y al responder No no sale ninguna más.
+    // Van peticiones adelantadas mientras ninguna llamada falle; tras un
+    // fallo se recogen las que estaban en vuelo y sale una cada vez. Tras
+    // cinco fallidas seguidas se pregunta si seguir sin ninguna petición en
+    // vuelo, y al responder No no sale ninguna más.
     void fallosPreguntanSinPeticionEnVuelo()
     {
         QFETCH(int, lote);
+        QFETCH(int, enVuelo);
         Caso caso{.nombre = "", .columnas = 2, .filas = filasNumeradas(60), .lote = lote};
         for (int i = 2; i <= 15; ++i)
             caso.lotesQueFallan << i;
@@ -634,8 +658,9 @@ private Q_SLOTS:
         peticionDe.clear();
         ui.preguntas.clear();
         ui.respuestas.clear();
+        config::ini().escribir("servicios", "peticiones", QString::number(enVuelo));
         ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
-        crearProyecto(caso, QStringLiteral("fallidos %1").arg(lote));
+        crearProyecto(caso, QStringLiteral("fallidos %1 %2").arg(lote).arg(enVuelo));
         ProcesoPrueba proceso(descripcion(caso), srv.url());
         proceso.ui = &ui;
         construirTablaTrabajo(*datos, proceso.descripcion());
@@ -643,9 +668,53 @@ private Q_SLOTS:
         const ResumenProceso r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
         QCOMPARE(ui.preguntas.size(), 1);
         QVERIFY(r.servicioSinRespuesta);
-        QCOMPARE(recibidas.size(), 6);   // la buena y las cinco fallidas
-        QCOMPARE(r.procesados, 6 * lote);
-        QCOMPARE(r.llamadasFallidas, 5);
+        // La buena y las fallidas: cinco, o las que estaban en vuelo si eran más.
+        const int fallidas = std::max(fallosSeguidosParaPreguntar, enVuelo);
+        QCOMPARE(recibidas.size(), 1 + fallidas);
+        QCOMPARE(r.llamadas, qint64(1 + fallidas));
+        QCOMPARE(r.procesados, (1 + fallidas) * lote);
+        QCOMPARE(r.llamadasFallidas, fallidas);
+    }
+
+    void peticionesDeLaConfiguracion_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<int>("esperadas");   // 0: no vale
+        QTest::newRow("sin la clave") << "" << peticionesPorDefecto;
+        QTest::newRow("una") << "1" << 1;
+        QTest::newRow("ocho, con blancos") << " 8 " << 8;
+        QTest::newRow("cero") << "0" << 0;
+        QTest::newRow("nueve") << "9" << 0;
+        QTest::newRow("negativa") << "-2" << 0;
+        QTest::newRow("texto") << "dos" << 0;
+    }
+    // Un valor fuera de 1 a 8 para la ejecución antes de enviar nada, con un
+    // mensaje que nombra la clave y lo que vale.
+    void peticionesDeLaConfiguracion()
+    {
+        QFETCH(QString, valor);
+        QFETCH(int, esperadas);
+        config::ini().escribir("servicios", "peticiones", valor);
+        if (esperadas > 0) {
+            QCOMPARE(peticionesEnVuelo(), esperadas);
+            return;
+        }
+        Caso caso{.nombre = "", .columnas = 2, .filas = filasNumeradas(5)};
+        recibidas.clear();
+        ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
+        crearProyecto(caso, QStringLiteral("peticiones %1").arg(QTest::currentDataTag()));
+        ProcesoPrueba proceso(descripcion(caso), srv.url());
+        construirTablaTrabajo(*datos, proceso.descripcion());
+        try {
+            procesarTodas(*datos, proceso, {}, ui);
+            QFAIL("se esperaba un error de configuración");
+        } catch (const ErrorQuelon &e) {
+            QCOMPARE(e.mensaje(), QStringLiteral("La clave peticiones de la sección [servicios] de la configuración "
+                                                 "debe ser un número de 1 a 8 (peticiones en vuelo), no \"%1\"")
+                                      .arg(valor.trimmed()));
+        }
+        QVERIFY(recibidas.isEmpty());
+        config::ini().escribir("servicios", "peticiones", "");
     }
 };
 

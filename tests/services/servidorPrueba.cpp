@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace quelon::prueba {
@@ -91,6 +92,7 @@ void ServidorPrueba::atender(QTcpSocket *s)
         p.cuerpo = b.mid(finCabecera + 4, largo);
         b.remove(0, finCabecera + 4 + largo);
         peticiones_ << p;
+        simultaneasMaximas_ = std::max(simultaneasMaximas_, ++sinContestar_);
         const RespuestaHttp r = manejador_(p);
         if (r.retardoMs > 0)
             QTimer::singleShot(r.retardoMs, s, [this, s, r] { responder(s, r); });
@@ -102,6 +104,7 @@ void ServidorPrueba::atender(QTcpSocket *s)
 void ServidorPrueba::responder(QTcpSocket *s, const RespuestaHttp &r)
 {
     using Modo = RespuestaHttp::Modo;
+    --sinContestar_;
     if (r.modo == Modo::Callar)
         return;
     if (r.modo == Modo::Cortar) {

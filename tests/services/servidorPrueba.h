@@ -55,6 +55,8 @@ public:
     void fijarManejador(Manejador m) { manejador_ = std::move(m); }
     const QList<PeticionHttp> &peticiones() const { return peticiones_; }
     int conexiones() const { return conexiones_; }
+    // Cuántas peticiones llegaron a estar a la vez recibidas y sin contestar.
+    int simultaneasMaximas() const { return simultaneasMaximas_; }
 
 private:
     void atender(QTcpSocket *s);
@@ -71,6 +73,8 @@ private:
     QList<PeticionHttp> peticiones_;
     QHash<QTcpSocket *, QByteArray> pendiente_;
     int conexiones_ = 0;
+    int sinContestar_ = 0;
+    int simultaneasMaximas_ = 0;
 };
 
 } // namespace quelon::prueba
