@@ -20,6 +20,9 @@ set_target_properties(quelon quelon-lote quelon-servicios PROPERTIES
   INSTALL_RPATH "$ORIGIN/../${QUELON_BIBLIOTECA_PRIVADA}")
 install(TARGETS quelon quelon-lote quelon-servicios RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS quelon_nucleo LIBRARY DESTINATION ${QUELON_BIBLIOTECA_PRIVADA} NAMELINK_SKIP)
+# El módulo de capas GIS va junto al núcleo, que lo busca en su carpeta.
+set_target_properties(quelon_gis PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS quelon_gis LIBRARY DESTINATION ${QUELON_BIBLIOTECA_PRIVADA})
 
 set(_datos ${CMAKE_SOURCE_DIR}/data)
 install(FILES ${_datos}/quelon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

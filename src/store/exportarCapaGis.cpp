@@ -1,4 +1,6 @@
-// Capa de puntos con GDAL (API de C). Dos pasadas por la tabla: la primera
+// Capa de puntos con GDAL (API de C), en el módulo libquelon_gis: solo se
+// carga cuando se pide una capa, así los programas no cargan GDAL y su
+// centenar de bibliotecas al arrancar. Dos pasadas por la tabla: la primera
 // mira qué guarda de verdad cada columna en los registros con coordenadas
 // (SQLite admite cualquier valor en cualquier columna) para elegir el tipo y
 // el ancho de cada campo sin perder ni recortar nada; la segunda escribe.
@@ -359,53 +361,7 @@ void comprobarConexionPostGis(const QString &conexion, const QString &tabla)
 
 } // namespace
 
-std::optional<FormatoCapaGis> formatoCapaGis(const QString &ruta)
-{
-    if (ruta.trimmed().startsWith(QLatin1String("PG:"), Qt::CaseInsensitive))
-        return FormatoCapaGis::PostGis;
-    const QString ext = QFileInfo(ruta.trimmed()).suffix().toLower();
-    if (ext == QLatin1String("gpkg"))
-        return FormatoCapaGis::GeoPackage;
-    if (ext == QLatin1String("geojson") || ext == QLatin1String("json"))
-        return FormatoCapaGis::GeoJson;
-    if (ext == QLatin1String("shp"))
-        return FormatoCapaGis::Shapefile;
-    return std::nullopt;
-}
-
-QString extensionCapaGis(FormatoCapaGis formato)
-{
-    switch (formato) {
-    case FormatoCapaGis::GeoPackage: return QStringLiteral("gpkg");
-    case FormatoCapaGis::GeoJson: return QStringLiteral("geojson");
-    case FormatoCapaGis::PostGis: return {};
-    case FormatoCapaGis::Shapefile: break;
-    }
-    return QStringLiteral("shp");
-}
-
-QString nombreSistemaCapaGis(bool etrs89)
-{
-    return etrs89 ? QStringLiteral("ETRS89 / UTM 30N (EPSG:25830)") : QStringLiteral("ED50 / UTM 30N (EPSG:23030)");
-}
-
-std::pair<QString, QString> columnasCoordenadasGuardadas(TDataQuelon &datos)
-{
-    std::pair<QString, QString> r{QStringLiteral("Coord_X"), QStringLiteral("Coord_Y")};
-    if (!existeTabla(QStringLiteral("parametros"), datos.motor()))
-        return r;
-    for (const auto &p : datos.leerParametros()) {
-        if (p.valor.trimmed().isEmpty())
-            continue;
-        if (p.nombre.compare(QLatin1String("edACx"), Qt::CaseInsensitive) == 0)
-            r.first = p.valor.trimmed();
-        else if (p.nombre.compare(QLatin1String("edACy"), Qt::CaseInsensitive) == 0)
-            r.second = p.valor.trimmed();
-    }
-    return r;
-}
-
-ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, const OpcionesCapaGis &opciones)
+ResultadoCapaGis escribirCapaGis(MotorBD &motor, const QString &archivoPedido, const OpcionesCapaGis &opciones)
 {
     const std::optional<FormatoCapaGis> formato = formatoCapaGis(archivoPedido);
     if (!formato)
@@ -520,3 +476,10 @@ ResultadoCapaGis exportarCapaGis(MotorBD &motor, const QString &archivoPedido, c
 }
 
 } // namespace quelon
+
+// Entrada del módulo: la busca por su nombre exportarCapaGis (capaGis.cpp).
+extern "C" Q_DECL_EXPORT quelon::ResultadoCapaGis quelon_escribirCapaGis(quelon::MotorBD &motor, const QString &archivo,
+                                                                          const quelon::OpcionesCapaGis &opciones)
+{
+    return quelon::escribirCapaGis(motor, archivo, opciones);
+}

@@ -2,8 +2,9 @@
 
 // Capa de puntos para los programas GIS: los registros de temporal1 que
 // tienen coordenadas, con todas las columnas del usuario, en GeoPackage,
-// GeoJSON o shapefile, o como tabla de una base PostGIS, escrita con GDAL. El
-// sistema de referencia es el de la asignación de las coordenadas
+// GeoJSON o shapefile, o como tabla de una base PostGIS, escrita con GDAL
+// por el módulo libquelon_gis, que se carga al pedir la primera. El sistema
+// de referencia es el de la asignación de las coordenadas
 // (sistemaCoordenadas.h), que el que llama pone en las opciones.
 
 #include <QString>

@@ -8,6 +8,7 @@
 #include "version.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
@@ -110,11 +111,24 @@ private Q_SLOTS:
                 elf << QDir(prefijo).relativeFilePath(f);
         elf.sort();
         QCOMPARE(elf, (QStringList{"bin/quelon", "bin/quelon-lote", "bin/quelon-servicios",
-                                   "lib/quelon/libquelon_nucleo.so"}));
+                                   "lib/quelon/libquelon_gis.so", "lib/quelon/libquelon_nucleo.so"}));
 
         const Salida s = ejecutar(instalado(QStringLiteral("bin/quelon-lote")), {QStringLiteral("--version")}, entorno());
         QCOMPARE(s.estado, 0);
         QCOMPARE(s.salida.trimmed(), QStringLiteral("quelon-lote " QUELON_VERSION));
+    }
+
+    // La capa GIS la escribe un módulo que el núcleo carga de su carpeta
+    // privada al pedirla: también instalado, sin nada que apunte a él.
+    void capaGisConElModuloInstalado()
+    {
+        const QString capa = enCasa(QStringLiteral("puntos.gpkg"));
+        const Salida s = ejecutar(instalado(QStringLiteral("bin/quelon-lote")),
+                                  {QStringLiteral("exportar"), proyecto, capa, QStringLiteral("--x"), QStringLiteral("NUM"),
+                                   QStringLiteral("--y"), QStringLiteral("SUPERFICIE")},
+                                  entorno());
+        QVERIFY2(s.estado == 0 && s.errores.contains(QStringLiteral("Puntos escritos: ")), qPrintable(s.errores));
+        QVERIFY(QFileInfo(capa).size() > 0);
     }
 
     void lineaDeOrdenesDeQuelon_data()
