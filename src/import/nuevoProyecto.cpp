@@ -89,6 +89,22 @@ int enlazar(sqlite3_stmt *st, int i, const QVariant &v, QByteArray &auxiliar)
     return sqlite3_bind_text(st, i, auxiliar.constData(), int(auxiliar.size()), SQLITE_TRANSIENT);
 }
 
+// Una celda: números y textos UTF-8 tal cual (el texto vive hasta la fila
+// siguiente, después del sqlite3_step); lo demás, como un valor.
+int enlazarCelda(sqlite3_stmt *st, int i, const Celda &c, QByteArray &auxiliar)
+{
+    switch (c.clase) {
+    case Celda::Clase::Nulo: return sqlite3_bind_null(st, i);
+    case Celda::Clase::Entero: return sqlite3_bind_int64(st, i, c.entero);
+    case Celda::Clase::Doble: return sqlite3_bind_double(st, i, c.doble);
+    case Celda::Clase::Utf8:
+        return c.utf8.isEmpty() ? sqlite3_bind_null(st, i)
+                                : sqlite3_bind_text(st, i, c.utf8.data(), int(c.utf8.size()), SQLITE_STATIC);
+    case Celda::Clase::Variante: break;
+    }
+    return enlazar(st, i, c.variante, auxiliar);
+}
+
 QString errorSqlite(sqlite3 *h)
 {
     return textoErrorSqlite(h);
@@ -157,10 +173,10 @@ void copiarFilas(MotorBD &motor, OrigenDatos &origen, const Copia &copia)
     const qint64 total = origen.totalFilas();
     const EsperaVisible espera(texto);
     motor.empezarTransaccion();
-    QVariantList fila;
+    std::vector<Celda> fila;
     std::vector<QByteArray> auxiliares(size_t(destino.size()));
     qint64 cuenta = 0;
-    while (origen.siguiente(fila)) {
+    while (origen.siguienteCeldas(fila)) {
         comprobarParada(textoImportacionInterrumpida);
         ++cuenta;
         if (cuenta % 100 == 0)
@@ -169,7 +185,8 @@ void copiarFilas(MotorBD &motor, OrigenDatos &origen, const Copia &copia)
         // Un valor que no se puede enlazar (demasiado grande) dejaría el del
         // registro anterior o un nulo: cada enlace se comprueba.
         for (int i = 0; i < destino.size(); ++i)
-            if (const int rc = enlazar(st, i + 1, fila.at(copia.campos[size_t(i)]), auxiliares[size_t(i)]); rc != SQLITE_OK)
+            if (const int rc = enlazarCelda(st, i + 1, fila[size_t(copia.campos[size_t(i)])], auxiliares[size_t(i)]);
+                rc != SQLITE_OK)
                 throw ErrorQuelon(QStringLiteral("Error al copiar el registro %1, columna %2: %3")
                                       .arg(cuenta)
                                       .arg(destino.at(i), textoErrorSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)))));

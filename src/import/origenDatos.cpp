@@ -25,6 +25,18 @@ std::unique_ptr<OrigenDatos> abrirSegunTipo(const DescripcionOrigen &o)
 
 } // namespace
 
+bool OrigenDatos::siguienteCeldas(std::vector<Celda> &fila)
+{
+    if (!siguiente(variantes_))
+        return false;
+    fila.resize(size_t(variantes_.size()));
+    for (qsizetype i = 0; i < variantes_.size(); ++i) {
+        fila[size_t(i)].clase = Celda::Clase::Variante;
+        fila[size_t(i)].variante = std::move(variantes_[i]);
+    }
+    return true;
+}
+
 std::unique_ptr<OrigenDatos> abrirOrigen(const DescripcionOrigen &o)
 {
     auto origen = abrirSegunTipo(o);

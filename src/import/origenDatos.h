@@ -8,11 +8,13 @@
 
 #include "import/origenCsv.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 namespace quelon {
 
@@ -42,6 +44,18 @@ struct DefinicionCampo {
 // Un origen abierto. Los valores de cada fila llegan con su tipo:
 // QString, qint64, double, bool, QDate, QDateTime, QTime o QByteArray;
 // un QVariant nulo es un valor vacío.
+// Un valor de una fila sin pasar por QVariant: un origen grande (dBase) da
+// así los números y los textos ya en UTF-8, que se copian tal cual. El texto
+// vale hasta que se pide la fila siguiente.
+struct Celda {
+    enum class Clase { Nulo, Entero, Doble, Utf8, Variante };
+    Clase clase = Clase::Nulo;
+    qint64 entero = 0;
+    double doble = 0;
+    QByteArrayView utf8;
+    QVariant variante;   // Variante: cualquier otro valor, como en siguiente()
+};
+
 class OrigenDatos {
 public:
     virtual ~OrigenDatos() = default;
@@ -56,6 +70,11 @@ public:
     // Lee la fila siguiente en `fila` (un valor por campo). false al final.
     // Lanza ErrorQuelon si el fichero está dañado.
     virtual bool siguiente(QVariantList &fila) = 0;
+    // La misma fila en celdas; por defecto, los valores de siguiente().
+    virtual bool siguienteCeldas(std::vector<Celda> &fila);
+
+private:
+    QVariantList variantes_;
 };
 
 enum class TipoOrigen { DBase, Excel, Access, Oracle, Csv };

@@ -189,26 +189,60 @@ public:
 
     bool siguiente(QVariantList &fila) override
     {
-        for (;;) {
-            if (actual_ >= total_)
-                return false;
-            const char *registro = siguienteRegistro();
-            ++actual_;
-            if (registro[0] == '*')
-                continue;   // registro borrado
-            fila.resize(campos_.size());
-            for (qsizetype i = 0; i < campos_.size(); ++i)
-                fila[i] = valor(i, registro);
-            return true;
+        const char *registro = siguienteVivo();
+        if (!registro)
+            return false;
+        fila.resize(campos_.size());
+        for (qsizetype i = 0; i < campos_.size(); ++i)
+            fila[i] = valor(i, registro);
+        return true;
+    }
+
+    // Los textos pasan de la página de códigos a UTF-8 sin QString, y los
+    // números sin QVariant: es lo que más cuesta en una tabla grande.
+    bool siguienteCeldas(std::vector<Celda> &fila) override
+    {
+        const char *registro = siguienteVivo();
+        if (!registro)
+            return false;
+        fila.resize(size_t(campos_.size()));
+        utf8_.resize(size_t(campos_.size()));
+        for (qsizetype i = 0; i < campos_.size(); ++i) {
+            Celda &c = fila[size_t(i)];
+            if (!esTexto(i)) {
+                leerCelda(i, registro, c);
+                continue;
+            }
+            const auto [p, n] = textoSinRelleno(i, registro);
+            bool valido = true;
+            c.utf8 = pagina_->aUtf8(p, n, utf8_[size_t(i)], &valido);
+            if (!valido)
+                throw textoNoValido(dondeValor(i));
+            c.clase = c.utf8.isEmpty() ? Celda::Clase::Nulo : Celda::Clase::Utf8;
         }
+        return true;
     }
 
 private:
+    // El registro siguiente que no está borrado; nulo al acabar.
+    const char *siguienteVivo()
+    {
+        while (actual_ < total_) {
+            const char *registro = siguienteRegistro();
+            ++actual_;
+            if (registro[0] != '*')
+                return registro;
+        }
+        return nullptr;
+    }
+
     const char *siguienteRegistro()
     {
         if (posBloque_ + longitudRegistro_ > bloque_.size()) {
-            const qint64 registros = std::min<qint64>(std::max(1, (1 << 20) / longitudRegistro_), total_ - actual_);
-            bloque_ = datos_.read(registros * longitudRegistro_);
+            const qint64 registros = std::min<qint64>(std::max(1, bloqueLectura / longitudRegistro_), total_ - actual_);
+            // El mismo búfer bloque tras bloque: sin reservar memoria en cada lectura.
+            bloque_.resize(registros * longitudRegistro_);
+            bloque_.resize(std::max<qint64>(0, datos_.read(bloque_.data(), bloque_.size())));
             posBloque_ = 0;
             if (bloque_.size() < longitudRegistro_)
                 throw ErrorQuelon(QStringLiteral("La tabla dBase está dañada: no se puede leer el registro %1 de %2.")
@@ -245,11 +279,36 @@ private:
         bool valido = true;
         QString t = pagina_->decodificar(p, n, &valido);
         if (!valido)
-            throw ErrorQuelon(QStringLiteral("%1 no es texto válido en la página de códigos %2: la tabla no está "
-                                             "escrita en ella. Elija la página de códigos de la tabla (por ejemplo, "
-                                             "CP1252 o CP850).")
-                                  .arg(donde(), pagina_->nombre()));
+            throw textoNoValido(donde());
         return t;
+    }
+
+    ErrorQuelon textoNoValido(const QString &donde) const
+    {
+        return ErrorQuelon(QStringLiteral("%1 no es texto válido en la página de códigos %2: la tabla no está "
+                                          "escrita en ella. Elija la página de códigos de la tabla (por ejemplo, "
+                                          "CP1252 o CP850).")
+                               .arg(donde, pagina_->nombre()));
+    }
+
+    // Texto de la tabla: ni número, ni lógico, ni fecha, ni memo.
+    bool esTexto(qsizetype campo) const
+    {
+        switch (internos_[size_t(campo)].tipo) {
+        case 'N': case 'F': case 'L': case 'D': case 'M': return false;
+        default: return true;
+        }
+    }
+
+    // Los dBase rellenan los textos con blancos a la derecha.
+    std::pair<const char *, int> textoSinRelleno(qsizetype campo, const char *registro) const
+    {
+        const CampoDbase &c = internos_[size_t(campo)];
+        const char *p = registro + c.desplazamiento;
+        int n = c.ancho;
+        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+            --n;
+        return {p, n};
     }
 
     QString dondeValor(qsizetype campo) const
@@ -259,45 +318,68 @@ private:
 
     QVariant valor(qsizetype campo, const char *registro)
     {
+        if (esTexto(campo)) {
+            const auto [p, n] = textoSinRelleno(campo, registro);
+            return texto(p, n, [&] { return dondeValor(campo); });
+        }
+        Celda c;
+        leerCelda(campo, registro, c);
+        switch (c.clase) {
+        case Celda::Clase::Entero: return c.entero;
+        case Celda::Clase::Doble: return c.doble;
+        case Celda::Clase::Variante: return c.variante;
+        default: return {};
+        }
+    }
+
+    // Un campo que no es de texto: número, lógico, fecha o memo.
+    void leerCelda(qsizetype campo, const char *registro, Celda &celda)
+    {
         const CampoDbase &c = internos_[size_t(campo)];
         const char *p = registro + c.desplazamiento;
         int n = c.ancho;
+        celda.clase = Celda::Clase::Nulo;
         switch (c.tipo) {
         case 'N':
         case 'F': {
             while (n > 0 && (*p == ' ' || *p == '\0')) { ++p; --n; }
             while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
             if (n == 0 || *p == '*')
-                return {};
+                return;
             if (c.decimales == 0 && c.ancho <= 18) {
-                qint64 v = 0;
-                const auto r = std::from_chars(p, p + n, v);
-                if (r.ec == std::errc() && r.ptr == p + n)
-                    return v;
+                const auto r = std::from_chars(p, p + n, celda.entero);
+                if (r.ec == std::errc() && r.ptr == p + n) {
+                    celda.clase = Celda::Clase::Entero;
+                    return;
+                }
             }
-            double d = 0;
-            const auto r = std::from_chars(p, p + n, d);
-            if (r.ec == std::errc())
-                return d;
-            return {};
+            if (std::from_chars(p, p + n, celda.doble).ec == std::errc())
+                celda.clase = Celda::Clase::Doble;
+            return;
         }
         case 'L':
             switch (*p) {
-            case 'T': case 't': case 'Y': case 'y': return true;
-            case 'F': case 'f': case 'N': case 'n': return false;
-            default: return {};
+            case 'T': case 't': case 'Y': case 'y': celda.variante = true; break;
+            case 'F': case 'f': case 'N': case 'n': celda.variante = false; break;
+            default: return;
             }
+            celda.clase = Celda::Clase::Variante;
+            return;
         case 'D': {
             // AAAAMMDD; blancos o ceros: sin fecha.
             int partes[3] = {0, 0, 0};
             const int anchos[3] = {4, 2, 2};
             for (int k = 0, pos = 0; k < 3; pos += anchos[k++])
                 if (n < 8 || std::from_chars(p + pos, p + pos + anchos[k], partes[k]).ptr != p + pos + anchos[k])
-                    return {};
+                    return;
             const QDate f(partes[0], partes[1], partes[2]);
-            return f.isValid() ? QVariant(f) : QVariant();
+            if (f.isValid()) {
+                celda.clase = Celda::Clase::Variante;
+                celda.variante = f;
+            }
+            return;
         }
-        case 'M': {
+        default: {   // 'M'
             // Número de bloque: en texto, o binario de 4 bytes en Visual FoxPro.
             qint64 numero = 0;
             if (n == 4) {
@@ -310,17 +392,18 @@ private:
             const std::optional<QByteArray> bytes = memo_.leer(numero, memoMaximo);
             if (!bytes)
                 throw ErrorQuelon(QStringLiteral("%1 es un memo de más de 32 MB: no se puede importar.").arg(dondeValor(campo)));
-            return bytes->isEmpty() ? QVariant() : QVariant(texto(bytes->constData(), bytes->size(), [&] { return dondeValor(campo); }));
+            if (!bytes->isEmpty()) {
+                celda.clase = Celda::Clase::Variante;
+                celda.variante = texto(bytes->constData(), bytes->size(), [&] { return dondeValor(campo); });
+            }
         }
-        default:
-            // Los dBase rellenan los textos con blancos a la derecha.
-            while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
-                --n;
-            return texto(p, n, [&] { return dondeValor(campo); });
         }
     }
 
     static constexpr qint64 memoMaximo = qint64(32) << 20;
+    // Bytes que se leen de una vez: bastan para no hacer una lectura por
+    // registro y no pesan en la memoria del programa.
+    static constexpr int bloqueLectura = 256 << 10;
 
     DBFHandle h_ = nullptr;
     FicheroMemo memo_;
@@ -330,6 +413,7 @@ private:
     QStringList avisos_;
     QFile datos_;
     QByteArray bloque_;
+    std::vector<QByteArray> utf8_;   // bufer de cada campo para sus textos en UTF-8
     qsizetype posBloque_ = 0;
     int longitudRegistro_ = 0;
     int total_ = 0;

@@ -3,6 +3,7 @@
 #include "base/errorQuelon.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -39,6 +40,9 @@ PaginaCodigos::PaginaCodigos(const QString &nombre) : nombre_(nombre.trimmed().t
                                ? char16_t(b)
                                : char16_t(uchar(salida[0]) | (uchar(salida[1]) << 8));
         tabla_[b] = c;
+        const QByteArray u = QString(QChar(c)).toUtf8();
+        utf8_[b][0] = char(u.size());
+        std::copy(u.begin(), u.end(), utf8_[b].begin() + 1);
         if (b >= 0x80)
             inversa_.emplace(c, uchar(b));
     }
@@ -88,6 +92,27 @@ QString PaginaCodigos::decodificar(const char *datos, qsizetype n, bool *valido)
     }
     const qsizetype bytes = ps - salida.data();
     return QString(reinterpret_cast<const QChar *>(salida.constData()), bytes / 2);
+}
+
+QByteArrayView PaginaCodigos::aUtf8(const char *datos, qsizetype n, QByteArray &bufer, bool *valido) const
+{
+    *valido = true;
+    const auto ascii = [](char c) { return uchar(c) < 0x80; };
+    if (std::all_of(datos, datos + n, ascii))
+        return QByteArrayView(datos, n);
+    if (!unByte_) {
+        bufer = decodificar(datos, n, valido).toUtf8();
+        return bufer;
+    }
+    if (bufer.size() < n * 3)
+        bufer.resize(n * 3);
+    char *p = bufer.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const std::array<char, 4> &u = utf8_[uchar(datos[i])];
+        for (int k = 1; k <= u[0]; ++k)
+            *p++ = u[size_t(k)];
+    }
+    return QByteArrayView(bufer.constData(), p - bufer.constData());
 }
 
 QByteArray PaginaCodigos::codificar(const QString &texto, bool *completo) const

@@ -5,6 +5,7 @@
 // con iconv; las de varios bytes (asiáticas) pasan por iconv en cada texto.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <memory>
@@ -25,6 +26,9 @@ public:
     // Los bytes que no forman un carácter de la página (solo en las de varios
     // bytes, como UTF-8) salen como U+FFFD y ponen `valido` a false.
     QString decodificar(const char *datos, qsizetype n, bool *valido = nullptr) const;
+    // El mismo texto en UTF-8: los mismos bytes si todos son ASCII; si no,
+    // escrito en `bufer`, que se reutiliza texto tras texto.
+    QByteArrayView aUtf8(const char *datos, qsizetype n, QByteArray &bufer, bool *valido) const;
     // false en `completo` si algún carácter no existe en la página.
     QByteArray codificar(const QString &texto, bool *completo) const;
 
@@ -32,6 +36,8 @@ private:
     QString nombre_;
     bool unByte_ = true;
     std::array<char16_t, 256> tabla_{};
+    // Cada byte en UTF-8 (de 1 a 3 bytes, el primero dice cuántos) en las de un byte.
+    std::array<std::array<char, 4>, 256> utf8_{};
     std::unordered_map<char16_t, unsigned char> inversa_;
     void *iconv_ = nullptr;   // solo para las de varios bytes
 };

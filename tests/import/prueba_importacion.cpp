@@ -193,6 +193,49 @@ private Q_SLOTS:
         QCOMPARE(f[1], (QVariantList{"Real", "corta"}));
     }
 
+    // La importación lee el dBase en celdas (textos ya en UTF-8, números sin
+    // QVariant); la vista previa, en valores: las dos lecturas dan lo mismo.
+    void celdasYValoresDelDbase_data()
+    {
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<QString>("pagina");
+        QTest::newRow("CP1252") << "muestra_cp1252.dbf" << "";
+        QTest::newRow("CP850") << "muestra_cp850.dbf" << "CP850";
+        QTest::newRow("CP850 leída como CP437") << "muestra_cp850.dbf" << "CP437";
+        QTest::newRow("memo") << "memo.dbf" << "";
+    }
+    void celdasYValoresDelDbase()
+    {
+        QFETCH(QString, tabla);
+        QFETCH(QString, pagina);
+        auto enValores = abrirOrigen(dbase(muestra(tabla), pagina));
+        auto enCeldas = abrirOrigen(dbase(muestra(tabla), pagina));
+        QVariantList valores;
+        std::vector<Celda> celdas;
+        int filas = 0;
+        while (enValores->siguiente(valores)) {
+            QVERIFY(enCeldas->siguienteCeldas(celdas));
+            QCOMPARE(qsizetype(celdas.size()), valores.size());
+            for (qsizetype i = 0; i < valores.size(); ++i) {
+                const Celda &c = celdas[size_t(i)];
+                const QVariant v = valores.at(i);
+                const QString donde = QStringLiteral("fila %1, campo %2").arg(filas).arg(i);
+                switch (c.clase) {
+                case Celda::Clase::Nulo:
+                    QVERIFY2(v.isNull() || v.toString().isEmpty(), qPrintable(donde));
+                    break;
+                case Celda::Clase::Entero: QCOMPARE(v, QVariant(c.entero)); break;
+                case Celda::Clase::Doble: QCOMPARE(v, QVariant(c.doble)); break;
+                case Celda::Clase::Utf8: QCOMPARE(QString::fromUtf8(c.utf8), v.toString()); break;
+                case Celda::Clase::Variante: QCOMPARE(c.variante, v); break;
+                }
+            }
+            ++filas;
+        }
+        QVERIFY(!enCeldas->siguienteCeldas(celdas));
+        QVERIFY(filas > 0);
+    }
+
     void registrosBorradosNoSeImportan()
     {
         const QString copia = ruta("borrado.dbf");
