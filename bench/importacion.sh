@@ -76,9 +76,10 @@ filas = int(sys.argv[8])
 libros = [l.split("|") for l in sys.argv[9:]]
 def veredicto(ok):
     return "CUMPLE" if ok else "NO CUMPLE"
-print("\nImportación quelon / ogr2ogr, tiempo de reloj: %.2f (objetivo <= 0,50) %s" % (tq / to, veredicto(tq / to <= 0.5)))
+print("\nImportación quelon / ogr2ogr, tiempo de reloj: %.2f (objetivo <= 0,35) %s" % (tq / to, veredicto(tq / to <= 0.35)))
 print("Importación quelon / ogr2ogr, tiempo de CPU:   %.2f" % (cq / co))
-for nombre, m in (("importación", mq), ("exportación .xlsx", mx), ("exportación dBase", md)):
+print("Memoria máxima importación: %.1f MB (objetivo < 30) %s" % (mq, veredicto(mq < 30)))
+for nombre, m in (("exportación .xlsx", mx), ("exportación dBase", md)):
     print("Memoria máxima %s: %.1f MB (objetivo < 100) %s" % (nombre, m, veredicto(m < 100)))
 for nombre, t, c, m, f in libros:
     print("%s: %.2f veces el tiempo de la importación dBase; %s filas (%d esperadas) %s; memoria %.1f MB (objetivo < 100) %s"
