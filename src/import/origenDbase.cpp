@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <shapefil.h>
 
@@ -300,12 +301,19 @@ private:
         }
     }
 
-    // Los dBase rellenan los textos con blancos a la derecha.
+    // Los dBase rellenan los textos con blancos a la derecha. Se quitan de
+    // ocho en ocho bytes (blanco y cero solo difieren en el bit 0x20): los
+    // campos anchos son casi todo relleno.
     std::pair<const char *, int> textoSinRelleno(qsizetype campo, const char *registro) const
     {
         const CampoDbase &c = internos_[size_t(campo)];
         const char *p = registro + c.desplazamiento;
         int n = c.ancho;
+        for (quint64 ocho = 0; n >= 8; n -= 8) {
+            std::memcpy(&ocho, p + n - 8, 8);
+            if ((ocho & 0xDFDFDFDFDFDFDFDFull) != 0)
+                break;
+        }
         while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
             --n;
         return {p, n};

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace quelon {
@@ -97,8 +98,14 @@ QString PaginaCodigos::decodificar(const char *datos, qsizetype n, bool *valido)
 QByteArrayView PaginaCodigos::aUtf8(const char *datos, qsizetype n, QByteArray &bufer, bool *valido) const
 {
     *valido = true;
-    const auto ascii = [](char c) { return uchar(c) < 0x80; };
-    if (std::all_of(datos, datos + n, ascii))
+    // ¿Todo ASCII? De ocho en ocho bytes: es el caso corriente.
+    qsizetype i = 0;
+    for (quint64 ocho = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&ocho, datos + i, 8);
+        if (ocho & 0x8080808080808080ull)
+            break;
+    }
+    if (std::all_of(datos + i, datos + n, [](char c) { return uchar(c) < 0x80; }))
         return QByteArrayView(datos, n);
     if (!unByte_) {
         bufer = decodificar(datos, n, valido).toUtf8();
