@@ -4,7 +4,10 @@
 // rejilla, el panel y las listas de verdad, pintados. Referencia: lo que
 // hacía la rejilla con QSqlQueryModel (leer hasta la fila pedida).
 //
-//   banco-rejilla PROYECTO.qln
+//   banco-rejilla PROYECTO.qln [--sin-referencia]
+//
+// --sin-referencia mide solo la rejilla de Quelon (proyectos muy grandes: la
+// referencia lee todas las filas en memoria).
 //
 // Prepara tempNorma la primera vez (columnas de salida por defecto y la
 // tabla de trabajo, sin llamar a ningún servicio).
@@ -27,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 #include <sys/resource.h>
@@ -89,8 +93,9 @@ void prepararTempNorma(TDataQuelon &datos, const DescripcionProceso &d, Parametr
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "Uso: banco-rejilla PROYECTO.qln\n");
+    const bool sinReferencia = argc == 3 && std::strcmp(argv[2], "--sin-referencia") == 0;
+    if (argc != 2 && !sinReferencia) {
+        std::fprintf(stderr, "Uso: banco-rejilla PROYECTO.qln [--sin-referencia]\n");
         return 2;
     }
     TDataQuelon datos;
@@ -164,6 +169,14 @@ int main(int argc, char **argv)
     getrusage(RUSAGE_SELF, &uso);
     const double memoriaNuestra = double(uso.ru_maxrss) / 1024.0;
 
+    if (sinReferencia) {
+        std::printf("%-44s %9s %11s %10s\n", "Caso", "Filas", "Quelon", "Objetivo");
+        for (const Paso &paso : pasos)
+            std::printf("%-44s %9lld %9.3f s %8.1f s  %s\n", paso.nombre, static_cast<long long>(paso.filas),
+                        paso.nuestro, paso.objetivo, paso.nuestro <= paso.objetivo ? "sí" : "NO");
+        std::printf("Memoria máxima: %.1f MB\n", memoriaNuestra);
+        return 0;
+    }
     // La referencia, después y en otra vista: su memoria no se mezcla con la nuestra.
     QTableView vistaAntes;
     QSqlQueryModel modeloAntes;

@@ -127,7 +127,7 @@ private Q_SLOTS:
                                   {QStringLiteral("exportar"), proyecto, capa, QStringLiteral("--x"), QStringLiteral("NUM"),
                                    QStringLiteral("--y"), QStringLiteral("SUPERFICIE")},
                                   entorno());
-        QVERIFY2(s.estado == 0 && s.errores.contains(QStringLiteral("Puntos escritos: ")), qPrintable(s.errores));
+        QVERIFY2(s.estado == 0 && s.salida.contains(QStringLiteral("Puntos escritos: ")), qPrintable(s.salida + s.errores));
         QVERIFY(QFileInfo(capa).size() > 0);
     }
 
