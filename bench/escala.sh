@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Banco de escala: un censo entero. Para cada tamaño de muestra, importa la
 # tabla dBase, codifica sus municipios y sus calles por lotes de 100 contra
-# los servicios locales y abre la rejilla (banco-rejilla --sin-referencia).
+# los servicios locales y abre la rejilla (banco-rejilla --solo-temporal1).
 # Imprime tiempo y memoria máxima de cada paso, el tamaño del proyecto y,
 # de un tamaño al siguiente, cuánto crece el tiempo frente a los registros
 # (importación, rejilla) o a los valores distintos (procesos).
@@ -48,15 +48,16 @@ for n in "${tamanos[@]}"; do
   read -r t_c _ m_c < <(medir calles$n "$bin/quelon-lote" --ini "$ini" codificar-calles "$p" \
     --municipio nuva_cmun3 --tipo TIPOVIA --nombre NOMBREVIA --nivel 3 --lote 100 --crear-columnas)
   parar_servicios
+  servidor=""   # ya parado: la salida no lo vuelve a parar
   s_c=$(megas "$p")
-  # La rejilla: abrir temporal1, ir al último, y filtros y órdenes de la tabla de trabajo de la normalización.
-  QT_QPA_PLATFORM=offscreen "$bin/banco-rejilla" "$p" --sin-referencia > "$trabajo/rejilla$n.txt"
+  # La rejilla: abrir temporal1 e ir al último.
+  QT_QPA_PLATFORM=offscreen "$bin/banco-rejilla" "$p" --solo-temporal1 > "$trabajo/rejilla$n.txt"
   t_r=$(awk '/^temporal1: abrir/ {a=$(NF-4)} /^temporal1: ir al último/ {b=$(NF-4)} END {print a+b}' "$trabajo/rejilla$n.txt")
   m_r=$(sed -n 's/^Memoria máxima: \([0-9.]*\) MB.*/\1/p' "$trabajo/rejilla$n.txt")
   echo "$n $(filas "$p" temporal1) $(filas "$p" tempMunis) $(filas "$p" tempCalles) $t_i $m_i $s_i $t_m $m_m $t_c $m_c $s_c $t_r $m_r" \
     >> "$resultados"
   echo
-  echo "== $n registros: rejilla (banco-rejilla --sin-referencia)"
+  echo "== $n registros: rejilla (banco-rejilla --solo-temporal1)"
   cat "$trabajo/rejilla$n.txt"
 done
 

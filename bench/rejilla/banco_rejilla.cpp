@@ -4,9 +4,10 @@
 // rejilla, el panel y las listas de verdad, pintados. Referencia: lo que
 // hacía la rejilla con QSqlQueryModel (leer hasta la fila pedida).
 //
-//   banco-rejilla PROYECTO.qln [--sin-referencia]
+//   banco-rejilla PROYECTO.qln [--solo-temporal1]
 //
-// --sin-referencia mide solo la rejilla de Quelon (proyectos muy grandes: la
+// --solo-temporal1 mide solo abrir temporal1 e ir al último con la rejilla de
+// Quelon, sin preparar nada ni la referencia (proyectos muy grandes: la
 // referencia lee todas las filas en memoria).
 //
 // Prepara tempNorma la primera vez (columnas de salida por defecto y la
@@ -93,9 +94,9 @@ void prepararTempNorma(TDataQuelon &datos, const DescripcionProceso &d, Parametr
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const bool sinReferencia = argc == 3 && std::strcmp(argv[2], "--sin-referencia") == 0;
-    if (argc != 2 && !sinReferencia) {
-        std::fprintf(stderr, "Uso: banco-rejilla PROYECTO.qln [--sin-referencia]\n");
+    const bool soloTemporal1 = argc == 3 && std::strcmp(argv[2], "--solo-temporal1") == 0;
+    if (argc != 2 && !soloTemporal1) {
+        std::fprintf(stderr, "Uso: banco-rejilla PROYECTO.qln [--solo-temporal1]\n");
         return 2;
     }
     TDataQuelon datos;
@@ -103,7 +104,8 @@ int main(int argc, char **argv)
     datos.abrir();
     const DescripcionProceso &d = *proceso(QStringLiteral("2"));
     std::unique_ptr<ParametrosProceso> p = d.nuevosParametros();
-    prepararTempNorma(datos, d, *p);
+    if (!soloTemporal1)
+        prepararTempNorma(datos, d, *p);
 
     QWidget ventana;
     auto *caja = new QVBoxLayout(&ventana);
@@ -161,6 +163,8 @@ int main(int argc, char **argv)
          "select * from tempNorma where [qlon_tpvia] = '' order by _frecuencia desc", true, 2.0},
         {"sin filtro y al último", filtrarYUltimo("No filtrar registros", nullptr), "select * from tempNorma", true, 2.0},
     };
+    if (soloTemporal1)
+        pasos.resize(2);
     for (Paso &paso : pasos) {
         paso.nuestro = medir(vista, paso.accion);
         paso.filas = filas();
@@ -169,7 +173,7 @@ int main(int argc, char **argv)
     getrusage(RUSAGE_SELF, &uso);
     const double memoriaNuestra = double(uso.ru_maxrss) / 1024.0;
 
-    if (sinReferencia) {
+    if (soloTemporal1) {
         std::printf("%-44s %9s %11s %10s\n", "Caso", "Filas", "Quelon", "Objetivo");
         for (const Paso &paso : pasos)
             std::printf("%-44s %9lld %9.3f s %8.1f s  %s\n", paso.nombre, static_cast<long long>(paso.filas),
