@@ -9,8 +9,8 @@
 // Prepara tempNorma la primera vez (columnas de salida por defecto y la
 // tabla de trabajo, sin llamar a ningún servicio).
 
-#include "municipality/columnasProceso.h"
-#include "municipality/procesoNormalizacion.h"
+#include "store/columnasNuevas.h"
+#include "normalization/procesoNormalizacion.h"
 #include "procesos/descripcionProceso.h"
 #include "review/listasFiltro.h"
 #include "review/panelCodificar.h"
@@ -80,7 +80,7 @@ void prepararTempNorma(TDataQuelon &datos, const DescripcionProceso &d, Parametr
         return;
     std::printf("Preparando %s (una vez)...\n", qPrintable(d.tablaTrabajo()));
     for (const ColumnaDefecto &c : d.columnasDefecto())
-        anadirColumnaTexto(QStringLiteral("temporal1"), c.nombre, c.ancho);
+        anadirColumnaTexto(TDataQuelon::instancia(), QStringLiteral("temporal1"), c.nombre, c.ancho);
     d.prepararTablaTrabajo(datos, p);
 }
 

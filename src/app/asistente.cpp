@@ -7,9 +7,9 @@
 #include "app/ordenProtegida.h"
 #include "app/pagInicio.h"
 #include "app/pagResumen.h"
-#include "location/dlgGenTabla.h"
-#include "municipality/columnasProceso.h"
-#include "municipality/dlgcampos.h"
+#include "app/confirmarTabla.h"
+#include "store/columnasNuevas.h"
+#include "app/selectorColumnas.h"
 #include "procesos/descripcionProceso.h"
 #include "procesos/validarColumnas.h"
 #include "review/panelCodificar.h"
@@ -134,6 +134,14 @@ PaginasProceso *Asistente::paginasElegidas() const
         if (paginas->codigo() == param_.codigoProceso)
             return paginas.get();
     return nullptr;
+}
+
+QList<PaginasProceso *> Asistente::paginasProcesos() const
+{
+    QList<PaginasProceso *> lista;
+    for (const auto &paginas : procesos_)
+        lista << paginas.get();
+    return lista;
 }
 
 QString Asistente::tablaTrabajoEnRejilla() const
@@ -310,7 +318,7 @@ void Asistente::cargarParametros()
 QString Asistente::elegirColumna(const QString &propuesta, int ancho)
 {
     if (!fCampos_) {
-        fCampos_ = new TFCampos(p_.ventana);
+        fCampos_ = new SelectorColumnas(p_.ventana);
         // La rejilla sigue a la vista mientras se elige; solo suelta la tabla
         // el momento en que el selector le añade una columna.
         fCampos_->fijarCambioTabla([this](const std::function<void()> &cambio) {
@@ -360,18 +368,27 @@ bool Asistente::anadirColumna(QLineEdit *cuadro, const QString &nombre, F anadir
 bool Asistente::anadirColumnaTexto(QLineEdit *cuadro, int ancho, const QString &nombre)
 {
     return anadirColumna(cuadro, nombre,
-                         [&] { return quelon::anadirColumnaTexto(QStringLiteral("temporal1"), nombre, ancho); });
+                         [&] { return quelon::anadirColumnaTexto(TDataQuelon::instancia(), QStringLiteral("temporal1"), nombre, ancho); });
 }
 
 bool Asistente::anadirColumnaDoble(QLineEdit *cuadro, const QString &nombre)
 {
-    return anadirColumna(cuadro, nombre, [&] { return quelon::anadirColumnaDoble(QStringLiteral("temporal1"), nombre); });
+    return anadirColumna(cuadro, nombre, [&] { return quelon::anadirColumnaDoble(TDataQuelon::instancia(), QStringLiteral("temporal1"), nombre); });
 }
 
 void Asistente::procesoNoDisponible()
 {
     CuadroMensaje::informar(p_.ventana, QStringLiteral("Esta parte del proceso todavía no está disponible en esta "
                                                        "versión de Quelon."));
+}
+
+bool Asistente::obligatoriasAsignadas()
+{
+    const DescripcionProceso *d = procesoElegido();
+    const QString falta = d->faltaObligatoria(*param().de(d->codigo()));
+    if (!falta.isEmpty())
+        CuadroMensaje::informar(p_.ventana, falta);
+    return falta.isEmpty();
 }
 
 bool Asistente::columnasValidas(bool crearDefecto)

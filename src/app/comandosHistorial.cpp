@@ -4,7 +4,7 @@
 #include "app/cuadroMensaje.h"
 #include "app/pagResumen.h"
 #include "procesos/descripcionProceso.h"
-#include "review/fHistorial.h"
+#include "review/formHistorial.h"
 #include "review/rejillaResultados.h"
 #include "store/dmQuelon.h"
 #include "store/historial.h"

@@ -1,7 +1,7 @@
 // Programa de escritorio Quelon.
 
 #include "app/aplicacionQuelon.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "app/idiomaEspanol.h"
 #include "app/inhibidorSalvapantallas.h"
 #include "app/interfazVentanas.h"

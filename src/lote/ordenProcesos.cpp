@@ -8,6 +8,7 @@
 #include "procesos/descripcionProceso.h"
 #include "procesos/validarColumnas.h"
 #include "store/dialectoSQL.h"
+#include "store/columnasNuevas.h"
 #include "store/dmQuelon.h"
 
 #include <QFileInfo>
@@ -77,8 +78,10 @@ void crearColumnasDefecto(const DescripcionProceso &d, TDataQuelon &datos, const
         // Los nombres de columna no distinguen mayúsculas (las ventanas los guardan en mayúsculas).
         if (existentes.contains(c.nombre, Qt::CaseInsensitive))
             continue;
-        const QString tipo = c.ancho > 0 ? sql::tipoTexto(c.ancho) : QString::fromLatin1(sql::tipoDoble);
-        datos.ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), c.nombre, tipo));
+        if (c.ancho > 0)
+            anadirColumnaTexto(datos, QStringLiteral("temporal1"), c.nombre, c.ancho);
+        else
+            anadirColumnaDoble(datos, QStringLiteral("temporal1"), c.nombre);
     }
 }
 
@@ -154,7 +157,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         return 2;
     }
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
-    for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(*p)) {
+    for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(datos, *p)) {
         if (!existentes.contains(col, Qt::CaseInsensitive) && !(crear && esColumnaDefecto(d, col))) {
             QString aviso = QStringLiteral("No existe la columna %1 en temporal1").arg(col);
             if (esColumnaDefecto(d, col))
@@ -174,7 +177,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         if (op.tiene(o.opcion))
             ejecucion.insert(o.opcion, o.conValor() ? op.valor(o.opcion) : QStringLiteral("S"));
     try {
-        d.aplicarOpcionesLote(*p, peticion, ejecucion);
+        d.aplicarOpcionesLote(datos, *p, peticion, ejecucion);
     } catch (const ErrorQuelon &e) {
         escribirError(e.mensaje());
         return 2;

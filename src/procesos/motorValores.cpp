@@ -86,7 +86,7 @@ private:
 // tabla mientras se escribe en ella.
 class ClavesDeTabla : public FuenteClaves {
 public:
-    ClavesDeTabla(MotorBD &motor, const DescripcionProceso &d, const QString &condicion, const QVariantList &parametros)
+    ClavesDeTabla(MotorBD &motor, const DefinicionMotor &d, const QString &condicion, const QVariantList &parametros)
         : motor_(motor), parametros_(parametros)
     {
         QStringList columnas;
@@ -156,10 +156,16 @@ QString conRegistros(qint64 valores, qint64 registros)
 
 QString lineasCuentas(const ResumenProceso &r)
 {
-    return QStringLiteral("Registros procesados: %1 \r\rRegistros codificados: %2 \rRegistros erróneos: %3 \r"
-                          "Registros sin codificar: %4 \r\r")
+    return QStringLiteral("Registros procesados: %1 \n\nRegistros codificados: %2 \nRegistros erróneos: %3 \n"
+                          "Registros sin codificar: %4 \n\n")
         .arg(conRegistros(r.procesados, r.registros.procesados), conRegistros(r.codificados, r.registros.codificados),
              conRegistros(r.erroneos, r.registros.erroneos), conRegistros(r.sinCodificar, r.registros.sinCodificar));
+}
+
+QString textoFinal(const QString &titulo, const QString &cuentas, const ResumenProceso &r)
+{
+    return titulo + QStringLiteral("\n\n") + cuentas + QStringLiteral("Tiempo de proceso ") +
+           formatearDuracion(r.procesados, r.milisegundos);
 }
 
 std::optional<Desenlace> Proceso::sinLlamada(const Clave &, const QString &)
@@ -190,7 +196,7 @@ Desenlace Proceso::fallo(const Clave &, const soap::ErrorServicio *)
     return {Cuenta::Erroneo, e, true, {}};
 }
 
-void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &d)
+void construirTablaTrabajo(TDataQuelon &datos, const DefinicionMotor &d)
 {
     if (existeTabla(d.tablaTrabajo, datos.motor()))
         datos.ejecutarSQL(QStringLiteral("drop table ") + sql::id(d.tablaTrabajo));
@@ -360,7 +366,7 @@ private:
 
     TDataQuelon &datos_;
     Proceso &p_;
-    const DescripcionProceso &d_;
+    const DefinicionMotor &d_;
     InterfazUsuario &ui_;
     ResumenProceso r_;
     QElapsedTimer reloj_;
@@ -374,7 +380,7 @@ private:
 };
 
 MotorValores::Ejecucion::Ejecucion(TDataQuelon &datos, Proceso &proceso, InterfazUsuario &ui)
-    : datos_(datos), p_(proceso), d_(proceso.descripcion()), ui_(ui)
+    : datos_(datos), p_(proceso), d_(proceso.definicion()), ui_(ui)
 {
     reloj_.start();
     transporte_ = soap::transporteConvenio();
@@ -720,11 +726,11 @@ ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const Opcione
         MotorValores motor(datos, proceso, ui);
         r = motor.ejecutarTodas(opciones);
     }
-    guardarUltimaEjecucion(datos, proceso.descripcion().columnaEstado, r);
+    guardarUltimaEjecucion(datos, proceso.definicion().columnaEstado, r);
     // Un solo mensaje dice cómo acabó y con qué cifras.
     const QString comoAcabo = desenlace(resultadoDe(r));
     ui.mostrarMensaje(comoAcabo.isEmpty() ? proceso.mensajeFinal(r)
-                                          : comoAcabo + QStringLiteral("\r\r") + proceso.mensajeFinal(r));
+                                          : comoAcabo + QStringLiteral("\n\n") + proceso.mensajeFinal(r));
     if (!r.errores.isEmpty())
         ui.mostrarErrores(r.errores);
     return r;

@@ -2,7 +2,7 @@
 
 #include "app/cuadroMensaje.h"
 #include "review/dlgBusc.h"
-#include "review/fBuscarSolo.h"
+#include "review/dlgBuscarSolo.h"
 #include "review/rejillaRevision.h"
 
 #include <QAction>

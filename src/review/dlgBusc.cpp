@@ -3,7 +3,7 @@
 #include "app/cuadroMensaje.h"
 #include "base/errorQuelon.h"
 #include "review/busquedaRejilla.h"
-#include "review/dlgPreguntarReemplazar.h"
+#include "review/formPreguntarReemplazar.h"
 #include "store/dmQuelon.h"
 
 #include <QButtonGroup>

@@ -7,7 +7,7 @@
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
 #include "app/cuadroMensaje.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "review/modeloRejilla.h"
 #include "review/rejillaResultados.h"
 #include "base/configQuelon.h"

@@ -4,7 +4,7 @@
 
 #include "app/comandosProyecto.h"
 #include "app/cuadroMensaje.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "base/configQuelon.h"
 #include "calidad/mapaResultados.h"
 #include "comun/interfazPrueba.h"

@@ -6,7 +6,7 @@
 #include "base/registroActividad.h"
 #include "comun/interfazPrueba.h"
 #include "comun/servicioGuion.h"
-#include "location/dmCoordenadas.h"
+#include "location/motorCoordenadas.h"
 #include "services/beans.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
@@ -338,10 +338,10 @@ private Q_SLOTS:
         QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 999")).toInt(), 50);
         QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 1")).toInt(), 398);
         QVERIFY(ui.mensajes.last().startsWith(
-            QStringLiteral("Fin de la asignación de coordenadas\r\r"
-                           "Registros procesados: 250 (valores distintos), 450 registros \r\r"
-                           "Registros codificados: 199 (valores distintos), 398 registros \r"
-                           "Registros erróneos: 50 (valores distintos), 50 registros \r"
+            QStringLiteral("Fin de la asignación de coordenadas\n\n"
+                           "Registros procesados: 250 (valores distintos), 450 registros \n\n"
+                           "Registros codificados: 199 (valores distintos), 398 registros \n"
+                           "Registros erróneos: 50 (valores distintos), 50 registros \n"
                            "Registros sin codificar: 1 (valores distintos), 2 registros ")));
     }
 

@@ -6,7 +6,7 @@
 #include "base/registroActividad.h"
 #include "comun/interfazPrueba.h"
 #include "comun/servicioGuion.h"
-#include "location/dmUnidades.h"
+#include "location/motorUnidades.h"
 #include "location/zonas.h"
 #include "services/beans.h"
 #include "services/transporteSoap.h"
@@ -286,10 +286,10 @@ private Q_SLOTS:
         QCOMPARE(m.valor("select count(*) from temporal1 where __EstadoUnEst = 1 and SU_DIST11 = '12' "
                          "and SU_SECC11 = '0034'").toInt(), 400);
         QVERIFY(ui.mensajes.last().startsWith(
-            QStringLiteral("Fin de la asignación de Unidades estadísticas\r\r"
-                           "Registros procesados: 250 (valores distintos), 450 registros \r\r"
-                           "Registros codificados: 200 (valores distintos), 400 registros \r"
-                           "Registros erróneos: 50 (valores distintos), 50 registros \r"
+            QStringLiteral("Fin de la asignación de Unidades estadísticas\n\n"
+                           "Registros procesados: 250 (valores distintos), 450 registros \n\n"
+                           "Registros codificados: 200 (valores distintos), 400 registros \n"
+                           "Registros erróneos: 50 (valores distintos), 50 registros \n"
                            "Registros sin codificar: 0 (valores distintos), 0 registros ")));
     }
 
@@ -304,10 +304,10 @@ private Q_SLOTS:
         construirTempUnEst(*datos, columnas, capas);
         asignarUnidadesTodas(*datos, columnas, capas, 1, ui);
         QVERIFY(ui.mensajes.last().startsWith(
-            QStringLiteral("Fin de la asignación de Unidades estadísticas\r\r"
-                           "Registros procesados: 2 (valores distintos), 2 registros \r\r"
-                           "Registros codificados: 2 (valores distintos), 2 registros \r"
-                           "Registros erróneos: 0 (valores distintos), 0 registros \r"
+            QStringLiteral("Fin de la asignación de Unidades estadísticas\n\n"
+                           "Registros procesados: 2 (valores distintos), 2 registros \n\n"
+                           "Registros codificados: 2 (valores distintos), 2 registros \n"
+                           "Registros erróneos: 0 (valores distintos), 0 registros \n"
                            "Registros sin codificar: 0 (valores distintos), 0 registros ")));
     }
 

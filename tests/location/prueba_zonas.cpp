@@ -7,7 +7,7 @@
 #include "comun/serviciosLocales.h"
 #include "location/zonas.h"
 #include "services/transporteSoap.h"
-#include "services/uest_web_service.h"
+#include "services/asignarUnidadesTerritoriales.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
 

@@ -6,9 +6,9 @@
 #include "comun/servicioGuion.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
-#include "municipality/dmCodMunicipio.h"
+#include "municipality/motorMunicipios.h"
 #include "services/beans.h"
-#include "services/munic_web_service.h"
+#include "services/codificadorMunicipio.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 #include "store/utilQuelon.h"
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(r.erroneos, 0);
         QVERIFY(ui.errores.isEmpty());
         QCOMPARE(ui.mensajes.size(), 1);
-        QVERIFY(ui.mensajes[0].startsWith("Fin de la codificación de municipios\r\rRegistros procesados: "));
+        QVERIFY(ui.mensajes[0].startsWith("Fin de la codificación de municipios\n\nRegistros procesados: "));
         // tempMunis recibe lo mismo que temporal1
         QCOMPARE(datos->consultarEntero("select count(*) from tempMunis where __EstadoMunic=1 and C3='054'"), 1);
         QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
@@ -329,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(r.sinCodificar, 0);
         QCOMPARE(r.codificados + r.sinCodificar + r.erroneos, r.procesados);
         QCOMPARE(ui.errores.size(), 1);
-        QVERIFY(ui.errores[0].startsWith("Error 1: Error de sql \r"));
+        QVERIFY(ui.errores[0].startsWith("Error 1: Error de sql \n"));
         QVERIFY(ui.errores[0].endsWith("El update tiene 0 RowsAffecteds"));
     }
 

@@ -8,19 +8,19 @@
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
 #include "app/controlEjecucion.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "review/dlgBusc.h"
 #include "review/rejillaResultados.h"
-#include "app/fcontador.h"
-#include "app/interfazVentanas.h"
+#include "app/formContador.h"
+#include "comun/entornoVentanas.h"
 #include "comun/serviciosLocales.h"
 #include "comun/ventanasPrueba.h"
 #include "import/nuevoProyecto.h"
-#include "municipality/dmCodMunicipio.h"
+#include "municipality/motorMunicipios.h"
 #include "store/dmQuelon.h"
-#include "store/dlgexpexcel.h"
+#include "store/dlgExportaExcel.h"
 #include "store/utilQuelon.h"
 
 #include <QBarCategoryAxis>
@@ -56,12 +56,6 @@ using namespace quelon;
 namespace {
 
 // Las ventanas de verdad salvo la lista de errores, que se recoge.
-class InterfazGuion : public InterfazVentanas {
-public:
-    void mostrarErrores(const QStringList &lista) override { errores << lista; }
-    QStringList errores;
-};
-
 using prueba::hijo;
 
 const QString textoConfirmar = "Se generarán los nuevos campos del proceso\n\nSeleccionado\n\n"
@@ -92,13 +86,9 @@ qint64 entero(const QString &sql, const QVariantList &p = {})
 
 } // namespace
 
-class PruebaVentanaMunicipios : public QObject {
+class PruebaVentanaMunicipios : public QObject, public prueba::EntornoVentanas {
     Q_OBJECT
-    QTemporaryDir dir;
-    prueba::ServiciosLocales servicios;
-    std::unique_ptr<InterfazGuion> ventanas;
-    std::unique_ptr<TDataQuelon> datos;
-    QString base, proyecto;
+    QString proyecto;
 
     static void capturar(QWidget *w, const QString &nombre)
     {
@@ -172,36 +162,19 @@ class PruebaVentanaMunicipios : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        config::fijarRutaIni(dir.filePath("quelon.ini"));
-        QVERIFY(config::crearIniPorDefecto());
-        TFormPrincipal::omitirDialogoInicio(true);
-        ventanas = std::make_unique<InterfazGuion>();
-        datos = std::make_unique<TDataQuelon>();
-        QVERIFY(servicios.arrancar({}, {"--registros", "300"}));
-        servicios.configurarIni();
-
         // La muestra de demostración importada una vez; cada prueba trabaja en una copia.
-        base = dir.filePath("muestra.qln");
-        QVERIFY(servicios.importarMuestra(base));
+        QVERIFY(prepararEntorno(300));
         QCOMPARE(filasImportadas(), qint64(300));
         TDataQuelon::instancia().motor().cerrar();
     }
 
     void init()
     {
-        CuadroMensaje::modoGuion(true);
-        CuadroMensaje::olvidarTextos();
-        ventanas->errores.clear();
-        proyecto = dir.filePath(QString("p_%1.qln").arg(QTest::currentTestFunction()));
-        QFile::remove(proyecto);
-        QVERIFY(QFile::copy(base, proyecto));
+        proyecto = empezarConCopia();
+        QVERIFY(!proyecto.isEmpty());
     }
 
-    void cleanup()
-    {
-        CuadroMensaje::modoGuion(false);
-        TDataQuelon::instancia().motor().cerrar();
-    }
+    void cleanup() { terminarConCopia(); }
 
     void cleanupTestCase()
     {
@@ -271,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(v->menuBar()->isEnabled() && hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->isEnabled());
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
         QVERIFY(CuadroMensaje::textosMostrados().first().startsWith(
-            QString("Fin de la codificación de municipios\r\rRegistros procesados: %1 (valores distintos), ").arg(filas)));
+            QString("Fin de la codificación de municipios\n\nRegistros procesados: %1 (valores distintos), ").arg(filas)));
         QVERIFY2(ventanas->errores.isEmpty(), qPrintable(ventanas->errores.join('\n')));
         // De nuevo tempMunis, ahora con los estados a la vista.
         QCOMPARE(v->rejilla().tabla(), QString("tempMunis"));
@@ -515,7 +488,7 @@ private Q_SLOTS:
                 finales << t;
         QCOMPARE(finales.size(), 1);
         QVERIFY2(finales.first().startsWith("No se ha podido conectar con el servicio: no ha contestado bien a ninguna "
-                                            "llamada.\r\rFin de la codificación de municipios"),
+                                            "llamada.\n\nFin de la codificación de municipios"),
                  qPrintable(finales.first()));
     }
 
@@ -672,7 +645,7 @@ private Q_SLOTS:
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
         QCOMPARE(CuadroMensaje::textosMostrados().first(), QString("El servicio no responde. ¿Continuar?"));
         QVERIFY(CuadroMensaje::textosMostrados().at(1).startsWith(
-            sinServicio + "\r\rFin de la codificación de municipios\r\rRegistros procesados: 5 "));
+            sinServicio + "\n\nFin de la codificación de municipios\n\nRegistros procesados: 5 "));
         QVERIFY(!v->ejecucion().conexionFallida);
     }
 };

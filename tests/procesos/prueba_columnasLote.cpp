@@ -8,7 +8,7 @@
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "robustez/loteEnPrueba.h"
-#include "procesos/PasaParam.h"
+#include "procesos/parametrosAsistente.h"
 #include "store/dmQuelon.h"
 #include "store/motorBD.h"
 #include "streets/procesoCalles.h"

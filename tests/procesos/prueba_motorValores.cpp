@@ -55,7 +55,7 @@ const soap::DefServicio &servicioVia()
 // tipoCodif que "1" no es válido.
 class ProcesoPrueba : public Proceso {
 public:
-    ProcesoPrueba(DescripcionProceso d, QString url) : Proceso(std::move(d)), url_(std::move(url)) {}
+    ProcesoPrueba(DefinicionMotor d, QString url) : Proceso(std::move(d)), url_(std::move(url)) {}
 
     void crearCliente(std::shared_ptr<soap::TransporteSoap> t, InterfazUsuario &) override { transporte_ = t; }
     std::optional<Desenlace> sinLlamada(const Clave &, const QString &) override
@@ -341,9 +341,9 @@ class PruebaMotorValores : public QObject {
         datos->motor().confirmar();
     }
 
-    static DescripcionProceso descripcion(const Caso &caso)
+    static DefinicionMotor definicion(const Caso &caso)
     {
-        DescripcionProceso d;
+        DefinicionMotor d;
         d.tablaTrabajo = QStringLiteral("tempPrueba");
         d.columnaEstado = QStringLiteral("__estadoCalle");
         for (int j = 0; j < caso.columnas; ++j)
@@ -546,10 +546,10 @@ private Q_SLOTS:
 
         ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
         crearProyecto(caso, QString::fromUtf8(QTest::currentDataTag()));
-        ProcesoPrueba proceso(descripcion(caso), srv.url());
+        ProcesoPrueba proceso(definicion(caso), srv.url());
         proceso.ui = &ui;
         proceso.cancelarAlVer = caso.cancelarAlVer;
-        construirTablaTrabajo(*datos, proceso.descripcion());
+        construirTablaTrabajo(*datos, proceso.definicion());
         if (!caso.moverClave.isEmpty())
             datos->ejecutarSQL("update temporal1 set K1 = 'Movida' where K1 = ?", {caso.moverClave});
         const qint64 claves = datos->consultarEntero("select count(*) from tempPrueba");
@@ -595,7 +595,7 @@ private Q_SLOTS:
             (l.startsWith("Error ") ? lineasError : lineasFallo) << l;
         QCOMPARE(lineasError.size(), caso.erroresEscritura);
         for (const QString &l : lineasError)
-            QVERIFY2(l.startsWith("Error 1: Error de sql \r") && l.endsWith("El update tiene 0 RowsAffecteds"),
+            QVERIFY2(l.startsWith("Error 1: Error de sql \n") && l.endsWith("El update tiene 0 RowsAffecteds"),
                      qPrintable(l));
         // La causa de los fallos, una vez.
         QStringList fallos = caso.fallos;
@@ -609,7 +609,7 @@ private Q_SLOTS:
         // Un solo mensaje: las cifras, tras cómo acabó si no acabó bien.
         const QString fin = QStringLiteral("Fin: %1 procesados").arg(r.procesados);
         QCOMPARE(ui.mensajes.size(), 1);
-        QVERIFY2(ui.mensajes[0] == fin || ui.mensajes[0].endsWith(QStringLiteral("\r\r") + fin),
+        QVERIFY2(ui.mensajes[0] == fin || ui.mensajes[0].endsWith(QStringLiteral("\n\n") + fin),
                  qPrintable(ui.mensajes[0]));
         QVERIFY(ui.preguntas.isEmpty());
         QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
@@ -636,9 +636,9 @@ private Q_SLOTS:
         ui.respuestas.clear();
         ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
         crearProyecto(caso, QStringLiteral("fallidos %1").arg(lote));
-        ProcesoPrueba proceso(descripcion(caso), srv.url());
+        ProcesoPrueba proceso(definicion(caso), srv.url());
         proceso.ui = &ui;
-        construirTablaTrabajo(*datos, proceso.descripcion());
+        construirTablaTrabajo(*datos, proceso.definicion());
 
         const ResumenProceso r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
         QCOMPARE(ui.preguntas.size(), 1);

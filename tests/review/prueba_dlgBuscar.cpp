@@ -6,8 +6,8 @@
 #include "comun/ventanasPrueba.h"
 #include "review/botonesBusqueda.h"
 #include "review/dlgBusc.h"
-#include "review/dlgPreguntarReemplazar.h"
-#include "review/fBuscarSolo.h"
+#include "review/formPreguntarReemplazar.h"
+#include "review/dlgBuscarSolo.h"
 #include "store/dialectoSQL.h"
 #include "store/dmQuelon.h"
 

@@ -7,7 +7,7 @@
 #include "location/procesoCoordenadas.h"
 #include "location/procesoUnidades.h"
 #include "municipality/procesoMunicipio.h"
-#include "municipality/procesoNormalizacion.h"
+#include "normalization/procesoNormalizacion.h"
 #include "procesos/descripcionProceso.h"
 #include "procesos/resumenEstados.h"
 #include "review/listasFiltro.h"

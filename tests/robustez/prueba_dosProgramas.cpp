@@ -6,7 +6,7 @@
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/comandosProyecto.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "base/configQuelon.h"
 #include "base/errorQuelon.h"
 #include "comun/serviciosLocales.h"

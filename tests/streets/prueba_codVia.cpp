@@ -15,7 +15,7 @@
 #include "store/dmQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
-#include "streets/dmCodVia.h"
+#include "streets/motorCalles.h"
 
 #include <QtTest>
 
@@ -278,9 +278,9 @@ private Q_SLOTS:
         QCOMPARE(ui.mensajes.size(), 1);
         const QString &fin = ui.mensajes.first();
         // Las calles distintas y, al lado, sus registros (MAYOR está dos veces).
-        QVERIFY(fin.startsWith("Fin de la codificación de vías\r\rRegistros procesados: 7 (valores distintos), 8 registros "
-                               "\r\rRegistros codificados: 5 (valores distintos), 6 registros \r"));
-        QCOMPARE(fin.contains("Registros codificados por variantero: 2 (valores distintos), 2 registros \r"), !porLotes);
+        QVERIFY(fin.startsWith("Fin de la codificación de vías\n\nRegistros procesados: 7 (valores distintos), 8 registros "
+                               "\n\nRegistros codificados: 5 (valores distintos), 6 registros \n"));
+        QCOMPARE(fin.contains("Registros codificados por variantero: 2 (valores distintos), 2 registros \n"), !porLotes);
         QVERIFY(fin.contains("Tiempo de proceso "));
         if (!porLotes) {
             // De una en una también se escribe tempCalles.

@@ -7,15 +7,15 @@
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
 #include "app/cuadroMensaje.h"
-#include "app/fPrinci.h"
-#include "app/interfazVentanas.h"
+#include "app/formPrincipal.h"
 #include "app/pagResumen.h"
 #include "base/configQuelon.h"
+#include "comun/entornoVentanas.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "import/nuevoProyecto.h"
-#include "municipality/dmCodMunicipio.h"
+#include "municipality/motorMunicipios.h"
 #include "review/rejillaResultados.h"
 #include "store/dmQuelon.h"
 
@@ -42,12 +42,6 @@ using namespace quelon;
 using prueba::hijo;
 
 namespace {
-
-class InterfazGuion : public InterfazVentanas {
-public:
-    void mostrarErrores(const QStringList &lista) override { errores << lista; }
-    QStringList errores;
-};
 
 // CODVIA de verdad.csv por ID.
 QHash<qint64, QString> leerVerdad(const QString &ruta)
@@ -87,12 +81,8 @@ Aciertos contrastar(const QHash<qint64, QString> &verdad)
 
 } // namespace
 
-class PruebaVentanaCalles : public QObject {
+class PruebaVentanaCalles : public QObject, public prueba::EntornoVentanas {
     Q_OBJECT
-    QTemporaryDir dir;
-    prueba::ServiciosLocales servicios;
-    std::unique_ptr<InterfazGuion> ventanas;
-    std::unique_ptr<TDataQuelon> datos;
     QString proyecto;
 
     std::unique_ptr<TFormPrincipal> abrirVentana()
@@ -110,16 +100,8 @@ class PruebaVentanaCalles : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        config::fijarRutaIni(dir.filePath("quelon.ini"));
-        QVERIFY(config::crearIniPorDefecto());
-        TFormPrincipal::omitirDialogoInicio(true);
-        ventanas = std::make_unique<InterfazGuion>();
-        datos = std::make_unique<TDataQuelon>();
-        QVERIFY(servicios.arrancar({}, {"--registros", "300"}));
-        servicios.configurarIni();
-
-        proyecto = dir.filePath("muestra.qln");
-        QVERIFY(servicios.importarMuestra(proyecto));
+        QVERIFY(prepararEntorno(300));
+        proyecto = muestra();
         // Los municipios, con su motor: las calles parten de su código a tres
         // cifras. Su mensaje final va al guion, no a un cuadro modal.
         CuadroMensaje::modoGuion(true);
