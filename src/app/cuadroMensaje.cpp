@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QQueue>
+
+#include <algorithm>
 
 namespace quelon {
 
@@ -19,6 +22,21 @@ bool guion = false;
 QQueue<QMessageBox::StandardButton> respuestas;
 QStringList mostrados;
 
+// El cuadro parte las líneas a un ancho fijo y estrecho: una cifra del final
+// ("… (valores distintos), 4566 registros") quedaría partida. Se ensancha
+// hasta la línea más larga, con un tope para que no ocupe la pantalla.
+void ensancharHastaLasLineas(QMessageBox &caja, const QString &texto)
+{
+    auto *etiqueta = caja.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!etiqueta)
+        return;
+    const QFontMetrics medida = etiqueta->fontMetrics();
+    int ancho = 0;
+    for (const QString &linea : texto.split(QLatin1Char('\n')))
+        ancho = std::max(ancho, medida.horizontalAdvance(linea));
+    etiqueta->setMinimumWidth(std::min(ancho, 70 * medida.averageCharWidth()));
+}
+
 QMessageBox::StandardButton mostrar(QWidget *padre, QMessageBox::Icon icono, const QString &texto,
                                     QMessageBox::StandardButtons botones, QMessageBox::StandardButton porDefecto,
                                     const QString &titulo = tituloAplicacion)
@@ -28,6 +46,7 @@ QMessageBox::StandardButton mostrar(QWidget *padre, QMessageBox::Icon icono, con
         return respuestas.isEmpty() ? QMessageBox::No : respuestas.dequeue();
     QMessageBox caja(icono, titulo, texto, botones, padre);
     caja.setDefaultButton(porDefecto);
+    ensancharHastaLasLineas(caja, texto);
     if (botones & QMessageBox::Yes)
         caja.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
     if (botones & QMessageBox::No)
@@ -74,6 +93,7 @@ void CuadroMensaje::avisarConCopia(QWidget *padre, const QString &texto, const Q
     }
     QMessageBox caja(QMessageBox::Warning, tituloAplicacion, texto, QMessageBox::Ok, padre);
     caja.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    ensancharHastaLasLineas(caja, texto);
     caja.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     const QAbstractButton *copiar = caja.addButton(QStringLiteral("Copiar"), QMessageBox::ActionRole);
     caja.exec();

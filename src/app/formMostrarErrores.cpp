@@ -10,6 +10,9 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -64,7 +67,18 @@ TFormMostrarErrores::TFormMostrarErrores(QWidget *parent) : QDialog(parent)
 
 void TFormMostrarErrores::ponerLineas(const QStringList &lista)
 {
-    richEdit1_->setPlainText(lista.join(QLatin1Char('\n')));
+    // Cada error es un párrafo, con sus líneas partidas dentro (separador de
+    // línea) y un poco de aire antes del siguiente: se ve dónde empieza cada uno.
+    QStringList parrafos;
+    parrafos.reserve(lista.size());
+    for (QString l : lista)
+        parrafos << l.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    richEdit1_->setPlainText(parrafos.join(QLatin1Char('\n')));
+    QTextCursor todo(richEdit1_->document());
+    todo.select(QTextCursor::Document);
+    QTextBlockFormat aire;
+    aire.setBottomMargin(richEdit1_->fontMetrics().height() / 2.0);
+    todo.mergeBlockFormat(aire);
     richEdit1_->moveCursor(QTextCursor::Start);
 }
 

@@ -101,7 +101,7 @@ struct ResultadoEjecucion {
     bool servicioParado = false;
     // No se pudo guardar en el proyecto y se paró: la causa (las cuentas del
     // mensaje final son entonces las de lo guardado).
-    QString falloGuardar;
+    QString falloGuardar{};
     // Texto que se mandó al servicio por el primer registro (vacío si ninguno).
     QString primerEnviado{};
     // Cifras que quelon-lote escribe tras el mensaje final, si este no las lleva.

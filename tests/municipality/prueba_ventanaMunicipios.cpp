@@ -19,6 +19,8 @@
 #include "comun/ventanasPrueba.h"
 #include "import/nuevoProyecto.h"
 #include "municipality/motorMunicipios.h"
+#include "app/formMostrarErrores.h"
+#include "procesos/descripcionProceso.h"
 #include "store/dmQuelon.h"
 #include "store/dlgExportaExcel.h"
 #include "store/utilQuelon.h"
@@ -368,26 +370,43 @@ private Q_SLOTS:
         QVERIFY(conResuelto > 0);
     }
 
+    // Los cuadros del final de una ejecución, para mirarlos: cómo acabó
+    // delante de las cifras, la lista de errores con líneas largas y la
+    // dirección que se ofrece para copiar cuando no se abre el navegador.
     void capturaDelCuadroFinal()
     {
         if (qEnvironmentVariable("QUELON_CAPTURAS").isEmpty())
             QSKIP("Solo con QUELON_CAPTURAS");
         CuadroMensaje::modoGuion(false);
         auto v = abrirVentana();
+        const auto capturarAlAbrirse = [this](const QString &nombre) {
+            QTimer::singleShot(300, this, [nombre] {
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                    capturar(d, nombre);
+                    d->done(0);
+                }
+            });
+        };
         ResumenMunicipios r;
         r.procesados = 42;
         r.codificados = 37;
         r.erroneos = 1;
         r.sinCodificar = 4;
         r.milisegundos = 5200;
-        QTimer::singleShot(200, this, [] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *caja = qobject_cast<QMessageBox *>(w); caja && caja->isVisible()) {
-                    capturar(caja, "cuadro-final");
-                    caja->accept();
-                }
-        });
-        CuadroMensaje::informar(v.get(), r.mensajeFinal());
+        r.registros = {4566, 4210, 12, 344, 0};
+        capturarAlAbrirse("cuadro-final");
+        CuadroMensaje::informar(v.get(), desenlace({.procesados = 42, .cancelado = true}) + "\n\n" + r.mensajeFinal());
+        capturarAlAbrirse("lista-errores");
+        TFormMostrarErrores::mostrar(
+            v.get(), {"Error 1: Error de sql \nupdate temporal1 set [NUVA_CMUN3] = '057' where trim([MUNICIPIO]) = "
+                      "'VILLANUEVA DEL ARZOBISPO DE LA SIERRA' collate nocase\nEl update tiene 0 RowsAffecteds",
+                      "Llamadas al servicio fallidas (sin conexión): 12. Primer error: No se ha podido conectar con "
+                      "http://127.0.0.1:8180/quelon2/services/CodificadorMunicipio (Connection refused)"});
+        capturarAlAbrirse("copiar-direccion");
+        CuadroMensaje::avisarConCopia(v.get(),
+                                      "No se ha podido abrir el navegador. Copie esta dirección y ábrala en un "
+                                      "navegador:\n\nhttps://callejero.example/visor?municipio=057&via=00123",
+                                      "https://callejero.example/visor?municipio=057&via=00123");
     }
 
     void variosYUnRegistro()
