@@ -382,10 +382,9 @@ void Asistente::procesoNoDisponible()
                                                        "versión de Quelon."));
 }
 
-bool Asistente::obligatoriasAsignadas()
+bool Asistente::obligatoriasAsignadas(const QString &codigo)
 {
-    const DescripcionProceso *d = procesoElegido();
-    const QString falta = d->faltaObligatoria(*param().de(d->codigo()));
+    const QString falta = proceso(codigo)->faltaObligatoria(*param().de(codigo));
     if (!falta.isEmpty())
         CuadroMensaje::informar(p_.ventana, falta);
     return falta.isEmpty();

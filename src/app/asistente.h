@@ -77,7 +77,7 @@ public:
     bool anadirColumnaDoble(QLineEdit *cuadro, const QString &nombre) override;
     void procesoNoDisponible() override;
     bool columnasValidas(bool crearDefecto) override;
-    bool obligatoriasAsignadas() override;
+    bool obligatoriasAsignadas(const QString &codigo) override;
     void prepararTablaTrabajo() override;
     void ocultarPanelCodificar() override;
     void ocultarPosibles() override;

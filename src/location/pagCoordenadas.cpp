@@ -95,9 +95,9 @@ QWidget *PaginasCoordenadas::crearPagina(ContextoAsistente &ctx)
     piePagina(caja, pagina, anterior, siguiente);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, automaticas, salidas] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx, automaticas, salidas] {
         ctx.guardarSiConNombre();
-        if (!ctx.obligatoriasAsignadas() || !ctx.columnasValidas(automaticas->isChecked()))
+        if (!ctx.obligatoriasAsignadas(codigo()) || !ctx.columnasValidas(automaticas->isChecked()))
             return;
         // Una columna que no se pudo crear deja su cuadro vacío.
         if (automaticas->isChecked() && !crearColumnasDefecto(ctx, salidas))

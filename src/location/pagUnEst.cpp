@@ -130,7 +130,7 @@ QWidget *PaginasUnidades::crearColumnas(ContextoAsistente &ctx)
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
     QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx] {
         ctx.guardarSiConNombre();
-        if (!ctx.obligatoriasAsignadas() || !ctx.columnasValidas(false))
+        if (!ctx.obligatoriasAsignadas(codigo()) || !ctx.columnasValidas(false))
             return;
         abrirPaginaZonas(ctx);
     });

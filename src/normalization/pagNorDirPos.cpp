@@ -265,9 +265,9 @@ QWidget *PaginasNormalizacion::crearSalidas(ContextoAsistente &ctx)
         ctx.irAPagina(ctx.param().de<P>().dirUnaColumna ? QStringLiteral("pagNorDirPos2")
                                                         : QStringLiteral("pagNorDirPos3"));
     });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, automaticas, lista] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx, automaticas, lista] {
         ctx.guardarSiConNombre();
-        if (!ctx.obligatoriasAsignadas() || !ctx.columnasValidas(automaticas->isChecked()))
+        if (!ctx.obligatoriasAsignadas(codigo()) || !ctx.columnasValidas(automaticas->isChecked()))
             return;
         if (automaticas->isChecked() && !crearColumnasDefecto(ctx, lista))
             return;

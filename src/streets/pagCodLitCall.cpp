@@ -339,9 +339,9 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
         ctx.irAPagina(QStringLiteral("PagCodLitCall"));
     });
     QObject::connect(siguiente, &QPushButton::clicked, pagina,
-                     [&ctx, automaticas, salidas] {
+                     [this, &ctx, automaticas, salidas] {
         ctx.guardarSiConNombre();
-        if (!ctx.obligatoriasAsignadas() || !ctx.columnasValidas(automaticas->isChecked()))
+        if (!ctx.obligatoriasAsignadas(codigo()) || !ctx.columnasValidas(automaticas->isChecked()))
             return;
         // Una columna que no se pudo crear deja su cuadro vacío: los
         // parámetros no deben nombrar columnas que no existen.
