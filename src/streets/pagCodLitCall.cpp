@@ -341,7 +341,7 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
     QObject::connect(siguiente, &QPushButton::clicked, pagina,
                      [this, &ctx, automaticas, salidas] {
         ctx.guardarSiConNombre();
-        if (!ctx.obligatoriasAsignadas(codigo()) || !ctx.columnasValidas(automaticas->isChecked()))
+        if (!ctx.obligatoriasAsignadas(this->codigo()) || !ctx.columnasValidas(automaticas->isChecked()))
             return;
         // Una columna que no se pudo crear deja su cuadro vacío: los
         // parámetros no deben nombrar columnas que no existen.
