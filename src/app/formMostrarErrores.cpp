@@ -71,8 +71,9 @@ void TFormMostrarErrores::ponerLineas(const QStringList &lista)
     // línea) y un poco de aire antes del siguiente: se ve dónde empieza cada uno.
     QStringList parrafos;
     parrafos.reserve(lista.size());
+    // Un error que viene de fuera (SQL, el servicio) puede partir sus líneas con \r\n.
     for (QString l : lista)
-        parrafos << l.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        parrafos << l.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\n'), QChar::LineSeparator);
     richEdit1_->setPlainText(parrafos.join(QLatin1Char('\n')));
     QTextCursor todo(richEdit1_->document());
     todo.select(QTextCursor::Document);

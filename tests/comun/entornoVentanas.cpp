@@ -1,10 +1,12 @@
 #include "comun/entornoVentanas.h"
 
+#include "app/comandosProyecto.h"
 #include "app/cuadroMensaje.h"
 #include "app/formPrincipal.h"
 #include "base/configQuelon.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace quelon::prueba {
@@ -37,6 +39,18 @@ void EntornoVentanas::terminarConCopia()
 {
     CuadroMensaje::modoGuion(false);
     TDataQuelon::instancia().motor().cerrar();
+}
+
+std::unique_ptr<TFormPrincipal> EntornoVentanas::ventanaCon(const QString &proyecto)
+{
+    auto v = std::make_unique<TFormPrincipal>();
+    QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
+    v->show();
+    if (!mostrada.wait(5000))
+        qFatal("La ventana no terminó de mostrarse");
+    if (!v->proyecto().abrirProyecto(proyecto))
+        qFatal("No se abrió el proyecto");
+    return v;
 }
 
 } // namespace quelon::prueba

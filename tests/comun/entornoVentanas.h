@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace quelon {
+class TFormPrincipal;
+}
+
 namespace quelon::prueba {
 
 // Las ventanas con la lista de errores guardada en vez de mostrada.
@@ -35,6 +39,9 @@ protected:
     // hacer); al acabar, mensajes otra vez en cuadros y el proyecto cerrado.
     QString empezarConCopia();
     void terminarConCopia();
+    // La ventana principal mostrada (crea sus clientes) con ese proyecto
+    // abierto; si no, la prueba no puede seguir y se para.
+    static std::unique_ptr<TFormPrincipal> ventanaCon(const QString &proyecto);
 
     QTemporaryDir dir;
     ServiciosLocales servicios;

@@ -66,11 +66,7 @@ class PruebaLlamadasEnCurso : public QObject, public prueba::EntornoVentanas {
 
     std::unique_ptr<TFormPrincipal> ventanaConTempMunis()
     {
-        auto v = std::make_unique<TFormPrincipal>();
-        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
-        v->show();
-        if (!mostrada.wait(5000) || !v->proyecto().abrirProyecto(proyecto))
-            qFatal("No se abrió el proyecto");
+        auto v = ventanaCon(proyecto);
         hijo<QRadioButton>(v.get(), "RbCodificarMunicipio")->click();
         hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
         hijo<QLineEdit>(v.get(), "EdCMLitMunEnt")->setText("MUNICIPIO");

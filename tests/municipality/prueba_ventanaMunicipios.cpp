@@ -99,19 +99,6 @@ class PruebaVentanaMunicipios : public QObject, public prueba::EntornoVentanas {
             w->grab().save(carpeta + "/municipios-" + nombre + ".png");
     }
 
-    // Ventana mostrada (crea sus clientes) con el proyecto de la prueba abierto.
-    std::unique_ptr<TFormPrincipal> abrirVentana()
-    {
-        auto v = std::make_unique<TFormPrincipal>();
-        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
-        v->show();
-        if (!mostrada.wait(5000))
-            qFatal("La ventana no terminó de mostrarse");
-        if (!v->proyecto().abrirProyecto(proyecto))
-            qFatal("No se abrió el proyecto");
-        return v;
-    }
-
     // Página de municipios con MUNICIPIO de entrada y las columnas automáticas.
     static void asignarColumnas(TFormPrincipal &v)
     {
@@ -185,7 +172,7 @@ private Q_SLOTS:
 
     void todosLosRegistrosContraLaVerdad()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());   // INI completo: ningún aviso
         QCOMPARE(hijo<QLabel>(v.get(), "LabRegistros")->text(), QString("300"));
         asignarColumnas(*v);
@@ -378,7 +365,7 @@ private Q_SLOTS:
         if (qEnvironmentVariable("QUELON_CAPTURAS").isEmpty())
             QSKIP("Solo con QUELON_CAPTURAS");
         CuadroMensaje::modoGuion(false);
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         const auto capturarAlAbrirse = [this](const QString &nombre) {
             QTimer::singleShot(300, this, [nombre] {
                 if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
@@ -411,7 +398,7 @@ private Q_SLOTS:
 
     void variosYUnRegistro()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         prepararTabla(*v);
         auto *bloque = hijo<QSpinBox>(v.get(), "SpinBloque");
         auto procesados = [] { return entero("select count(*) from tempMunis where __EstadoMunic is not null"); };
@@ -475,7 +462,7 @@ private Q_SLOTS:
     void graficoConLoQueGuardaElProyecto()
     {
         {
-            auto v = abrirVentana();
+            auto v = ventanaCon(proyecto);
             prepararTabla(*v);
             QCOMPARE(barrasDibujadas(*v), (QMap<QString, qint64>{}));
             hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
@@ -483,7 +470,7 @@ private Q_SLOTS:
             QCOMPARE(barrasDibujadas(*v), cuentasEstado());
         }
         TDataQuelon::instancia().motor().cerrar();
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         prepararTabla(*v);
         QVERIFY(!barrasDibujadas(*v).isEmpty());
         QCOMPARE(barrasDibujadas(*v), cuentasEstado());
@@ -497,7 +484,7 @@ private Q_SLOTS:
                                QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio")
                                    .arg(prueba::puertoLibre()));
         const auto restaurar = qScopeGuard([this] { servicios.configurarIni(); });
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         prepararTabla(*v);
         CuadroMensaje::olvidarTextos();
         hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
@@ -515,7 +502,7 @@ private Q_SLOTS:
     // para buscar candidatos) y la barra de estado dice qué se mandó y qué volvió.
     void unRegistroDiceQueSeMandoYQueVolvio()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         prepararTabla(*v);
         int fila = 0;
         while (literalFila(*v, fila).trimmed().isEmpty())
@@ -555,7 +542,7 @@ private Q_SLOTS:
             m.abrir(proyecto);
             m.ejecutar("ALTER TABLE temporal1 RENAME COLUMN MUNICIPIO TO \"MUN\"\"IC[x]\"");
         }
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         hijo<QRadioButton>(v.get(), "RbCodificarMunicipio")->click();
         hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
         hijo<QLineEdit>(v.get(), "EdCMLitMunEnt")->setText(columna);
@@ -584,7 +571,7 @@ private Q_SLOTS:
     // resumen no hacen nada ni dicen nada: no hay filas que mandar.
     void procesoSinTablaDeTrabajoYBuscarReemplazar()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         v->asistente().param().codigoProceso = "5";
         v->asistente().mostrarPagina(v->asistente().pagina("pagResumen"));
         CuadroMensaje::olvidarTextos();
@@ -622,7 +609,7 @@ private Q_SLOTS:
         ini.escribir("caminowsdl", "caminowsdl_numero", "");
         ini.escribir("caminowsdl", "caminowsdl_munic",
                      QString("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         servicios.configurarIni();
         QCOMPARE(CuadroMensaje::textosMostrados(),
                  QStringList{"Falta la variable \"caminowsdl_numero\" en la sección \"caminowsdl\" del fichero ini"});

@@ -41,18 +41,6 @@ class PruebaVentanaNormalizacion : public QObject, public prueba::EntornoVentana
     Q_OBJECT
     QString proyecto;
 
-    std::unique_ptr<TFormPrincipal> abrirVentana()
-    {
-        auto v = std::make_unique<TFormPrincipal>();
-        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
-        v->show();
-        if (!mostrada.wait(5000))
-            qFatal("La ventana no terminó de mostrarse");
-        if (!v->proyecto().abrirProyecto(proyecto))
-            qFatal("No se abrió el proyecto");
-        return v;
-    }
-
     // Elige el proceso y la forma de entrada en la primera página.
     static void elegirForma(TFormPrincipal &v, const char *forma)
     {
@@ -98,7 +86,7 @@ private Q_SLOTS:
 
     void unaColumna()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         elegirForma(*v, "RbNorDirPos1");
         prueba::capturar(v.get(), "normalizacion-pagNorDirPos2");
         hijo<QPushButton>(v.get(), "SpeedButton2")->click();
@@ -136,7 +124,7 @@ private Q_SLOTS:
 
     void variasColumnas()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         elegirForma(*v, "RbNorDirPos2");
         prueba::capturar(v.get(), "normalizacion-pagNorDirPos3");
         hijo<QPushButton>(v.get(), "SpeedButton4")->click();

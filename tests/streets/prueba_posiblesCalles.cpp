@@ -141,11 +141,7 @@ private Q_SLOTS:
         QVERIFY(codificarMunicipiosTodos(*datos, municipios).codificados > 0);
         datos->motor().cerrar();
 
-        v = std::make_unique<TFormPrincipal>();
-        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
-        v->show();
-        QVERIFY(mostrada.wait(5000));
-        QVERIFY(v->proyecto().abrirProyecto(proyecto));
+        v = ventanaCon(proyecto);
     }
 
     void cleanupTestCase()

@@ -85,18 +85,6 @@ class PruebaVentanaCalles : public QObject, public prueba::EntornoVentanas {
     Q_OBJECT
     QString proyecto;
 
-    std::unique_ptr<TFormPrincipal> abrirVentana()
-    {
-        auto v = std::make_unique<TFormPrincipal>();
-        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
-        v->show();
-        if (!mostrada.wait(5000))
-            qFatal("La ventana no terminó de mostrarse");
-        if (!v->proyecto().abrirProyecto(proyecto))
-            qFatal("No se abrió el proyecto");
-        return v;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -120,7 +108,7 @@ private Q_SLOTS:
     // en negrita subrayada, líneas destacadas en negrita, notas en azul.
     void textosDeAyuda()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         hijo<QRadioButton>(v.get(), "RbCodificarCalle")->click();
         hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
         auto *ayuda = hijo<QTextEdit>(v.get(), "RichEdTipoCod");
@@ -168,7 +156,7 @@ private Q_SLOTS:
     void callesPorLotesContraLaVerdad()
     {
         CuadroMensaje::modoGuion(true);
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         hijo<QRadioButton>(v.get(), "RbCodificarCalle")->click();
         hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
         hijo<QRadioButton>(v.get(), "RbCod4")->click();
