@@ -15,7 +15,7 @@
 #include "review/listasFiltro.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QApplication>

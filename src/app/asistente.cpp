@@ -14,7 +14,7 @@
 #include "procesos/validarColumnas.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "procesos/descripcionProceso.h"
 #include "review/formHistorial.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/historial.h"
 
 namespace quelon {

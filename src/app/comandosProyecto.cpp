@@ -21,7 +21,7 @@
 #include "store/dlgExportaSqlite.h"
 #include "store/dlgExportaCapaGis.h"
 #include "store/dlgExportaExcel.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/exportar.h"
 #include "store/exportarCsv.h"
 #include "store/ficheroProyecto.h"

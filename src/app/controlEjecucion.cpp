@@ -10,7 +10,7 @@
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "app/inhibidorSalvapantallas.h"
 #include "app/interfazVentanas.h"
 #include "base/registroActividad.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "version.h"
 
 #include <csignal>

@@ -2,7 +2,7 @@
 
 #include "app/cuadroMensaje.h"
 #include "store/columnasNuevas.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 #include "base/errorQuelon.h"
 

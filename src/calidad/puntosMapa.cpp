@@ -4,7 +4,7 @@
 #include "procesos/descripcionProceso.h"
 #include "procesos/resumenEstados.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/sentenciaNativa.h"
 

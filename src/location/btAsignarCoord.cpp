@@ -7,7 +7,7 @@
 #include "location/procesoCoordenadas.h"
 #include "procesos/parametrosAsistente.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QStyle>
 

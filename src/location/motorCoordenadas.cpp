@@ -7,7 +7,7 @@
 #include "location/procesoCoordenadas.h"
 #include "services/codificadorNumero.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <cmath>

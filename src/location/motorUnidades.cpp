@@ -9,7 +9,7 @@
 #include "services/asignarUnidadesTerritoriales.h"
 #include "store/dialectoSQL.h"
 #include "store/columnasNuevas.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QElapsedTimer>

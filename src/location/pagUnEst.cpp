@@ -9,7 +9,7 @@
 #include "location/motorUnidades.h"
 #include "location/procesoUnidades.h"
 #include "location/zonas.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -5,7 +5,7 @@
 #include "location/coordenadasSospechosas.h"
 #include "location/motorCoordenadas.h"
 #include "procesos/descripcionProceso.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/sistemaCoordenadas.h"
 #include "store/utilQuelon.h"
 #include "store/dialectoSQL.h"

@@ -5,7 +5,7 @@
 #include "location/zonas.h"
 #include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 namespace quelon {

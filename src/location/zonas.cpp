@@ -6,7 +6,7 @@
 #include "services/clienteIni.h"
 #include "services/asignarUnidadesTerritoriales.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <algorithm>

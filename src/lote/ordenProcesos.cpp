@@ -9,7 +9,7 @@
 #include "procesos/validarColumnas.h"
 #include "store/dialectoSQL.h"
 #include "store/columnasNuevas.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QFileInfo>
 

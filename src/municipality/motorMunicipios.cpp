@@ -7,7 +7,7 @@
 #include "services/errorServicio.h"
 #include "services/codificadorMunicipio.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "base/errorQuelon.h"
 #include "store/utilQuelon.h"
 

@@ -4,7 +4,7 @@
 #include "store/dialectoSQL.h"
 #include "services/clientesPrincipales.h"
 #include "services/codificadorMunicipio.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 namespace quelon {

@@ -8,7 +8,7 @@
 #include "services/qlonApp.h"
 #include "store/dialectoSQL.h"
 #include "store/columnasNuevas.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 namespace quelon {

@@ -6,7 +6,7 @@
 #include "procesos/parametrosAsistente.h"
 #include "procesos/motorValores.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <algorithm>

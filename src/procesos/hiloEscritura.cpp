@@ -8,7 +8,7 @@
 #include "procesos/escrituraValores.h"
 
 #include "base/errorQuelon.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "procesos/ultimaEjecucion.h"
 #include "services/transporteSoap.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 

@@ -3,7 +3,7 @@
 #include "base/errorQuelon.h"
 #include "base/registroActividad.h"
 #include "procesos/motorValores.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 

@@ -1,7 +1,7 @@
 #include "procesos/validarColumnas.h"
 #include "store/utilQuelon.h"
 
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <algorithm>
 

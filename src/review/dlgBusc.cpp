@@ -4,7 +4,7 @@
 #include "base/errorQuelon.h"
 #include "review/busquedaRejilla.h"
 #include "review/formPreguntarReemplazar.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

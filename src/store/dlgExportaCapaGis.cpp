@@ -4,7 +4,7 @@
 #include "app/cuadroMensaje.h"
 #include "base/configQuelon.h"
 #include "store/dlgExportaExcel.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/exportar.h"
 #include "store/exportarCapaGis.h"
 #include "store/sistemaCoordenadas.h"

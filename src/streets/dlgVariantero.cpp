@@ -7,7 +7,7 @@
 #include "services/variantero.h"
 #include "services/clienteIni.h"
 #include "services/errorServicio.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QLabel>
 #include <QListWidget>

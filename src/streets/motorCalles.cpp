@@ -8,7 +8,7 @@
 #include "services/errorServicio.h"
 #include "services/codificadorVia.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/historial.h"
 #include "store/utilQuelon.h"
 #include "streets/procesoCalles.h"

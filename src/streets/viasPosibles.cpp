@@ -6,7 +6,7 @@
 #include "services/variantero.h"
 #include "services/codificadorVia.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/historial.h"
 #include "store/utilQuelon.h"
 #include "streets/motorCalles.h"

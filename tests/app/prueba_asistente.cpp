@@ -17,7 +17,7 @@
 #include "municipality/procesoMunicipio.h"
 #include "normalization/procesoNormalizacion.h"
 #include "procesos/descripcionProceso.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QAction>

@@ -13,7 +13,7 @@
 #include "base/configQuelon.h"
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 

@@ -17,7 +17,7 @@
 #include "import/formFuenteDatos.h"
 #include "store/dlgExportaSqlite.h"
 #include "store/dlgExportaExcel.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/exportar.h"
 
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "import/origenDatos.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QTabWidget>
 #include <QTemporaryDir>

@@ -12,7 +12,7 @@
 #include "app/paginaPosibles.h"
 #include "review/rejillaResultados.h"
 #include "import/formFuenteDatos.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QCheckBox>
 #include <QScopeGuard>

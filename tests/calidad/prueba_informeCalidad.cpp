@@ -13,7 +13,7 @@
 #include "procesos/resumenEstados.h"
 #include "robustez/loteEnPrueba.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 
 #include <QJsonArray>

@@ -12,7 +12,7 @@
 #include "location/procesoCoordenadas.h"
 #include "review/rejillaResultados.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QComboBox>

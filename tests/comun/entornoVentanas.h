@@ -7,7 +7,7 @@
 
 #include "app/interfazVentanas.h"
 #include "comun/serviciosLocales.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

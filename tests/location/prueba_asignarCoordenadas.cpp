@@ -9,7 +9,7 @@
 #include "location/motorCoordenadas.h"
 #include "services/beans.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QtTest>

@@ -17,7 +17,7 @@
 #include "import/nuevoProyecto.h"
 #include "location/dlgAsigCoord.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -12,7 +12,7 @@
 #include "location/dlgAsigCoord.h"
 #include "location/coordenadasManuales.h"
 #include "store/dlgExportaCapaGis.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QAction>
 #include <QComboBox>

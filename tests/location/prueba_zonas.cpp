@@ -8,7 +8,7 @@
 #include "location/zonas.h"
 #include "services/transporteSoap.h"
 #include "services/asignarUnidadesTerritoriales.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QtTest>

@@ -10,7 +10,7 @@
 #include "services/beans.h"
 #include "services/codificadorMunicipio.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QtTest>

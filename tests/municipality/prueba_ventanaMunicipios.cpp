@@ -21,7 +21,7 @@
 #include "municipality/motorMunicipios.h"
 #include "app/formMostrarErrores.h"
 #include "procesos/descripcionProceso.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/dlgExportaExcel.h"
 #include "store/utilQuelon.h"
 

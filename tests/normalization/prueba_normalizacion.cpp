@@ -10,7 +10,7 @@
 #include "normalization/motorNormalizacion.h"
 #include "normalization/procesoNormalizacion.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QProcess>

@@ -12,7 +12,7 @@
 #include "comun/ventanasPrueba.h"
 #include "import/nuevoProyecto.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "comun/utilPrueba.h"
 #include "robustez/loteEnPrueba.h"
 #include "procesos/parametrosAsistente.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "streets/procesoCalles.h"
 

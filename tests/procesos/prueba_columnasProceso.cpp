@@ -6,7 +6,7 @@
 #include "procesos/parametrosAsistente.h"
 #include "procesos/descripcionProceso.h"
 #include "procesos/validarColumnas.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QtTest>
 

@@ -6,7 +6,7 @@
 #include "municipality/procesoMunicipio.h"
 #include "procesos/parametrosAsistente.h"
 #include "procesos/descripcionProceso.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "streets/procesoCalles.h"
 
 #include <QJsonArray>

@@ -16,7 +16,7 @@
 #include "services/contratos.h"
 #include "services/transporteSoap.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QtTest>

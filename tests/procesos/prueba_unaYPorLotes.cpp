@@ -20,7 +20,7 @@
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "location/zonas.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -9,7 +9,7 @@
 #include "review/formPreguntarReemplazar.h"
 #include "review/dlgBuscarSolo.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,7 +13,7 @@
 #include "review/listasFiltro.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "streets/procesoCalles.h"
 
 #include <QColor>

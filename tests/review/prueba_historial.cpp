@@ -15,7 +15,7 @@
 #include "services/beans.h"
 #include "services/codecSoap.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/historial.h"
 #include "store/utilQuelon.h"
 #include "streets/motorCalles.h"

@@ -10,7 +10,7 @@
 #include "location/coordenadasManuales.h"
 #include "review/buscarReemplazar.h"
 #include "review/formHistorial.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/historial.h"
 
 #include <QAction>

@@ -13,7 +13,7 @@
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "loteEnPrueba.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
 #include "import/nuevoProyecto.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "base/errorQuelon.h"
 #include "store/columnasExportacion.h"
 #include "store/exportar.h"

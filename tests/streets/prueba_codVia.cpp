@@ -12,7 +12,7 @@
 #include "comun/utilPrueba.h"
 #include "services/beans.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 #include "streets/motorCalles.h"

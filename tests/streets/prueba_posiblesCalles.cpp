@@ -22,7 +22,7 @@
 #include "import/nuevoProyecto.h"
 #include "municipality/motorMunicipios.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "streets/dlgVariantero.h"
 #include "streets/viasPosibles.h"
 

@@ -17,7 +17,7 @@
 #include "import/nuevoProyecto.h"
 #include "municipality/motorMunicipios.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>

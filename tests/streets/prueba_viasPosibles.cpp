@@ -16,7 +16,7 @@
 #include "services/codecSoap.h"
 #include "services/codificadorVia.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 #include "streets/dlgVariantero.h"
 #include "streets/motorCalles.h"

@@ -1,4 +1,4 @@
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include "base/configQuelon.h"
 #include "base/interfazUsuario.h"
