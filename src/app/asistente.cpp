@@ -257,7 +257,7 @@ void Asistente::construirResumen()
 void Asistente::actualizarGrafico()
 {
     const DescripcionProceso *d = procesoElegido();
-    ResumenEstados resumen;
+    RecuentoEstados resumen;
     if (d) {
         try {
             resumen = contarEstados(TDataQuelon::instancia().motor(), *d, *param().de(d->codigo()));

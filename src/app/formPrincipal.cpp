@@ -280,7 +280,7 @@ void TFormPrincipal::mostrarBotonesProceso(bool resumen)
 
 void TFormPrincipal::activarComandosProyecto(bool resumen)
 {
-    busqueda_->fijarResumen(resumen);
+    busqueda_->fijarEnPaginaResumen(resumen);
     mostrarBotonesProceso(resumen);
     if (const DescripcionProceso *d = asistente_->procesoElegido(); resumen && d)
         listas_->cargar(*d, *asistente_->param().de(d->codigo()));

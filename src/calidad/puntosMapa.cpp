@@ -2,7 +2,7 @@
 
 #include "location/procesoCoordenadas.h"
 #include "procesos/descripcionProceso.h"
-#include "procesos/resumenEstados.h"
+#include "procesos/recuentoEstados.h"
 #include "store/dialectoSQL.h"
 #include "store/dataQuelon.h"
 #include "store/motorBD.h"

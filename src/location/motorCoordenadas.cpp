@@ -288,12 +288,12 @@ Desenlace MotorCoordenadas::fallo(const Clave &, const soap::ErrorServicio *)
     return {Cuenta::Erroneo, coordenadas(estadoCoordenadas::erroneo, 0, 0), true, {}};
 }
 
-QString MotorCoordenadas::mensajeFinal(const procesos::ResumenProceso &r) const
+QString MotorCoordenadas::mensajeFinal(const procesos::BalanceEjecucion &r) const
 {
     return procesos::textoFinal(QStringLiteral("Fin de la asignación de coordenadas"), procesos::lineasCuentas(r), r);
 }
 
-procesos::ResumenProceso asignarCoordenadasTodas(TDataQuelon &datos, const ColumnasCoordenadas &c, int lote,
+procesos::BalanceEjecucion asignarCoordenadasTodas(TDataQuelon &datos, const ColumnasCoordenadas &c, int lote,
                                                  bool soloEnBlanco, InterfazUsuario &ui)
 {
     MotorCoordenadas proceso(c, lote > 1);
@@ -301,7 +301,7 @@ procesos::ResumenProceso asignarCoordenadasTodas(TDataQuelon &datos, const Colum
     return procesos::procesarTodas(datos, proceso, {lote > 1 ? lote : 1, condicion}, ui);
 }
 
-procesos::ResumenProceso asignarCoordenadasFilas(TDataQuelon &datos, const ColumnasCoordenadas &c,
+procesos::BalanceEjecucion asignarCoordenadasFilas(TDataQuelon &datos, const ColumnasCoordenadas &c,
                                                  const QList<Clave> &claves, qint64 n, const QString &literal,
                                                  InterfazUsuario &ui)
 {

@@ -66,7 +66,7 @@ public:
                                                               const QList<procesos::Clave> &claves) override;
     QStringList ecoPeticion(const procesos::Clave &clave) const override;
     procesos::Desenlace fallo(const procesos::Clave &clave, const soap::ErrorServicio *error) override;
-    QString mensajeFinal(const procesos::ResumenProceso &r) const override;
+    QString mensajeFinal(const procesos::BalanceEjecucion &r) const override;
 
 private:
     struct Direccion {
@@ -84,9 +84,9 @@ private:
 
 // Entradas del proceso: todas las direcciones (por lotes si lote > 1) o
 // hasta n desde la fila actual de la rejilla, con el número corregido.
-procesos::ResumenProceso asignarCoordenadasTodas(TDataQuelon &datos, const ColumnasCoordenadas &c, int lote,
+procesos::BalanceEjecucion asignarCoordenadasTodas(TDataQuelon &datos, const ColumnasCoordenadas &c, int lote,
                                                  bool soloEnBlanco, InterfazUsuario &ui = interfaz());
-procesos::ResumenProceso asignarCoordenadasFilas(TDataQuelon &datos, const ColumnasCoordenadas &c,
+procesos::BalanceEjecucion asignarCoordenadasFilas(TDataQuelon &datos, const ColumnasCoordenadas &c,
                                                  const QList<procesos::Clave> &claves, qint64 n,
                                                  const QString &literal, InterfazUsuario &ui = interfaz());
 

@@ -268,13 +268,13 @@ Desenlace MotorUnidades::fallo(const Clave &, const soap::ErrorServicio *)
     return {Cuenta::Erroneo, Escritura{estadoUnidades::erroneo, {}}, true, {}};
 }
 
-QString MotorUnidades::mensajeFinal(const procesos::ResumenProceso &r) const
+QString MotorUnidades::mensajeFinal(const procesos::BalanceEjecucion &r) const
 {
     return procesos::textoFinal(QStringLiteral("Fin de la asignación de Unidades estadísticas"),
                                 procesos::lineasCuentas(r), r);
 }
 
-procesos::ResumenProceso asignarUnidadesTodas(TDataQuelon &datos, const ColumnasUnidades &c,
+procesos::BalanceEjecucion asignarUnidadesTodas(TDataQuelon &datos, const ColumnasUnidades &c,
                                               const CapasSeleccionadas &capas, int lote, InterfazUsuario &ui)
 {
     if (capas.vacia())
@@ -283,7 +283,7 @@ procesos::ResumenProceso asignarUnidadesTodas(TDataQuelon &datos, const Columnas
     return procesos::procesarTodas(datos, proceso, {lote > 1 ? lote : 1, {}}, ui);
 }
 
-procesos::ResumenProceso asignarUnidadesFilas(TDataQuelon &datos, const ColumnasUnidades &c,
+procesos::BalanceEjecucion asignarUnidadesFilas(TDataQuelon &datos, const ColumnasUnidades &c,
                                               const CapasSeleccionadas &capas, const QList<Clave> &claves, qint64 n,
                                               const QString &literal, InterfazUsuario &ui)
 {

@@ -61,7 +61,7 @@ public:
     QList<std::optional<procesos::ResultadoLote>> recogerLote(soap::LlamadaEnCurso &llamada,
                                                               const QList<procesos::Clave> &claves) override;
     procesos::Desenlace fallo(const procesos::Clave &clave, const soap::ErrorServicio *error) override;
-    QString mensajeFinal(const procesos::ResumenProceso &r) const override;
+    QString mensajeFinal(const procesos::BalanceEjecucion &r) const override;
 
 private:
     struct Direccion {
@@ -77,10 +77,10 @@ private:
 };
 
 // Entradas del proceso. Sin ninguna capa elegida no se procesa nada.
-procesos::ResumenProceso asignarUnidadesTodas(TDataQuelon &datos, const ColumnasUnidades &c,
+procesos::BalanceEjecucion asignarUnidadesTodas(TDataQuelon &datos, const ColumnasUnidades &c,
                                               const CapasSeleccionadas &capas, int lote,
                                               InterfazUsuario &ui = interfaz());
-procesos::ResumenProceso asignarUnidadesFilas(TDataQuelon &datos, const ColumnasUnidades &c,
+procesos::BalanceEjecucion asignarUnidadesFilas(TDataQuelon &datos, const ColumnasUnidades &c,
                                               const CapasSeleccionadas &capas, const QList<procesos::Clave> &claves,
                                               qint64 n, const QString &literal, InterfazUsuario &ui = interfaz());
 

@@ -56,7 +56,7 @@ void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas)
     procesos::construirTablaTrabajo(datos, definicionMunicipios(columnas));
 }
 
-QString ResumenMunicipios::mensajeFinal() const
+QString BalanceMunicipios::mensajeFinal() const
 {
     using procesos::conRegistros;
     return procesos::textoFinal(
@@ -123,27 +123,27 @@ procesos::Desenlace MotorMunicipios::recoger(soap::LlamadaEnCurso &llamada, cons
 
 namespace {
 
-ResumenMunicipios comoResumenMunicipios(const procesos::ResumenProceso &r)
+BalanceMunicipios comoBalanceMunicipios(const procesos::BalanceEjecucion &r)
 {
-    ResumenMunicipios m;
-    static_cast<procesos::ResumenProceso &>(m) = r;
+    BalanceMunicipios m;
+    static_cast<procesos::BalanceEjecucion &>(m) = r;
     return m;
 }
 
 } // namespace
 
-QString MotorMunicipios::mensajeFinal(const procesos::ResumenProceso &r) const
+QString MotorMunicipios::mensajeFinal(const procesos::BalanceEjecucion &r) const
 {
-    return comoResumenMunicipios(r).mensajeFinal();
+    return comoBalanceMunicipios(r).mensajeFinal();
 }
 
-ResumenMunicipios codificarMunicipiosTodos(TDataQuelon &datos, const ColumnasMunicipio &columnas)
+BalanceMunicipios codificarMunicipiosTodos(TDataQuelon &datos, const ColumnasMunicipio &columnas)
 {
     MotorMunicipios proceso(columnas);
-    return comoResumenMunicipios(procesos::procesarTodas(datos, proceso));
+    return comoBalanceMunicipios(procesos::procesarTodas(datos, proceso));
 }
 
-ResumenMunicipios codificarMunicipiosFilas(TDataQuelon &datos, const ColumnasMunicipio &columnas,
+BalanceMunicipios codificarMunicipiosFilas(TDataQuelon &datos, const ColumnasMunicipio &columnas,
                                            const QStringList &literales, qint64 n)
 {
     MotorMunicipios proceso(columnas);
@@ -151,7 +151,7 @@ ResumenMunicipios codificarMunicipiosFilas(TDataQuelon &datos, const ColumnasMun
     claves.reserve(literales.size());
     for (const QString &l : literales)
         claves.append({l});
-    return comoResumenMunicipios(procesos::procesarFilas(datos, proceso, claves, n));
+    return comoBalanceMunicipios(procesos::procesarFilas(datos, proceso, claves, n));
 }
 
 QStringList partirListaCandidatos(const QString &lista)

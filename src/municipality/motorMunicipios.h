@@ -46,7 +46,7 @@ void construirTempMunis(TDataQuelon &datos, const ColumnasMunicipio &columnas);
 // clave IN y las salidas asignadas.
 procesos::DefinicionMotor definicionMunicipios(const ColumnasMunicipio &columnas);
 
-struct ResumenMunicipios : procesos::ResumenProceso {
+struct BalanceMunicipios : procesos::BalanceEjecucion {
     // "Fin de la codificación de municipios..." con los contadores.
     QString mensajeFinal() const;
 };
@@ -63,7 +63,7 @@ public:
     std::optional<procesos::Desenlace> sinLlamada(const procesos::Clave &clave, const QString &literalEditado) override;
     std::unique_ptr<soap::LlamadaEnCurso> empezar(const procesos::Clave &clave, const QString &literalEditado) override;
     procesos::Desenlace recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &clave) override;
-    QString mensajeFinal(const procesos::ResumenProceso &r) const override;
+    QString mensajeFinal(const procesos::BalanceEjecucion &r) const override;
 
 private:
     ColumnasMunicipio columnas_;
@@ -72,8 +72,8 @@ private:
 
 // Entradas del proceso, como las llaman la página de resumen y quelon-lote.
 // Muestran el resumen final (solo la de todas) y la lista de errores.
-ResumenMunicipios codificarMunicipiosTodos(TDataQuelon &datos, const ColumnasMunicipio &columnas);
-ResumenMunicipios codificarMunicipiosFilas(TDataQuelon &datos, const ColumnasMunicipio &columnas,
+BalanceMunicipios codificarMunicipiosTodos(TDataQuelon &datos, const ColumnasMunicipio &columnas);
+BalanceMunicipios codificarMunicipiosFilas(TDataQuelon &datos, const ColumnasMunicipio &columnas,
                                            const QStringList &literales, qint64 n);
 
 // Lista separada por comas de los candidatos: un elemento entre comillas

@@ -189,7 +189,7 @@ procesos::Desenlace MotorNormalizacion::recoger(soap::LlamadaEnCurso &llamada, c
     return {procesos::Cuenta::Codificado, escritura(estadoNormalizada, valoresNormalizados(columnas_, r)), false, {}};
 }
 
-QString MotorNormalizacion::mensajeFinal(const procesos::ResumenProceso &r) const
+QString MotorNormalizacion::mensajeFinal(const procesos::BalanceEjecucion &r) const
 {
     using procesos::conRegistros;
     return procesos::textoFinal(
@@ -200,13 +200,13 @@ QString MotorNormalizacion::mensajeFinal(const procesos::ResumenProceso &r) cons
         r);
 }
 
-procesos::ResumenProceso normalizarDireccionesTodas(TDataQuelon &datos, const ColumnasNormalizacion &c)
+procesos::BalanceEjecucion normalizarDireccionesTodas(TDataQuelon &datos, const ColumnasNormalizacion &c)
 {
     MotorNormalizacion proceso(c);
     return procesos::procesarTodas(datos, proceso);
 }
 
-procesos::ResumenProceso normalizarDireccionesFilas(TDataQuelon &datos, const ColumnasNormalizacion &c,
+procesos::BalanceEjecucion normalizarDireccionesFilas(TDataQuelon &datos, const ColumnasNormalizacion &c,
                                                     const QList<procesos::Clave> &claves, qint64 n,
                                                     const QString &literalEditado)
 {

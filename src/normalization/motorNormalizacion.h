@@ -73,7 +73,7 @@ public:
     std::optional<procesos::Desenlace> sinLlamada(const procesos::Clave &clave, const QString &literalEditado) override;
     std::unique_ptr<soap::LlamadaEnCurso> empezar(const procesos::Clave &clave, const QString &literalEditado) override;
     procesos::Desenlace recoger(soap::LlamadaEnCurso &llamada, const procesos::Clave &clave) override;
-    QString mensajeFinal(const procesos::ResumenProceso &r) const override;
+    QString mensajeFinal(const procesos::BalanceEjecucion &r) const override;
 
     // Texto que se manda por esa clave: el corregido si lo hay, limpio.
     static QString textoAEnviar(const procesos::Clave &clave, const QString &literalEditado);
@@ -83,8 +83,8 @@ private:
     std::shared_ptr<QlonApp> cliente_;
 };
 
-procesos::ResumenProceso normalizarDireccionesTodas(TDataQuelon &datos, const ColumnasNormalizacion &c);
-procesos::ResumenProceso normalizarDireccionesFilas(TDataQuelon &datos, const ColumnasNormalizacion &c,
+procesos::BalanceEjecucion normalizarDireccionesTodas(TDataQuelon &datos, const ColumnasNormalizacion &c);
+procesos::BalanceEjecucion normalizarDireccionesFilas(TDataQuelon &datos, const ColumnasNormalizacion &c,
                                                     const QList<procesos::Clave> &claves, qint64 n,
                                                     const QString &literalEditado);
 

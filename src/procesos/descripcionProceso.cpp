@@ -76,7 +76,7 @@ void registrarProceso(std::unique_ptr<DescripcionProceso> descripcion)
     registro()[codigo] = std::move(descripcion);
 }
 
-ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r)
+ResultadoEjecucion resultadoDe(const procesos::BalanceEjecucion &r)
 {
     return {.procesados = r.procesados,
             .conexionFallida = r.fallosConexion > 0,

@@ -109,9 +109,9 @@ struct ResultadoEjecucion {
 };
 
 namespace procesos {
-struct ResumenProceso;
+struct BalanceEjecucion;
 }
-ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r);
+ResultadoEjecucion resultadoDe(const procesos::BalanceEjecucion &r);
 // Cómo acabó una ejecución que no terminó sin más (cancelada, parada por el
 // servicio, llamadas que no llegaron), en una frase; vacío si terminó bien.
 QString desenlace(const ResultadoEjecucion &r);

@@ -154,7 +154,7 @@ QString conRegistros(qint64 valores, qint64 registros)
     return QStringLiteral("%1 (valores distintos), %2 registros").arg(valores).arg(registros);
 }
 
-QString lineasCuentas(const ResumenProceso &r)
+QString lineasCuentas(const BalanceEjecucion &r)
 {
     return QStringLiteral("Registros procesados: %1 \n\nRegistros codificados: %2 \nRegistros erróneos: %3 \n"
                           "Registros sin codificar: %4 \n\n")
@@ -162,7 +162,7 @@ QString lineasCuentas(const ResumenProceso &r)
              conRegistros(r.erroneos, r.registros.erroneos), conRegistros(r.sinCodificar, r.registros.sinCodificar));
 }
 
-QString textoFinal(const QString &titulo, const QString &cuentas, const ResumenProceso &r)
+QString textoFinal(const QString &titulo, const QString &cuentas, const BalanceEjecucion &r)
 {
     return titulo + QStringLiteral("\n\n") + cuentas + QStringLiteral("Tiempo de proceso ") +
            formatearDuracion(r.procesados, r.milisegundos);
@@ -325,8 +325,8 @@ public:
     Ejecucion(TDataQuelon &datos, Proceso &proceso, InterfazUsuario &ui);
     ~Ejecucion();
 
-    ResumenProceso todas(const OpcionesTodas &opciones);
-    ResumenProceso filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado);
+    BalanceEjecucion todas(const OpcionesTodas &opciones);
+    BalanceEjecucion filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado);
 
 private:
     // Una clave, con su llamada ya enviada o su desenlace sin llamada.
@@ -344,7 +344,7 @@ private:
     };
 
     void empezarContador(qint64 total, const QString &mensaje, bool mostrar);
-    ResumenProceso terminar();
+    BalanceEjecucion terminar();
 
     void unaAUna(FuenteClaves &claves, const QString &literalEditado);
     Envio enviar(const ClaveLeida &leida, const QString &literalEditado);
@@ -368,7 +368,7 @@ private:
     Proceso &p_;
     const DefinicionMotor &d_;
     InterfazUsuario &ui_;
-    ResumenProceso r_;
+    BalanceEjecucion r_;
     QElapsedTimer reloj_;
     std::shared_ptr<soap::TransporteSoap> transporte_;
     // Escribe y cuenta los desenlaces; se crea al empezar.
@@ -413,7 +413,7 @@ void MotorValores::Ejecucion::empezarContador(qint64 total, const QString &mensa
         c.mostrarContador();
 }
 
-ResumenProceso MotorValores::Ejecucion::terminar()
+BalanceEjecucion MotorValores::Ejecucion::terminar()
 {
     const CuentaEscritura cuenta = escritor_->terminar();
     ui_.contador().ocultarContador();
@@ -449,7 +449,7 @@ ResumenProceso MotorValores::Ejecucion::terminar()
     return r_;
 }
 
-ResumenProceso MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
+BalanceEjecucion MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
 {
     ClavesDeTabla claves(datos_.motor(), d_, opciones.condicion, opciones.parametros);
     empezarContador(claves.total(), d_.mensajeTodas, true);
@@ -460,7 +460,7 @@ ResumenProceso MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
     return terminar();
 }
 
-ResumenProceso MotorValores::Ejecucion::filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
+BalanceEjecucion MotorValores::Ejecucion::filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
 {
     empezarContador(n, d_.mensajeFilas, n > 1);
     ClavesDeLista lista(claves, n);
@@ -709,19 +709,19 @@ MotorValores::MotorValores(TDataQuelon &datos, Proceso &proceso, InterfazUsuario
 
 MotorValores::~MotorValores() = default;
 
-ResumenProceso MotorValores::ejecutarTodas(const OpcionesTodas &opciones)
+BalanceEjecucion MotorValores::ejecutarTodas(const OpcionesTodas &opciones)
 {
     return e_->todas(opciones);
 }
 
-ResumenProceso MotorValores::ejecutarFilas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
+BalanceEjecucion MotorValores::ejecutarFilas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
 {
     return e_->filas(claves, n, literalEditado);
 }
 
-ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const OpcionesTodas &opciones, InterfazUsuario &ui)
+BalanceEjecucion procesarTodas(TDataQuelon &datos, Proceso &proceso, const OpcionesTodas &opciones, InterfazUsuario &ui)
 {
-    ResumenProceso r;
+    BalanceEjecucion r;
     {
         MotorValores motor(datos, proceso, ui);
         r = motor.ejecutarTodas(opciones);
@@ -736,10 +736,10 @@ ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const Opcione
     return r;
 }
 
-ResumenProceso procesarFilas(TDataQuelon &datos, Proceso &proceso, const QList<Clave> &claves, qint64 n,
+BalanceEjecucion procesarFilas(TDataQuelon &datos, Proceso &proceso, const QList<Clave> &claves, qint64 n,
                              const QString &literalEditado, InterfazUsuario &ui)
 {
-    ResumenProceso r;
+    BalanceEjecucion r;
     {
         MotorValores motor(datos, proceso, ui);
         r = motor.ejecutarFilas(claves, n, literalEditado);

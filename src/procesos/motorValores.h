@@ -120,7 +120,7 @@ struct Cuentas {
     qint64 procesados = 0, codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
 };
 
-struct ResumenProceso {
+struct BalanceEjecucion {
     // Valores distintos: cada clave cuenta una vez.
     qint64 procesados = 0, codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
     // Lo mismo en registros de temporal1: cada clave cuenta por su frecuencia.
@@ -206,7 +206,7 @@ public:
     virtual QStringList avisos() const { return {}; }
 
     // Texto del mensaje final de la ejecución de todas las filas.
-    virtual QString mensajeFinal(const ResumenProceso &r) const = 0;
+    virtual QString mensajeFinal(const BalanceEjecucion &r) const = 0;
 
 protected:
     DefinicionMotor d_;
@@ -224,10 +224,10 @@ inline std::function<void(const QString &)> avisoPor(InterfazUsuario &ui)
 QString conRegistros(qint64 valores, qint64 registros);
 // Las cuatro líneas de cuentas de calles, coordenadas y unidades, con los
 // registros al lado, hasta la línea en blanco que las cierra.
-QString lineasCuentas(const ResumenProceso &r);
+QString lineasCuentas(const BalanceEjecucion &r);
 // El mensaje final de todas las filas: su título ("Fin de ..."), una línea en
 // blanco, las líneas de cuentas y el tiempo de proceso.
-QString textoFinal(const QString &titulo, const QString &cuentas, const ResumenProceso &r);
+QString textoFinal(const QString &titulo, const QString &cuentas, const BalanceEjecucion &r);
 
 // Estado de lo que no tiene respuesta del servicio.
 inline constexpr int estadoFallo = 999;
@@ -267,10 +267,10 @@ public:
     MotorValores &operator=(const MotorValores &) = delete;
 
     // Todas las claves de la tabla de trabajo, de la más frecuente a la menos.
-    ResumenProceso ejecutarTodas(const OpcionesTodas &opciones = {});
+    BalanceEjecucion ejecutarTodas(const OpcionesTodas &opciones = {});
     // Hasta n claves de la lista (las filas de la rejilla desde la actual),
     // de una en una.
-    ResumenProceso ejecutarFilas(const QList<Clave> &claves, qint64 n, const QString &literalEditado = {});
+    BalanceEjecucion ejecutarFilas(const QList<Clave> &claves, qint64 n, const QString &literalEditado = {});
 
 private:
     class Ejecucion;
@@ -279,9 +279,9 @@ private:
 
 // Entradas completas: ejecutan y después muestran el mensaje final (solo
 // todas) y la lista de errores si tiene líneas.
-ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const OpcionesTodas &opciones = {},
+BalanceEjecucion procesarTodas(TDataQuelon &datos, Proceso &proceso, const OpcionesTodas &opciones = {},
                              InterfazUsuario &ui = interfaz());
-ResumenProceso procesarFilas(TDataQuelon &datos, Proceso &proceso, const QList<Clave> &claves, qint64 n,
+BalanceEjecucion procesarFilas(TDataQuelon &datos, Proceso &proceso, const QList<Clave> &claves, qint64 n,
                              const QString &literalEditado = {}, InterfazUsuario &ui = interfaz());
 
 } // namespace procesos

@@ -20,7 +20,7 @@ constexpr int erroresGuardados = 200;
 
 } // namespace
 
-void guardarUltimaEjecucion(TDataQuelon &datos, const QString &columnaEstado, const procesos::ResumenProceso &r)
+void guardarUltimaEjecucion(TDataQuelon &datos, const QString &columnaEstado, const procesos::BalanceEjecucion &r)
 {
     MotorBD &motor = datos.motor();
     try {

@@ -138,7 +138,7 @@ QString contadorNivel(const QString &tipoCodif)
     return esNivel(tipoCodif) ? tipoCodif : QString();
 }
 
-QStringList ResumenVias::lineasPorNivel() const
+QStringList BalanceVias::lineasPorNivel() const
 {
     QStringList l;
     const auto linea = [&](const QString &texto, const QString &contador) -> QString {
@@ -150,7 +150,7 @@ QStringList ResumenVias::lineasPorNivel() const
     return l << linea(QStringLiteral("Registros codificados por variantero: "), QStringLiteral("V"));
 }
 
-QString ResumenVias::mensajeFinal() const
+QString BalanceVias::mensajeFinal() const
 {
     QString cuentas = procesos::lineasCuentas(*this);
     if (!porLotes)
@@ -348,10 +348,10 @@ procesos::Desenlace MotorCalles::fallo(const procesos::Clave &, const soap::Erro
 
 namespace {
 
-ResumenVias comoResumenVias(const procesos::ResumenProceso &r, bool porLotes)
+BalanceVias comoBalanceVias(const procesos::BalanceEjecucion &r, bool porLotes)
 {
-    ResumenVias v;
-    static_cast<procesos::ResumenProceso &>(v) = r;
+    BalanceVias v;
+    static_cast<procesos::BalanceEjecucion &>(v) = r;
     v.porLotes = porLotes;
     return v;
 }
@@ -377,12 +377,12 @@ public:
 
 } // namespace
 
-QString MotorCalles::mensajeFinal(const procesos::ResumenProceso &r) const
+QString MotorCalles::mensajeFinal(const procesos::BalanceEjecucion &r) const
 {
-    return comoResumenVias(r, porLotes_).mensajeFinal();
+    return comoBalanceVias(r, porLotes_).mensajeFinal();
 }
 
-ResumenVias codificarViasTodas(TDataQuelon &datos, const ColumnasCalle &columnas, const OpcionesViasTodas &opciones,
+BalanceVias codificarViasTodas(TDataQuelon &datos, const ColumnasCalle &columnas, const OpcionesViasTodas &opciones,
                                InterfazUsuario &ui)
 {
     const bool porLotes = opciones.porLotes && opciones.lote > 1;
@@ -399,15 +399,15 @@ ResumenVias codificarViasTodas(TDataQuelon &datos, const ColumnasCalle &columnas
         condiciones << QStringLiteral("(%1)").arg(codigoEnBlanco(columnas));
     const procesos::OpcionesTodas todas{porLotes ? opciones.lote : 1, condiciones.join(QStringLiteral(" and ")),
                                         parametros};
-    return comoResumenVias(procesos::procesarTodas(datos, proceso, todas, ui), porLotes);
+    return comoBalanceVias(procesos::procesarTodas(datos, proceso, todas, ui), porLotes);
 }
 
-ResumenVias codificarViasFilas(TDataQuelon &datos, const ColumnasCalle &columnas, const OpcionesVia &opciones,
+BalanceVias codificarViasFilas(TDataQuelon &datos, const ColumnasCalle &columnas, const OpcionesVia &opciones,
                                const QList<procesos::Clave> &claves, qint64 n, const QString &literalEditado,
                                InterfazUsuario &ui)
 {
     MotorCalles proceso(columnas, opciones, false);
-    return comoResumenVias(procesos::procesarFilas(datos, proceso, claves, n, literalEditado, ui), false);
+    return comoBalanceVias(procesos::procesarFilas(datos, proceso, claves, n, literalEditado, ui), false);
 }
 
 void limpiarCodificacionVia(TDataQuelon &datos, const ColumnasCalle &columnas, const procesos::Clave &clave)

@@ -71,10 +71,10 @@ struct OpcionesViasTodas : OpcionesVia {
     bool soloEnBlanco = false;
 };
 
-// Nombres de los contadores propios del proceso en ResumenProceso::contadores.
+// Nombres de los contadores propios del proceso en BalanceEjecucion::contadores.
 QString contadorNivel(const QString &tipoCodif);
 
-struct ResumenVias : procesos::ResumenProceso {
+struct BalanceVias : procesos::BalanceEjecucion {
     bool porLotes = false;
     qint64 porNivel(int nivel) const { return contadores.value(QString::number(nivel)); }
     qint64 porVariantero() const { return contadores.value(QStringLiteral("V")); }
@@ -98,7 +98,7 @@ public:
     QStringList ecoPeticion(const procesos::Clave &clave) const override;
     QStringList avisos() const override;
     procesos::Desenlace fallo(const procesos::Clave &clave, const soap::ErrorServicio *error) override;
-    QString mensajeFinal(const procesos::ResumenProceso &r) const override;
+    QString mensajeFinal(const procesos::BalanceEjecucion &r) const override;
 
     // Lo que se escribe al dejar una calle sin código (estado 2 o 999) o al
     // limpiarla (estado nulo): salidas vacías y un blanco en el método. Sin
@@ -127,12 +127,12 @@ private:
 
 // Entradas del proceso. Muestran el resumen final (solo la de todas) y la
 // lista de errores si tiene líneas.
-ResumenVias codificarViasTodas(TDataQuelon &datos, const ColumnasCalle &columnas, const OpcionesViasTodas &opciones,
+BalanceVias codificarViasTodas(TDataQuelon &datos, const ColumnasCalle &columnas, const OpcionesViasTodas &opciones,
                                InterfazUsuario &ui = interfaz());
 // Hasta n calles desde la actual (claves: municipio, tipo si lo hay, literal
 // de cada fila de tempCalles). literalEditado sustituye al literal enviado
 // por la primera; el resultado se escribe en las filas de la calle guardada.
-ResumenVias codificarViasFilas(TDataQuelon &datos, const ColumnasCalle &columnas, const OpcionesVia &opciones,
+BalanceVias codificarViasFilas(TDataQuelon &datos, const ColumnasCalle &columnas, const OpcionesVia &opciones,
                                const QList<procesos::Clave> &claves, qint64 n, const QString &literalEditado = {},
                                InterfazUsuario &ui = interfaz());
 // Borra la codificación de la calle de esa clave en tempCalles y temporal1:

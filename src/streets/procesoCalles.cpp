@@ -263,7 +263,7 @@ public:
         o.condicionFiltro = peticion.condicionFiltro;
         o.parametrosFiltro = peticion.parametrosFiltro;
         o.soloEnBlanco = peticion.soloEnBlanco;
-        const ResumenVias resumen = codificarViasTodas(datos, columnasCalle(de(p)), o);
+        const BalanceVias resumen = codificarViasTodas(datos, columnasCalle(de(p)), o);
         ResultadoEjecucion r = resultadoDe(resumen);
         if (resumen.porLotes)
             r.cifras = resumen.lineasPorNivel();

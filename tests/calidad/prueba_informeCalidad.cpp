@@ -10,7 +10,7 @@
 #include "comun/utilPrueba.h"
 #include "location/coordenadasSospechosas.h"
 #include "procesos/descripcionProceso.h"
-#include "procesos/resumenEstados.h"
+#include "procesos/recuentoEstados.h"
 #include "robustez/loteEnPrueba.h"
 #include "store/dialectoSQL.h"
 #include "store/dataQuelon.h"

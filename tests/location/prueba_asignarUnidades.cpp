@@ -220,7 +220,7 @@ private Q_SLOTS:
         QFETCH(bool, enviada);
         QFETCH(QStringList, fila);
         const CapasSeleccionadas capas = preparar({{mun, via, numero}, {mun, via, numero}});
-        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
+        const procesos::BalanceEjecucion r = asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
         QCOMPARE(r.procesados, 1);
         QCOMPARE(servicio.peticiones.size(), enviada ? 1 : 0);
         if (enviada) {
@@ -258,7 +258,7 @@ private Q_SLOTS:
             for (int veces = i <= 200 ? 2 : 1; veces > 0; --veces)
                 direcciones.append({"05301", QString::number(1000 + i), i < 250 ? "1" : "666"});
         const CapasSeleccionadas capas = preparar(direcciones);
-        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, 100, ui);
+        const procesos::BalanceEjecucion r = asignarUnidadesTodas(*datos, columnas, capas, 100, ui);
         QList<int> tamanos;
         for (const PeticionAnotada &p : std::as_const(servicio.peticiones)) {
             QCOMPARE(p.operacion, QStringLiteral("codificarListaCapas"));
@@ -344,7 +344,7 @@ private Q_SLOTS:
         datos->ejecutarSQL(QStringLiteral("insert into temporal1 (MUN, VIA, NUM) values ('05301', '78', '1')"));
         construirTempUnEst(*datos, columnas, capas);
         servicio.fallo = Fallo(fallo);
-        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
+        const procesos::BalanceEjecucion r = asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
         servicio.fallo = Fallo::Ninguno;
         QCOMPARE(r.erroneos, 4);
         QVERIFY(r.ningunaLlamadaBien());
@@ -369,7 +369,7 @@ private Q_SLOTS:
         const CapasSeleccionadas capas = preparar({{"05301", "77", "1"}});
         QElapsedTimer reloj;
         reloj.start();
-        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, 1, ui);
+        const procesos::BalanceEjecucion r = asignarUnidadesTodas(*datos, columnas, capas, 1, ui);
         config::ini().escribir(QLatin1String(config::seccionWsdl), "caminowsdl_unest", direccion);
         config::ini().escribir("servicios", "tiempoespera", "");
         soap::reiniciarTiemposEspera();

@@ -121,7 +121,7 @@ private Q_SLOTS:
             filas.append({c.literal, QStringLiteral("x")});
         crearProyecto(*datos, dir.filePath("casos.qln"), filas);
         construirTempMunis(*datos, todas);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
 
         const QList<Resultado> res = resultados(*datos);
         for (int i = 0; i < casos.size(); ++i) {
@@ -165,7 +165,7 @@ private Q_SLOTS:
         construirTempMunis(*datos, todas);
         QCOMPARE(datos->consultarEntero("select count(*) from tempMunis"), 2);
         QCOMPARE(datos->consultarEntero("select _frecuencia from tempMunis order by rowid limit 1"), 2);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         QCOMPARE(r.procesados, 2);
         QCOMPARE(r.codificados, 2);
         QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where C3='037' and __estadoMunic=1"), 3);
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(falso.escuchar());
         crearProyecto(*datos, dir.filePath("vacio.qln"), {{"Veloria", "x"}});
         construirTempMunis(*datos, todas);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         servicios.configurarIni();
         QCOMPARE(r.sinCodificar, 1);
         QCOMPARE(resultados(*datos)[0].estado.toInt(), estadoSinCodificar);
@@ -218,7 +218,7 @@ private Q_SLOTS:
                        {"Torrealba del Río", "x"}, {"Peñarrubia", "x"}, {"Villanueva", "x"}});
         construirTempMunis(*datos, todas);
         ui.contador_.cancelarTras = 2;
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         ui.contador_.cancelarTras = -1;
         QVERIFY(r.cancelado);
         QVERIFY(r.procesados >= 1 && r.procesados <= 2);
@@ -236,7 +236,7 @@ private Q_SLOTS:
                                QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
         crearProyecto(*datos, dir.filePath("caido.qln"), {{"Veloria", "x"}, {"Torrealba", "x"}});
         construirTempMunis(*datos, todas);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         servicios.configurarIni();
         QCOMPARE(r.erroneos, 2);
         QCOMPARE(r.fallosConexion, 2);
@@ -264,7 +264,7 @@ private Q_SLOTS:
         config::ini().escribir("caminowsdl", "caminowsdl_munic",
                                QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
         ui.preguntas.clear();
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         servicios.configurarIni();
 
         const QVariantList sinRespuesta{"Valdelobos", "", "", "", estadoErroneo};
@@ -306,7 +306,7 @@ private Q_SLOTS:
         ui.preguntas.clear();
         ui.respuestas.clear();
         ui.respuestas.enqueue(seguir);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         servicios.configurarIni();
         QCOMPARE(ui.preguntas, QStringList{"El servicio no responde. ¿Continuar?"});
         QCOMPARE(r.servicioSinRespuesta, !seguir);
@@ -322,7 +322,7 @@ private Q_SLOTS:
         // Un literal que ya no está en las tablas: el update no alcanza filas.
         datos->ejecutarSQL("update tempMunis set MUNI='Desaparecido' where MUNI='Veloria'");
         datos->ejecutarSQL("update temporal1 set MUNI='Otro' where MUNI='Veloria'");
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         QCOMPARE(r.erroneos, 1);
         QCOMPARE(r.codificados, 1);
         // El que no se pudo escribir cuenta solo como erróneo, no también sin codificar.
@@ -337,7 +337,7 @@ private Q_SLOTS:
     {
         crearProyecto(*datos, dir.filePath("filas.qln"), {{"Veloria", "x"}, {"Torrealba", "x"}, {"Valdelobos", "x"}});
         construirTempMunis(*datos, todas);
-        const ResumenMunicipios r =
+        const BalanceMunicipios r =
             codificarMunicipiosFilas(*datos, todas, {"Torrealba", "Valdelobos", "Veloria"}, 2);
         QCOMPARE(r.procesados, 2);
         QVERIFY(ui.mensajes.isEmpty());   // sin resumen en este modo

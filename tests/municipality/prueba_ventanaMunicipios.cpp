@@ -374,7 +374,7 @@ private Q_SLOTS:
                 }
             });
         };
-        ResumenMunicipios r;
+        BalanceMunicipios r;
         r.procesados = 42;
         r.codificados = 37;
         r.erroneos = 1;

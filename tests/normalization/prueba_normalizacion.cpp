@@ -164,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(datos->consultarEntero("select count(*) from tempNorma"), casos.size() - 1);
         QCOMPARE(datos->motor().nombresColumnas("tempNorma").join(",").toLower(),
                  QString("_dircompleta,tv,lc,tno,no,cal,lcomp,od,__estadonorma,_frecuencia"));
-        const procesos::ResumenProceso r = normalizarDireccionesTodas(*datos, columnas);
+        const procesos::BalanceEjecucion r = normalizarDireccionesTodas(*datos, columnas);
 
         const QList<QVariantList> res = prueba::filasConsulta(
             datos->motor(), QStringLiteral("select %1 from temporal1 order by _clavepri").arg(columnasResultado));
@@ -221,7 +221,7 @@ private Q_SLOTS:
                                QStringLiteral("http://127.0.0.1:%1/quelon2/services/QlonApp").arg(prueba::puertoLibre()));
         const ColumnasNormalizacion columnas = columnasNormalizacion(variasColumnas());
         construirTempNorma(*datos, columnas);
-        const procesos::ResumenProceso r = normalizarDireccionesTodas(*datos, columnas);
+        const procesos::BalanceEjecucion r = normalizarDireccionesTodas(*datos, columnas);
         QCOMPARE(r.erroneos, 1);
         QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where __EstadoNorma = 999 and LC = ''"), 1);
         QCOMPARE(datos->consultarEntero("select count(*) from tempNorma where __EstadoNorma = 999"), 1);

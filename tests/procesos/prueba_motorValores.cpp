@@ -98,7 +98,7 @@ public:
         return d;
     }
     QStringList ecoPeticion(const Clave &clave) const override { return {literalDe(clave)}; }
-    QString mensajeFinal(const ResumenProceso &r) const override
+    QString mensajeFinal(const BalanceEjecucion &r) const override
     {
         return QStringLiteral("Fin: %1 procesados").arg(r.procesados);
     }
@@ -558,7 +558,7 @@ private Q_SLOTS:
 
         if (conTransaccion)
             datos->motor().empezarTransaccion();
-        const ResumenProceso r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
+        const BalanceEjecucion r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
         if (conTransaccion)
             datos->motor().confirmar();
         ui.contador_.cancelarTras = -1;
@@ -640,7 +640,7 @@ private Q_SLOTS:
         proceso.ui = &ui;
         construirTablaTrabajo(*datos, proceso.definicion());
 
-        const ResumenProceso r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
+        const BalanceEjecucion r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
         QCOMPARE(ui.preguntas.size(), 1);
         QVERIFY(r.servicioSinRespuesta);
         QCOMPARE(recibidas.size(), 6);   // la buena y las cinco fallidas

@@ -448,9 +448,9 @@ private Q_SLOTS:
         QCOMPARE(buscar->toolTip(), QStringLiteral("Buscar y reemplazar"));
         QCOMPARE(solo->toolTip(), QStringLiteral("Buscar  "));
         QVERIFY(buscar->isVisible() && !solo->isVisible());
-        botones.fijarResumen(true);
+        botones.fijarEnPaginaResumen(true);
         QVERIFY(!buscar->isVisible() && solo->isVisible());
-        botones.fijarResumen(false);
+        botones.fijarEnPaginaResumen(false);
         QVERIFY(buscar->isVisible() && !solo->isVisible());
 
         QList<TDlgBuscar *> abiertos;

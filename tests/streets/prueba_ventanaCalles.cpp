@@ -96,7 +96,7 @@ private Q_SLOTS:
         const ColumnasMunicipio municipios{"MUNICIPIO", "NUVA_CMUN3", {}, {}};
         datos->ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
         construirTempMunis(*datos, municipios);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, municipios);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, municipios);
         QVERIFY(r.codificados > 0);
         CuadroMensaje::modoGuion(false);
         datos->motor().cerrar();

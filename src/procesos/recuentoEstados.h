@@ -18,7 +18,7 @@ struct CuentaGrupo {
     qint64 registros = 0;
 };
 
-struct ResumenEstados {
+struct RecuentoEstados {
     QList<CuentaGrupo> porEstado;
     QList<CuentaGrupo> porMetodo;   // vacío si el proceso no tiene método
     bool vacio() const { return porEstado.isEmpty(); }
@@ -28,6 +28,6 @@ struct ResumenEstados {
 QString etiquetaEstado(const DescripcionProceso &d, const QVariant &estado);
 
 // Lanza ErrorQuelon.
-ResumenEstados contarEstados(MotorBD &motor, const DescripcionProceso &d, const ParametrosProceso &p);
+RecuentoEstados contarEstados(MotorBD &motor, const DescripcionProceso &d, const ParametrosProceso &p);
 
 } // namespace quelon

@@ -1,4 +1,4 @@
-#include "procesos/resumenEstados.h"
+#include "procesos/recuentoEstados.h"
 
 #include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
@@ -42,9 +42,9 @@ QString etiquetaEstado(const DescripcionProceso &d, const QVariant &estado)
     return numero;
 }
 
-ResumenEstados contarEstados(MotorBD &motor, const DescripcionProceso &d, const ParametrosProceso &p)
+RecuentoEstados contarEstados(MotorBD &motor, const DescripcionProceso &d, const ParametrosProceso &p)
 {
-    ResumenEstados r;
+    RecuentoEstados r;
     r.porEstado = contar(motor, sql::id(d.columnaEstado()), {}, [&d](const QVariant &v) { return etiquetaEstado(d, v); });
     const QString metodo = d.columnaMetodo(p);
     // Un método escrito a mano puede llevar blancos o minúsculas: vale lo mismo.
