@@ -7,7 +7,7 @@
 
 #include "services/codecSoap.h"
 #include "services/contratos.h"
-#include "services/via_web_service.h"
+#include "services/codificadorVia.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 
 #include "services/codecSoap.h"
 #include "services/contratos.h"
-#include "services/num_web_service.h"
-#include "services/via_web_service.h"
+#include "services/codificadorNumero.h"
+#include "services/codificadorVia.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

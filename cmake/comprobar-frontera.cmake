@@ -3,7 +3,7 @@ cmake_policy(SET CMP0057 NEW)
 # - ningún fuente del núcleo incluye cabeceras de Qt Widgets, Gui o PrintSupport
 #   ni cabeceras de las ventanas (las que no son del núcleo);
 # - cada carpeta solo incluye de su misma carpeta o de una capa inferior:
-#     0 base  <-  1 store, services  <-  2 import, procesos  <-  3 municipality, streets, location, review  <-  4 calidad
+#     0 base  <-  1 store, services  <-  2 import, procesos  <-  3 municipality, normalization, streets, location, review  <-  4 calidad
 #   (store y services no se incluyen entre sí).
 file(STRINGS "${LISTA}" fuentes)
 set(prohibidas "QtWidgets|QtGui|QtPrintSupport|QWidget|QDialog|QMainWindow|QMessageBox|QApplication|QPainter|QPixmap|QImage|QColor|QFont")
@@ -13,6 +13,7 @@ set(capa_services 1)
 set(capa_import 2)
 set(capa_procesos 2)
 set(capa_municipality 3)
+set(capa_normalization 3)
 set(capa_streets 3)
 set(capa_location 3)
 set(capa_review 3)

@@ -5,11 +5,11 @@
 // Imprime: calles=N lotes=M codificadas=C segundos=S
 
 #include "base/errorQuelon.h"
-#include "services/via_web_service.h"
+#include "services/codificadorVia.h"
 #include "store/dialectoSQL.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
-#include "streets/dmCodVia.h"
+#include "streets/motorCalles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

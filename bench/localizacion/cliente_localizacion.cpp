@@ -13,9 +13,9 @@
 
 #include "base/errorQuelon.h"
 #include "store/motorBD.h"
-#include "services/num_web_service.h"
+#include "services/codificadorNumero.h"
 #include "services/transporteSoap.h"
-#include "services/uest_web_service.h"
+#include "services/asignarUnidadesTerritoriales.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,7 +11,7 @@
 #include "calidad/puntosMapa.h"
 #include "location/procesoCoordenadas.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/sentenciaNativa.h"
 #include "store/utilQuelon.h"

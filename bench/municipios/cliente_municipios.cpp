@@ -4,7 +4,7 @@
 //   banco-municipios PROYECTO.qln URL_SERVICIO [COLUMNA]
 // Imprime: literales=N llamadas=M segundos=S
 
-#include "services/munic_web_service.h"
+#include "services/codificadorMunicipio.h"
 #include "store/dialectoSQL.h"
 #include "base/errorQuelon.h"
 #include "store/motorBD.h"

@@ -5,7 +5,7 @@
 // Imprime: direcciones=N llamadas=M segundos=S
 
 #include "base/errorQuelon.h"
-#include "services/qlon_web_service.h"
+#include "services/qlonApp.h"
 #include "store/dialectoSQL.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"

@@ -13,13 +13,13 @@
 // Prepara tempNorma la primera vez (columnas de salida por defecto y la
 // tabla de trabajo, sin llamar a ningún servicio).
 
-#include "municipality/columnasProceso.h"
-#include "municipality/procesoNormalizacion.h"
+#include "store/columnasNuevas.h"
+#include "normalization/procesoNormalizacion.h"
 #include "procesos/descripcionProceso.h"
 #include "review/listasFiltro.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QApplication>
@@ -85,7 +85,7 @@ void prepararTempNorma(TDataQuelon &datos, const DescripcionProceso &d, Parametr
         return;
     std::printf("Preparando %s (una vez)...\n", qPrintable(d.tablaTrabajo()));
     for (const ColumnaDefecto &c : d.columnasDefecto())
-        anadirColumnaTexto(QStringLiteral("temporal1"), c.nombre, c.ancho);
+        anadirColumnaTexto(TDataQuelon::instancia(), QStringLiteral("temporal1"), c.nombre, c.ancho);
     d.prepararTablaTrabajo(datos, p);
 }
 

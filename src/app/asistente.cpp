@@ -7,14 +7,14 @@
 #include "app/ordenProtegida.h"
 #include "app/pagInicio.h"
 #include "app/pagResumen.h"
-#include "location/dlgGenTabla.h"
-#include "municipality/columnasProceso.h"
-#include "municipality/dlgcampos.h"
+#include "app/confirmarTabla.h"
+#include "store/columnasNuevas.h"
+#include "app/selectorColumnas.h"
 #include "procesos/descripcionProceso.h"
 #include "procesos/validarColumnas.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QApplication>
@@ -136,6 +136,14 @@ PaginasProceso *Asistente::paginasElegidas() const
     return nullptr;
 }
 
+QList<PaginasProceso *> Asistente::paginasProcesos() const
+{
+    QList<PaginasProceso *> lista;
+    for (const auto &paginas : procesos_)
+        lista << paginas.get();
+    return lista;
+}
+
 QString Asistente::tablaTrabajoEnRejilla() const
 {
     const DescripcionProceso *d = procesoElegido();
@@ -249,7 +257,7 @@ void Asistente::construirResumen()
 void Asistente::actualizarGrafico()
 {
     const DescripcionProceso *d = procesoElegido();
-    ResumenEstados resumen;
+    RecuentoEstados resumen;
     if (d) {
         try {
             resumen = contarEstados(TDataQuelon::instancia().motor(), *d, *param().de(d->codigo()));
@@ -310,7 +318,7 @@ void Asistente::cargarParametros()
 QString Asistente::elegirColumna(const QString &propuesta, int ancho)
 {
     if (!fCampos_) {
-        fCampos_ = new TFCampos(p_.ventana);
+        fCampos_ = new SelectorColumnas(p_.ventana);
         // La rejilla sigue a la vista mientras se elige; solo suelta la tabla
         // el momento en que el selector le añade una columna.
         fCampos_->fijarCambioTabla([this](const std::function<void()> &cambio) {
@@ -360,18 +368,26 @@ bool Asistente::anadirColumna(QLineEdit *cuadro, const QString &nombre, F anadir
 bool Asistente::anadirColumnaTexto(QLineEdit *cuadro, int ancho, const QString &nombre)
 {
     return anadirColumna(cuadro, nombre,
-                         [&] { return quelon::anadirColumnaTexto(QStringLiteral("temporal1"), nombre, ancho); });
+                         [&] { return quelon::anadirColumnaTexto(TDataQuelon::instancia(), QStringLiteral("temporal1"), nombre, ancho); });
 }
 
 bool Asistente::anadirColumnaDoble(QLineEdit *cuadro, const QString &nombre)
 {
-    return anadirColumna(cuadro, nombre, [&] { return quelon::anadirColumnaDoble(QStringLiteral("temporal1"), nombre); });
+    return anadirColumna(cuadro, nombre, [&] { return quelon::anadirColumnaDoble(TDataQuelon::instancia(), QStringLiteral("temporal1"), nombre); });
 }
 
 void Asistente::procesoNoDisponible()
 {
     CuadroMensaje::informar(p_.ventana, QStringLiteral("Esta parte del proceso todavía no está disponible en esta "
                                                        "versión de Quelon."));
+}
+
+bool Asistente::obligatoriasAsignadas(const QString &codigo)
+{
+    const QString falta = proceso(codigo)->faltaObligatoria(*param().de(codigo));
+    if (!falta.isEmpty())
+        CuadroMensaje::informar(p_.ventana, falta);
+    return falta.isEmpty();
 }
 
 bool Asistente::columnasValidas(bool crearDefecto)

@@ -7,8 +7,9 @@
 
 #include "app/contextoAsistente.h"
 #include "app/paginasProceso.h"
-#include "procesos/PasaParam.h"
+#include "procesos/parametrosAsistente.h"
 
+#include <QList>
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -22,7 +23,7 @@ class PaginaRelacionados;
 class PaginaResumen;
 class PanelCodificar;
 class RejillaResultados;
-class TFCampos;
+class SelectorColumnas;
 struct EstadoProyecto;
 
 class Asistente : public QObject, public ContextoAsistente {
@@ -50,6 +51,8 @@ public:
     const DescripcionProceso *procesoElegido() const;
     // Mitad de ventanas del proceso elegido (nula si ninguno).
     PaginasProceso *paginasElegidas() const;
+    // Las mitades de ventanas de los procesos, por código.
+    QList<PaginasProceso *> paginasProcesos() const;
     // Tabla de trabajo del proceso elegido si la rejilla la muestra; vacía si no.
     QString tablaTrabajoEnRejilla() const;
 
@@ -74,6 +77,7 @@ public:
     bool anadirColumnaDoble(QLineEdit *cuadro, const QString &nombre) override;
     void procesoNoDisponible() override;
     bool columnasValidas(bool crearDefecto) override;
+    bool obligatoriasAsignadas(const QString &codigo) override;
     void prepararTablaTrabajo() override;
     void ocultarPanelCodificar() override;
     void ocultarPosibles() override;
@@ -104,7 +108,7 @@ private:
     QTabWidget *pgSolapas_;
     PaginaResumen *resumen_ = nullptr;
     PaginaRelacionados *relacionados_ = nullptr;
-    TFCampos *fCampos_ = nullptr;
+    SelectorColumnas *fCampos_ = nullptr;
     std::vector<std::unique_ptr<PaginasProceso>> procesos_;
     ParametrosAsistente param_;
 };

@@ -4,9 +4,9 @@
 #include "app/cuadroMensaje.h"
 #include "app/pagResumen.h"
 #include "procesos/descripcionProceso.h"
-#include "review/fHistorial.h"
+#include "review/formHistorial.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/historial.h"
 
 namespace quelon {

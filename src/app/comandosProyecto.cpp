@@ -15,13 +15,13 @@
 #include "calidad/informeCalidad.h"
 #include "calidad/mapaResultados.h"
 #include "calidad/puntosMapa.h"
-#include "import/FFuenteDatos.h"
+#include "import/formFuenteDatos.h"
 #include "import/nuevoProyecto.h"
 #include "review/rejillaResultados.h"
-#include "store/dlgexpaccesss.h"
-#include "store/dlgExpCapaGis.h"
-#include "store/dlgexpexcel.h"
-#include "store/dmQuelon.h"
+#include "store/dlgExportaSqlite.h"
+#include "store/dlgExportaCapaGis.h"
+#include "store/dlgExportaExcel.h"
+#include "store/dataQuelon.h"
 #include "store/exportar.h"
 #include "store/exportarCsv.h"
 #include "store/ficheroProyecto.h"
@@ -205,20 +205,20 @@ void ComandosProyecto::exportarAccess()
     if (!hayProyecto(p_.ventana))
         return;
     p_.asistente->volverAInicio();
-    if (!dlgExportaAccess_)
-        dlgExportaAccess_ = new TDlgExportaAccess(p_.ventana);
-    if (dlgExportaAccess_->exec() != QDialog::Accepted)
+    if (!dlgExportaSqlite_)
+        dlgExportaSqlite_ = new TDlgExportaSqlite(p_.ventana);
+    if (dlgExportaSqlite_->exec() != QDialog::Accepted)
         return;
-    if (dlgExportaAccess_->archivo().trimmed().isEmpty()) {
+    if (dlgExportaSqlite_->archivo().trimmed().isEmpty()) {
         CuadroMensaje::informar(p_.ventana, QStringLiteral("Debe seleccionar una base de datos"));
         return;
     }
-    if (dlgExportaAccess_->hoja().trimmed().isEmpty()) {
+    if (dlgExportaSqlite_->hoja().trimmed().isEmpty()) {
         CuadroMensaje::informar(p_.ventana, QStringLiteral("Debe seleccionar una tabla"));
         return;
     }
-    exportarSQLite(TDataQuelon::instancia().motor(), rutaExportacionAccess(dlgExportaAccess_->archivo()),
-                   dlgExportaAccess_->hoja().trimmed());
+    exportarSQLite(TDataQuelon::instancia().motor(), rutaExportacionAccess(dlgExportaSqlite_->archivo()),
+                   dlgExportaSqlite_->hoja().trimmed());
 }
 
 void ComandosProyecto::exportarDbase()

@@ -14,7 +14,7 @@ namespace quelon {
 
 class Asistente;
 class RejillaResultados;
-class TDlgExportaAccess;
+class TDlgExportaSqlite;
 class TDlgExportaExcel;
 class VentanaMapa;
 struct EstadoProyecto;
@@ -57,7 +57,7 @@ Q_SIGNALS:
 private:
     Piezas p_;
     TDlgExportaExcel *dlgExportaExcel_ = nullptr;
-    TDlgExportaAccess *dlgExportaAccess_ = nullptr;
+    TDlgExportaSqlite *dlgExportaSqlite_ = nullptr;
     QPointer<VentanaMapa> mapa_;
 };
 

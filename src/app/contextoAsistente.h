@@ -3,7 +3,7 @@
 // Lo que las páginas del asistente piden a la ventana principal. Las páginas
 // no conocen los controles de la ventana: solo estas llamadas.
 
-#include "procesos/PasaParam.h"
+#include "procesos/parametrosAsistente.h"
 
 class QLineEdit;
 class QWidget;
@@ -40,6 +40,10 @@ public:
     // de cambiar nada (crearDefecto: las de por defecto que falten se van a
     // crear); si hay un problema lo dice y devuelve false.
     virtual bool columnasValidas(bool crearDefecto) = 0;
+    // Dice la primera columna obligatoria sin asignar del proceso de ese
+    // código (DescripcionProceso::faltaObligatoria) y devuelve false; true si
+    // están todas.
+    virtual bool obligatoriasAsignadas(const QString &codigo) = 0;
     // Tras confirmarlo el usuario, genera la tabla de trabajo del proceso
     // elegido, la muestra en la rejilla y pasa al resumen.
     virtual void prepararTablaTrabajo() = 0;

@@ -6,11 +6,11 @@
 #include "app/ordenProtegida.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
-#include "procesos/PasaParam.h"
+#include "procesos/parametrosAsistente.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 
 #include <QApplication>
@@ -125,8 +125,8 @@ void ControlEjecucion::procesarUnaFila()
         } catch (const ErrorQuelon &e) {
             // Termina igual con cualquier respuesta: solo había un registro.
             CuadroMensaje::preguntar(p_.ventana,
-                                     QStringLiteral("Se ha producido un error al procesar el registro\r\rError: ") +
-                                         e.mensaje() + QStringLiteral("\r\r") +
+                                     QStringLiteral("Se ha producido un error al procesar el registro\n\nError: ") +
+                                         e.mensaje() + QStringLiteral("\n\n") +
                                          QStringLiteral("¿Quiere continuar procesando el resto de registros?"));
         }
     }
@@ -148,7 +148,7 @@ QString ControlEjecucion::textoUnRegistro(const DescripcionProceso &d, const Res
         // sitio o no tenerla.
         const ParametrosProceso &p = parametros(*p_.asistente, d);
         const QStringList columnasClave = d.columnasClave(p);
-        const QStringList salidasProceso = d.columnasSalida(p);
+        const QStringList salidasProceso = d.columnasSalida(TDataQuelon::instancia(), p);
         QStringList condiciones;
         for (const QString &c : columnasClave)
             condiciones << sql::id(c) + QStringLiteral(" is ?");

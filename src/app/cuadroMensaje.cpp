@@ -44,13 +44,9 @@ QMessageBox::StandardButton mostrar(QWidget *padre, QMessageBox::Icon icono, con
     mostrados << texto;
     if (guion || !respuestas.isEmpty())
         return respuestas.isEmpty() ? QMessageBox::No : respuestas.dequeue();
-    // Los textos de los procesos separan líneas con \r (o \r\n): el cuadro
-    // solo parte líneas con \n.
-    QString visible = texto;
-    visible.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox caja(icono, titulo, visible, botones, padre);
+    QMessageBox caja(icono, titulo, texto, botones, padre);
     caja.setDefaultButton(porDefecto);
-    ensancharHastaLasLineas(caja, visible);
+    ensancharHastaLasLineas(caja, texto);
     if (botones & QMessageBox::Yes)
         caja.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
     if (botones & QMessageBox::No)

@@ -111,7 +111,7 @@ GraficoEstados::GraficoEstados(QWidget *padre) : QWidget(padre)
     hide();
 }
 
-void GraficoEstados::mostrar(const ResumenEstados &resumen)
+void GraficoEstados::mostrar(const RecuentoEstados &resumen)
 {
     resumen_ = resumen;
     setVisible(!resumen.vacio());

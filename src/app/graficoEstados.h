@@ -3,7 +3,7 @@
 // Gráfico de barras de la página de resumen tras una ejecución: registros
 // por estado y, si el proceso lo anota, por método.
 
-#include "procesos/resumenEstados.h"
+#include "procesos/recuentoEstados.h"
 
 #include <QWidget>
 
@@ -18,15 +18,15 @@ public:
     explicit GraficoEstados(QWidget *padre = nullptr);
 
     // Se oculta con un resumen vacío.
-    void mostrar(const ResumenEstados &resumen);
-    const ResumenEstados &resumen() const { return resumen_; }
+    void mostrar(const RecuentoEstados &resumen);
+    const RecuentoEstados &resumen() const { return resumen_; }
 
 protected:
     // Al cambiar de ancho un gráfico, sus etiquetas se recortan de nuevo.
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
-    ResumenEstados resumen_;
+    RecuentoEstados resumen_;
     QChartView *estados_;
     QChartView *metodos_;
 };

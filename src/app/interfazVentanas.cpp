@@ -1,8 +1,8 @@
 #include "app/interfazVentanas.h"
 
 #include "app/cuadroMensaje.h"
-#include "app/fMostrarErrores.h"
-#include "app/fProcesando.h"
+#include "app/formMostrarErrores.h"
+#include "app/formProcesando.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 // La interfaz de usuario del programa de escritorio: la ventana de progreso
 // compartida, la de espera, los cuadros de mensaje y la lista de errores.
 
-#include "app/fcontador.h"
+#include "app/formContador.h"
 #include "base/interfazUsuario.h"
 
 namespace quelon {

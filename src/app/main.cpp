@@ -1,12 +1,12 @@
 // Programa de escritorio Quelon.
 
 #include "app/aplicacionQuelon.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "app/idiomaEspanol.h"
 #include "app/inhibidorSalvapantallas.h"
 #include "app/interfazVentanas.h"
 #include "base/registroActividad.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "version.h"
 
 #include <csignal>

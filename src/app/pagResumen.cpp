@@ -6,7 +6,7 @@
 #include "review/delegadoValores.h"
 #include "review/rejillaResultados.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QCheckBox>
 #include <algorithm>

@@ -21,6 +21,7 @@ namespace quelon {
 
 class BloqueoComandos;
 class ContextoAsistente;
+class RejillaResultados;
 
 // Lo que recibe el alta desde la pestaña "Codificar posibles": la fila actual
 // de la tabla de trabajo (sus claves) y el candidato elegido.
@@ -55,6 +56,9 @@ public:
     // codificarse de nuevo.
     virtual bool conAltaPosible() const { return false; }
     virtual bool altaPosible(const AltaPosible &) { return false; }
+    // Botón propio del proceso en el panel de la rejilla, visible solo en su
+    // resumen (el de coordenadas tecleadas a mano); nulo si no tiene.
+    virtual QWidget *crearBotonPanel(RejillaResultados &, ContextoAsistente &, QWidget *) { return nullptr; }
 };
 
 namespace detalle {

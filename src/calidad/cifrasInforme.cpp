@@ -4,7 +4,7 @@
 #include "calidad/puntosMapa.h"
 #include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 

@@ -4,7 +4,7 @@
 // el proyecto guarda, sin nada de presentación (eso lo hacen quien escribe
 // el PDF y el HTML).
 
-#include "procesos/resumenEstados.h"
+#include "procesos/recuentoEstados.h"
 #include "procesos/ultimaEjecucion.h"
 
 #include <QDateTime>
@@ -21,7 +21,7 @@ struct ProcesoInforme {
     QString nombre;          // breve
     QString etiqueta;
     qint64 procesados = 0;   // registros con estado
-    ResumenEstados resumen;  // por estado y por método
+    RecuentoEstados resumen;  // por estado y por método
     std::optional<UltimaEjecucion> ultima;
 };
 

@@ -3,7 +3,7 @@
 #include "base/errorQuelon.h"
 #include "calidad/paletaGrupos.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

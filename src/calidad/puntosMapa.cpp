@@ -2,9 +2,9 @@
 
 #include "location/procesoCoordenadas.h"
 #include "procesos/descripcionProceso.h"
-#include "procesos/resumenEstados.h"
+#include "procesos/recuentoEstados.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/sentenciaNativa.h"
 

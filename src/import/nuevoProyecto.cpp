@@ -4,7 +4,7 @@
 #include "base/paradaOrdenada.h"
 #include "base/registroActividad.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "base/errorQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"

@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <charconv>
 
 namespace quelon {
@@ -54,15 +57,39 @@ public:
             t = pagina_->decodificar(b.constData(), b.size(), &valido);
         }
         if (!valido)
-            throw ErrorQuelon(QStringLiteral("No se puede leer %1: la línea %2 no es texto %3 válido. Elija otra "
-                                             "codificación (por ejemplo CP1252).")
-                                  .arg(archivo_)
-                                  .arg(linea)
-                                  .arg(utf8_ ? QStringLiteral("UTF-8") : pagina_->nombre()));
+            noValido(linea);
         return t;
     }
 
+    // Lo mismo sin quedarse con el texto (la primera lectura solo comprueba):
+    // en UTF-8 se decodifica en un búfer que se reutiliza, sin pedir memoria
+    // por campo.
+    void comprobar(const QByteArray &b, qint64 linea)
+    {
+        if (soloAscii(b))
+            return;
+        if (!utf8_) {
+            texto(b, linea);
+            return;
+        }
+        QStringDecoder d(QStringDecoder::Utf8);
+        tampon_.resize(d.requiredSpace(b.size()));
+        d.appendToBuffer(tampon_.data(), b);
+        if (d.hasError())
+            noValido(linea);
+    }
+
 private:
+    [[noreturn]] void noValido(qint64 linea) const
+    {
+        throw ErrorQuelon(QStringLiteral("No se puede leer %1: la línea %2 no es texto %3 válido. Elija otra "
+                                         "codificación (por ejemplo CP1252).")
+                              .arg(archivo_)
+                              .arg(linea)
+                              .arg(utf8_ ? QStringLiteral("UTF-8") : pagina_->nombre()));
+    }
+
+    QVarLengthArray<QChar, 256> tampon_;
     QString archivo_;
     bool utf8_;
     std::unique_ptr<PaginaCodigos> pagina_;
@@ -144,10 +171,12 @@ QVariant valorNumerico(const QByteArray &v, TipoCampo tipo)
         std::from_chars(v.constData(), v.constData() + v.size(), n);
         return n;
     }
-    QByteArray punto = v;
-    punto.replace(',', '.');
+    // La coma decimal se cambia por punto en una copia que, para un número
+    // corriente, queda en la pila: sin pedir memoria por valor.
+    QVarLengthArray<char, 64> punto(v.size());
+    std::replace_copy(v.begin(), v.end(), punto.begin(), ',', '.');
     double d = 0;
-    std::from_chars(punto.constData(), punto.constData() + punto.size(), d);
+    std::from_chars(punto.data(), punto.data() + punto.size(), d);
     return d;
 }
 
@@ -240,7 +269,7 @@ private:
             for (int i = 0; i < columnas; ++i) {
                 const QByteArray &v = registro_.campos[size_t(i)];
                 clases[size_t(i)].anotar(v, registro_.entreComillas[size_t(i)]);
-                decodificador_.texto(v, registro_.linea);   // una codificación equivocada se dice ya
+                decodificador_.comprobar(v, registro_.linea);   // una codificación equivocada se dice ya
             }
             ++filas_;
         }

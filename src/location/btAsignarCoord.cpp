@@ -2,28 +2,20 @@
 
 #include "app/cuadroMensaje.h"
 #include "app/ordenProtegida.h"
-#include "location/DlgAsigCoordenadas.h"
+#include "location/dlgAsigCoord.h"
 #include "location/coordenadasManuales.h"
 #include "location/procesoCoordenadas.h"
-#include "procesos/PasaParam.h"
-#include "procesos/descripcionProceso.h"
+#include "procesos/parametrosAsistente.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QStyle>
 
 namespace quelon {
 
-namespace {
-
-const QString codigoCoordenadas = QStringLiteral("4");
-const QString tablaCoordenadas = QStringLiteral("tempCoord");
-
-} // namespace
-
 BtAsignarCoord::BtAsignarCoord(RejillaResultados &rejilla, std::function<ParametrosAsistente &()> parametros,
-                               QWidget *padre)
-    : QToolButton(padre), rejilla_(rejilla), parametros_(std::move(parametros))
+                               QString tablaTrabajo, QWidget *padre)
+    : QToolButton(padre), rejilla_(rejilla), parametros_(std::move(parametros)), tablaTrabajo_(std::move(tablaTrabajo))
 {
     setObjectName(QStringLiteral("btAsignarCoord"));
     setToolTip(QStringLiteral("Asignar coordenada"));
@@ -31,13 +23,6 @@ BtAsignarCoord::BtAsignarCoord(RejillaResultados &rejilla, std::function<Paramet
     setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(this, &QToolButton::clicked, this, [this] { ordenProtegida(window(), [this] { asignar(); }); });
-}
-
-void BtAsignarCoord::fijarProceso(const DescripcionProceso *proceso, bool enResumen)
-{
-    const bool disponible = enResumen && proceso && proceso->codigo() == codigoCoordenadas;
-    setVisible(disponible);
-    setEnabled(disponible);
 }
 
 void BtAsignarCoord::asignar()
@@ -55,7 +40,7 @@ void BtAsignarCoord::asignar()
         return;
     const QVariant numero = rejilla_.valor(fila, p.coColNumero);
     const QString trabajo =
-        rejilla_.tabla().compare(tablaCoordenadas, Qt::CaseInsensitive) == 0 ? rejilla_.tabla() : QString();
+        rejilla_.tabla().compare(tablaTrabajo_, Qt::CaseInsensitive) == 0 ? rejilla_.tabla() : QString();
     // La rejilla suelta la tabla mientras se escribe y vuelve a la misma fila.
     const RejillaResultados::Vista vista = rejilla_.vista();
     rejilla_.cerrar();

@@ -3,6 +3,8 @@
 #include "app/contextoAsistente.h"
 #include "app/controlesAsistente.h"
 #include "app/paginasProceso.h"
+#include "location/btAsignarCoord.h"
+#include "location/motorCoordenadas.h"
 #include "location/procesoCoordenadas.h"
 
 #include <QCheckBox>
@@ -29,6 +31,12 @@ public:
     QList<PaginaAsistente> crearPaginas(ContextoAsistente &ctx) override
     {
         return {{"PagCoordenadas", QStringLiteral("Asignar Coordenadas"), crearPagina(ctx)}};
+    }
+
+    QWidget *crearBotonPanel(RejillaResultados &rejilla, ContextoAsistente &ctx, QWidget *padre) override
+    {
+        return new BtAsignarCoord(rejilla, [&ctx]() -> ParametrosAsistente & { return ctx.param(); },
+                                  tablaTrabajoCoordenadas, padre);
     }
 
 private:
@@ -87,15 +95,9 @@ QWidget *PaginasCoordenadas::crearPagina(ContextoAsistente &ctx)
     piePagina(caja, pagina, anterior, siguiente);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, codVia, numero, x, y, automaticas, salidas] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx, automaticas, salidas] {
         ctx.guardarSiConNombre();
-        if (!comprobarObligatorias(pagina, {
-            {codVia.cuadro, "Columna código de vía obligatoria"},
-            {numero.cuadro, "Columna número de portal obligatoria"},
-            {x.cuadro, "Columna Coordenada X obligatoria"},
-            {y.cuadro, "Columna Coordenada Y obligatoria"}}))
-            return;
-        if (!ctx.columnasValidas(automaticas->isChecked()))
+        if (!ctx.obligatoriasAsignadas(codigo()) || !ctx.columnasValidas(automaticas->isChecked()))
             return;
         // Una columna que no se pudo crear deja su cuadro vacío.
         if (automaticas->isChecked() && !crearColumnasDefecto(ctx, salidas))

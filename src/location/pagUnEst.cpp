@@ -6,10 +6,10 @@
 #include "app/cuadroMensaje.h"
 #include "app/ordenProtegida.h"
 #include "app/paginasProceso.h"
-#include "location/dmUnidades.h"
+#include "location/motorUnidades.h"
 #include "location/procesoUnidades.h"
 #include "location/zonas.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -128,14 +128,9 @@ QWidget *PaginasUnidades::crearColumnas(ContextoAsistente &ctx)
     piePagina(caja, pagina, anterior, siguiente);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx, pagina, mun, via, num] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx] {
         ctx.guardarSiConNombre();
-        if (!comprobarObligatorias(pagina, {
-            {mun.cuadro, "Columna código de municipio obligatoria"},
-            {via.cuadro, "Columna código de vía obligatoria"},
-            {num.cuadro, "Columna número obligatoria"}}))
-            return;
-        if (!ctx.columnasValidas(false))
+        if (!ctx.obligatoriasAsignadas(codigo()) || !ctx.columnasValidas(false))
             return;
         abrirPaginaZonas(ctx);
     });

@@ -3,25 +3,35 @@
 #include "base/configQuelon.h"
 #include "base/errorQuelon.h"
 #include "location/coordenadasSospechosas.h"
-#include "location/dmCoordenadas.h"
+#include "location/motorCoordenadas.h"
 #include "procesos/descripcionProceso.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/sistemaCoordenadas.h"
 #include "store/utilQuelon.h"
 #include "store/dialectoSQL.h"
 
 namespace quelon {
 
+// Filas de los parámetros en la tabla "parametros": se nombran solo aquí.
+namespace {
+constexpr const char *filaVia = "edACcodvia";
+constexpr const char *filaTipoNumero = "EdACTipoNum";
+constexpr const char *filaNumero = "edACnumero";
+constexpr const char *filaCalificador = "edACcalif";
+constexpr const char *filaX = "edACx";
+constexpr const char *filaY = "edACy";
+} // namespace
+
 const QList<CampoGuardado<ParametrosCoordenadas>> &ParametrosCoordenadas::campos()
 {
     using P = ParametrosCoordenadas;
     static const QList<CampoGuardado<P>> lista{
-        {"edACcodvia", ClaseControl::Cuadro, &P::coColCodVia},
-        {"EdACTipoNum", ClaseControl::Cuadro, &P::coColTipoNum},
-        {"edACnumero", ClaseControl::Cuadro, &P::coColNumero},
-        {"edACcalif", ClaseControl::Cuadro, &P::coColCalificador},
-        {"edACx", ClaseControl::Cuadro, &P::coColX},
-        {"edACy", ClaseControl::Cuadro, &P::coColY},
+        {filaVia, ClaseControl::Cuadro, &P::coColCodVia},
+        {filaTipoNumero, ClaseControl::Cuadro, &P::coColTipoNum},
+        {filaNumero, ClaseControl::Cuadro, &P::coColNumero},
+        {filaCalificador, ClaseControl::Cuadro, &P::coColCalificador},
+        {filaX, ClaseControl::Cuadro, &P::coColX},
+        {filaY, ClaseControl::Cuadro, &P::coColY},
     };
     return lista;
 }
@@ -42,7 +52,7 @@ public:
                                "con la coordenada Y")};
     }
 
-    QString columnaEstado() const override { return QStringLiteral("__EstadoCoord"); }
+    QString columnaEstado() const override { return columnaEstadoCoordenadas; }
     ColumnasSituacion columnasSituacion(const ParametrosProceso &p) const override
     {
         return {de(p).coColCodVia, {}, true};
@@ -70,16 +80,16 @@ public:
 
     QList<ColumnaDefecto> columnasDefecto() const override
     {
-        return {{QStringLiteral("Coord_X"), 0, QStringLiteral("edACx"), {}},
-                {QStringLiteral("Coord_Y"), 0, QStringLiteral("edACy"), {}}};
+        return {{QStringLiteral("Coord_X"), 0, filaX, {}},
+                {QStringLiteral("Coord_Y"), 0, filaY, {}}};
     }
 
     QList<EntradaPropuesta> entradasPropuestas() const override
     {
-        return {{QStringLiteral("edACcodvia"), QStringLiteral("edCCCodVia_sal")},
-                {QStringLiteral("EdACTipoNum"), QStringLiteral("EdNorDisPos3_3")},
-                {QStringLiteral("edACnumero"), QStringLiteral("EdNorDisPos3_4")},
-                {QStringLiteral("edACcalif"), QStringLiteral("EdNorDisPos3_7")}};
+        return {{filaVia, QStringLiteral("edCCCodVia_sal")},
+                {filaTipoNumero, QStringLiteral("EdNorDisPos3_3")},
+                {filaNumero, QStringLiteral("EdNorDisPos3_4")},
+                {filaCalificador, QStringLiteral("EdNorDisPos3_7")}};
     }
 
     QString faltaObligatoria(const ParametrosProceso &parametros) const override
@@ -116,16 +126,12 @@ public:
                 {QStringLiteral("Por frecuencia"), QStringLiteral("_freq desc")}};
     }
 
-    QString tablaTrabajo() const override { return QStringLiteral("tempCoord"); }
-    QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override
-    {
-        return sentenciaTempCoord(columnasCoordenadas(de(p)));
-    }
+    QString tablaTrabajo() const override { return tablaTrabajoCoordenadas; }
     QStringList columnasClave(const ParametrosProceso &p) const override
     {
         return columnasCoordenadas(de(p)).direccion();
     }
-    QStringList columnasSalida(const ParametrosProceso &p) const override { return {de(p).coColX, de(p).coColY}; }
+    QStringList columnasSalida(TDataQuelon &, const ParametrosProceso &p) const override { return {de(p).coColX, de(p).coColY}; }
     // "Modificar Literal" muestra y corrige el número de portal.
     QString columnaLiteral(const ParametrosProceso &p) const override { return de(p).coColNumero; }
 
@@ -138,7 +144,7 @@ public:
 
     QString problemaEjecucion(TDataQuelon &datos, const ParametrosProceso &p) const override
     {
-        return mezclaSistemasCoordenadas(datos.motor(), columnasSalida(p), config::sistemaETRS89());
+        return mezclaSistemasCoordenadas(datos.motor(), columnasSalida(datos, p), config::sistemaETRS89());
     }
 
     ResultadoEjecucion ejecutarFilas(TDataQuelon &datos, const ParametrosProceso &p,
@@ -172,15 +178,15 @@ public:
     QString ordenLote() const override { return QStringLiteral("asignar-coordenadas"); }
     QList<OpcionLote> opcionesLote() const override
     {
-        return {{QStringLiteral("--via"), QStringLiteral("edACcodvia"), {}},
-                {QStringLiteral("--tipo-numero"), QStringLiteral("EdACTipoNum"), {}},
-                {QStringLiteral("--numero"), QStringLiteral("edACnumero"), {}},
-                {QStringLiteral("--calificador"), QStringLiteral("edACcalif"), {}},
-                {QStringLiteral("--x"), QStringLiteral("edACx"), {}},
-                {QStringLiteral("--y"), QStringLiteral("edACy"), {}}};
+        return {{QStringLiteral("--via"), filaVia, {}},
+                {QStringLiteral("--tipo-numero"), filaTipoNumero, {}},
+                {QStringLiteral("--numero"), filaNumero, {}},
+                {QStringLiteral("--calificador"), filaCalificador, {}},
+                {QStringLiteral("--x"), filaX, {}},
+                {QStringLiteral("--y"), filaY, {}}};
     }
     QList<OpcionEjecucionLote> opcionesEjecucionLote() const override { return opcionesLoteYEnBlanco(); }
-    void aplicarOpcionesLote(ParametrosProceso &, PeticionTodas &peticion,
+    void aplicarOpcionesLote(TDataQuelon &, ParametrosProceso &, PeticionTodas &peticion,
                              const QMap<QString, QString> &valores) const override
     {
         aplicarLoteYEnBlanco(peticion, valores);
@@ -200,7 +206,7 @@ void DescripcionCoordenadas::anotarSistema(TDataQuelon &datos, const ParametrosP
 {
     if (const QString mezcla = problemaEjecucion(datos, p); !mezcla.isEmpty())
         throw ErrorQuelon(mezcla);
-    anotarSistemaCoordenadas(datos.motor(), columnasSalida(p), config::sistemaETRS89());
+    anotarSistemaCoordenadas(datos.motor(), columnasSalida(datos, p), config::sistemaETRS89());
 }
 
 const RegistroProceso<DescripcionCoordenadas> registro;

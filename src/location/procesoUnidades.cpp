@@ -1,24 +1,33 @@
 #include "location/procesoUnidades.h"
 
 #include "base/errorQuelon.h"
-#include "location/dmUnidades.h"
+#include "location/motorUnidades.h"
 #include "location/zonas.h"
 #include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 namespace quelon {
+
+// Filas de los parámetros en la tabla "parametros": se nombran solo aquí.
+namespace {
+constexpr const char *filaMunicipio = "EdUEcodmun_ent";
+constexpr const char *filaVia = "EdUEcodvia_ent";
+constexpr const char *filaNumero = "EdUENum_ent";
+constexpr const char *filaTipoNumero = "EdUETipo_Num_ent";
+constexpr const char *filaCalificador = "EdUECalif_ent";
+} // namespace
 
 const QList<CampoGuardado<ParametrosUnidades>> &ParametrosUnidades::campos()
 {
     using P = ParametrosUnidades;
     static const QList<CampoGuardado<P>> lista{
-        {"EdUEcodmun_ent", ClaseControl::Cuadro, &P::ueColCodMun},
-        {"EdUEcodvia_ent", ClaseControl::Cuadro, &P::ueColCodVia},
-        {"EdUENum_ent", ClaseControl::Cuadro, &P::ueColNumero},
-        {"EdUETipo_Num_ent", ClaseControl::Cuadro, &P::ueColTipoNum},
-        {"EdUECalif_ent", ClaseControl::Cuadro, &P::ueColCalificador},
+        {filaMunicipio, ClaseControl::Cuadro, &P::ueColCodMun},
+        {filaVia, ClaseControl::Cuadro, &P::ueColCodVia},
+        {filaNumero, ClaseControl::Cuadro, &P::ueColNumero},
+        {filaTipoNumero, ClaseControl::Cuadro, &P::ueColTipoNum},
+        {filaCalificador, ClaseControl::Cuadro, &P::ueColCalificador},
     };
     return lista;
 }
@@ -48,7 +57,7 @@ public:
                 QString::fromUtf8(webClasificaciones)};
     }
 
-    QString columnaEstado() const override { return QStringLiteral("__EstadoUnEst"); }
+    QString columnaEstado() const override { return columnaEstadoUnidades; }
 
     QList<SignificadoEstado> estados() const override
     {
@@ -74,11 +83,11 @@ public:
 
     QList<EntradaPropuesta> entradasPropuestas() const override
     {
-        return {{QStringLiteral("EdUEcodmun_ent"), QStringLiteral("edCMCodMunTres")},
-                {QStringLiteral("EdUEcodvia_ent"), QStringLiteral("edCCCodVia_sal")},
-                {QStringLiteral("EdUENum_ent"), QStringLiteral("EdNorDisPos3_4")},
-                {QStringLiteral("EdUETipo_Num_ent"), QStringLiteral("EdNorDisPos3_3")},
-                {QStringLiteral("EdUECalif_ent"), QStringLiteral("EdNorDisPos3_7")}};
+        return {{filaMunicipio, QStringLiteral("edCMCodMunTres")},
+                {filaVia, QStringLiteral("edCCCodVia_sal")},
+                {filaNumero, QStringLiteral("EdNorDisPos3_4")},
+                {filaTipoNumero, QStringLiteral("EdNorDisPos3_3")},
+                {filaCalificador, QStringLiteral("EdNorDisPos3_7")}};
     }
 
     QString faltaObligatoria(const ParametrosProceso &parametros) const override
@@ -107,16 +116,16 @@ public:
                 {QStringLiteral("Por frecuencia"), QStringLiteral("_freq desc")}};
     }
 
-    QString tablaTrabajo() const override { return QStringLiteral("tempUnEst"); }
+    QString tablaTrabajo() const override { return tablaTrabajoUnidades; }
     QStringList columnasClave(const ParametrosProceso &p) const override
     {
         return columnasUnidades(de(p)).direccion();
     }
     // Las columnas SU_ de las capas elegidas que temporal1 ya tiene; las
     // demás las crea prepararTablaTrabajo.
-    QStringList columnasSalida(const ParametrosProceso &p) const override
+    QStringList columnasSalida(TDataQuelon &datos, const ParametrosProceso &p) const override
     {
-        MotorBD &motor = TDataQuelon::instancia().motor();
+        MotorBD &motor = datos.motor();
         if (!motor.abierta() || !existeTabla(QStringLiteral("zonas"), motor))
             return {};
         const QStringList existentes = motor.nombresColumnas(QStringLiteral("temporal1"));
@@ -173,11 +182,11 @@ public:
     QString ordenLote() const override { return QStringLiteral("asignar-unidades"); }
     QList<OpcionLote> opcionesLote() const override
     {
-        return {{QStringLiteral("--municipio"), QStringLiteral("EdUEcodmun_ent"), {}},
-                {QStringLiteral("--via"), QStringLiteral("EdUEcodvia_ent"), {}},
-                {QStringLiteral("--numero"), QStringLiteral("EdUENum_ent"), {}},
-                {QStringLiteral("--tipo-numero"), QStringLiteral("EdUETipo_Num_ent"), {}},
-                {QStringLiteral("--calificador"), QStringLiteral("EdUECalif_ent"), {}}};
+        return {{QStringLiteral("--municipio"), filaMunicipio, {}},
+                {QStringLiteral("--via"), filaVia, {}},
+                {QStringLiteral("--numero"), filaNumero, {}},
+                {QStringLiteral("--tipo-numero"), filaTipoNumero, {}},
+                {QStringLiteral("--calificador"), filaCalificador, {}}};
     }
     QList<OpcionEjecucionLote> opcionesEjecucionLote() const override
     {
@@ -185,7 +194,7 @@ public:
                 {QStringLiteral("--capas"), QStringLiteral("CAMPO,CAMPO|todas")},
                 {QStringLiteral("--lote"), QStringLiteral("N")}};
     }
-    void aplicarOpcionesLote(ParametrosProceso &parametros, PeticionTodas &peticion,
+    void aplicarOpcionesLote(TDataQuelon &datos, ParametrosProceso &parametros, PeticionTodas &peticion,
                              const QMap<QString, QString> &valores) const override
     {
         aplicarLoteYEnBlanco(peticion, valores);
@@ -195,7 +204,6 @@ public:
         // falta y se eligen las capas pedidas (sin --capas, la elección
         // guardada). Sin ninguna capa no hay nada que hacer: se dice antes de
         // tocar nada.
-        TDataQuelon &datos = TDataQuelon::instancia();
         prepararZonas(datos);
         if (valores.contains(QStringLiteral("--capas")))
             elegirCapas(datos, p.ano, valores.value(QStringLiteral("--capas")));

@@ -3,10 +3,10 @@
 #include "base/configQuelon.h"
 #include "base/errorQuelon.h"
 #include "base/interfazUsuario.h"
-#include "services/transporteSoap.h"
-#include "services/uest_web_service.h"
+#include "services/clienteIni.h"
+#include "services/asignarUnidadesTerritoriales.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <algorithm>
@@ -67,8 +67,7 @@ int cargarZonas(TDataQuelon &datos, AsignarUnidadesTerritoriales &cliente)
 
 std::shared_ptr<AsignarUnidadesTerritoriales> crearClienteZonas()
 {
-    const QString direccion = config::ini().leer(QLatin1String(config::seccionWsdl), QLatin1String(config::claveUnest));
-    return crearProxyAsignarUnidadesTerritoriales(false, direccion, soap::transporteConvenio());
+    return soap::clienteIni<AsignarUnidadesTerritoriales>({}, soap::transporteConvenio());
 }
 
 bool prepararZonas(TDataQuelon &datos, const std::function<std::shared_ptr<AsignarUnidadesTerritoriales>()> &crearCliente)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QString>
 

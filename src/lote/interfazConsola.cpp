@@ -91,10 +91,7 @@ void InterfazConsola::mostrarProcesando(bool mostrar, const QString &texto)
 
 void InterfazConsola::mostrarMensaje(const QString &texto)
 {
-    // Los mensajes del sistema separan líneas con \r, como los cuadros de Windows.
-    QString t = texto;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    escribir(t);
+    escribir(texto);
 }
 
 bool InterfazConsola::responder(const QString &pregunta, bool respuesta)

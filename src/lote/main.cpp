@@ -3,7 +3,7 @@
 #include "base/configQuelon.h"
 #include "lote/comandosLote.h"
 #include "lote/interfazConsola.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "base/errorQuelon.h"
 #include "base/paradaOrdenada.h"
 #include "version.h"

@@ -4,7 +4,7 @@
 
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "base/configQuelon.h"
 #include "base/errorQuelon.h"
 #include "store/exportar.h"

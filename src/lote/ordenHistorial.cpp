@@ -3,7 +3,7 @@
 
 #include "lote/abrirProyectoLote.h"
 #include "lote/comandosLote.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/historial.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "lote/comandosLote.h"
 #include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QRegularExpression>
 

@@ -9,7 +9,8 @@
 #include "procesos/motorValores.h"
 #include "procesos/validarColumnas.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/columnasNuevas.h"
+#include "store/dataQuelon.h"
 
 #include <QFileInfo>
 
@@ -78,8 +79,10 @@ void crearColumnasDefecto(const DescripcionProceso &d, TDataQuelon &datos, const
         // Los nombres de columna no distinguen mayúsculas (las ventanas los guardan en mayúsculas).
         if (existentes.contains(c.nombre, Qt::CaseInsensitive))
             continue;
-        const QString tipo = c.ancho > 0 ? sql::tipoTexto(c.ancho) : QString::fromLatin1(sql::tipoDoble);
-        datos.ejecutarSQL(sql::anadirColumna(QStringLiteral("temporal1"), c.nombre, tipo));
+        if (c.ancho > 0)
+            anadirColumnaTexto(datos, QStringLiteral("temporal1"), c.nombre, c.ancho);
+        else
+            anadirColumnaDoble(datos, QStringLiteral("temporal1"), c.nombre);
     }
 }
 
@@ -155,7 +158,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         return 2;
     }
     const QStringList existentes = datos.motor().nombresColumnas(QStringLiteral("temporal1"));
-    for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(*p)) {
+    for (const QString &col : d.columnasEntrada(*p) + d.columnasSalida(datos, *p)) {
         if (!existentes.contains(col, Qt::CaseInsensitive) && !(crear && esColumnaDefecto(d, col))) {
             QString aviso = QStringLiteral("No existe la columna %1 en temporal1").arg(col);
             if (esColumnaDefecto(d, col))
@@ -175,7 +178,7 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
         if (op.tiene(o.opcion))
             ejecucion.insert(o.opcion, o.conValor() ? op.valor(o.opcion) : QStringLiteral("S"));
     try {
-        d.aplicarOpcionesLote(*p, peticion, ejecucion);
+        d.aplicarOpcionesLote(datos, *p, peticion, ejecucion);
         procesos::peticionesEnVuelo();   // una configuración no válida se dice antes de cambiar nada
     } catch (const ErrorQuelon &e) {
         escribirError(e.mensaje());

@@ -6,7 +6,7 @@
 #include "lote/comandosLote.h"
 #include "lote/interfazConsola.h"
 #include "review/buscarReemplazar.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 namespace quelon::lote {
 

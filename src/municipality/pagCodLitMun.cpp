@@ -89,12 +89,9 @@ QWidget *PaginasMunicipio::crearPagCodLitMun(ContextoAsistente &ctx)
     conectarColumnasDefecto(automaticas, salidas);
 
     QObject::connect(anterior, &QPushButton::clicked, pagina, [&ctx] { ctx.irAPagina(QStringLiteral("PagInicio")); });
-    QObject::connect(siguiente, &QPushButton::clicked, pagina, [&ctx, pagina, literal, tres, automaticas, salidas] {
+    QObject::connect(siguiente, &QPushButton::clicked, pagina, [this, &ctx, automaticas, salidas] {
         ctx.guardarSiConNombre();
-        if (!comprobarObligatorias(pagina, {{literal.cuadro, "Columna literal de municipio obligatoria"},
-                                            {tres.cuadro, "Columna código de municipio a 3 dígitos obligatoria"}}))
-            return;
-        if (!ctx.columnasValidas(automaticas->isChecked()))
+        if (!ctx.obligatoriasAsignadas(codigo()) || !ctx.columnasValidas(automaticas->isChecked()))
             return;
         // Una columna que no se pudo crear deja su cuadro vacío: los
         // parámetros no deben nombrar columnas que no existen.

@@ -3,22 +3,32 @@
 #include "procesos/descripcionProceso.h"
 #include "store/dialectoSQL.h"
 #include "services/clientesPrincipales.h"
-#include "services/munic_web_service.h"
-#include "store/dmQuelon.h"
+#include "services/codificadorMunicipio.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 namespace quelon {
+
+// Filas de los parámetros en la tabla "parametros": se nombran solo aquí.
+namespace {
+constexpr const char *filaLiteral = "edCMLitMunEnt";
+constexpr const char *filaConCodigo4 = "chSelCMCodMunCuatro";
+constexpr const char *filaConNormalizado = "chSelCMLitMunNor";
+constexpr const char *filaCodigo3 = "edCMCodMunTres";
+constexpr const char *filaCodigo4 = "edCMCodMunCuatro";
+constexpr const char *filaNormalizado = "edCMLitMunNor";
+} // namespace
 
 const QList<CampoGuardado<ParametrosMunicipio>> &ParametrosMunicipio::campos()
 {
     using P = ParametrosMunicipio;
     static const QList<CampoGuardado<P>> lista{
-        {"edCMLitMunEnt", ClaseControl::Cuadro, &P::colLitMunicipio},
-        {"chSelCMCodMunCuatro", ClaseControl::Casilla, &P::crearCodMun4},
-        {"chSelCMLitMunNor", ClaseControl::Casilla, &P::crearLitMunNorm},
-        {"edCMCodMunTres", ClaseControl::Cuadro, &P::colCodMun3},
-        {"edCMCodMunCuatro", ClaseControl::Cuadro, &P::colCodMun4},
-        {"edCMLitMunNor", ClaseControl::Cuadro, &P::colLitMunNorm},
+        {filaLiteral, ClaseControl::Cuadro, &P::colLitMunicipio},
+        {filaConCodigo4, ClaseControl::Casilla, &P::crearCodMun4},
+        {filaConNormalizado, ClaseControl::Casilla, &P::crearLitMunNorm},
+        {filaCodigo3, ClaseControl::Cuadro, &P::colCodMun3},
+        {filaCodigo4, ClaseControl::Cuadro, &P::colCodMun4},
+        {filaNormalizado, ClaseControl::Cuadro, &P::colLitMunNorm},
     };
     return lista;
 }
@@ -48,7 +58,7 @@ public:
                                "municipio a 4 digitos y una columna con el literal de municipio normalizado")};
     }
 
-    QString columnaEstado() const override { return QStringLiteral("__EstadoMunic"); }
+    QString columnaEstado() const override { return columnaEstadoMunicipios; }
 
     QList<SignificadoEstado> estados() const override
     {
@@ -75,9 +85,9 @@ public:
 
     QList<ColumnaDefecto> columnasDefecto() const override
     {
-        return {{QStringLiteral("nuva_cmun3"), 3, QStringLiteral("edCMCodMunTres"), {}},
-                {QStringLiteral("nuva_cmun4"), 4, QStringLiteral("edCMCodMunCuatro"), QStringLiteral("chSelCMCodMunCuatro")},
-                {QStringLiteral("nuva_lmun"), 50, QStringLiteral("edCMLitMunNor"), QStringLiteral("chSelCMLitMunNor")}};
+        return {{QStringLiteral("nuva_cmun3"), 3, filaCodigo3, {}},
+                {QStringLiteral("nuva_cmun4"), 4, filaCodigo4, filaConCodigo4},
+                {QStringLiteral("nuva_lmun"), 50, filaNormalizado, filaConNormalizado}};
     }
 
     QString faltaObligatoria(const ParametrosProceso &parametros) const override
@@ -106,13 +116,9 @@ public:
                                  {p.colLitMunNorm, 204, 255, 0}});
     }
 
-    QString tablaTrabajo() const override { return QStringLiteral("tempMunis"); }
-    QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override
-    {
-        return sentenciaTempMunis(columnasMunicipio(de(p)));
-    }
+    QString tablaTrabajo() const override { return tablaTrabajoMunicipios; }
     QStringList columnasClave(const ParametrosProceso &p) const override { return {de(p).colLitMunicipio}; }
-    QStringList columnasSalida(const ParametrosProceso &p) const override
+    QStringList columnasSalida(TDataQuelon &, const ParametrosProceso &p) const override
     {
         return columnasMunicipio(de(p)).agrupacion().mid(1);
     }
@@ -148,10 +154,10 @@ public:
     QString ordenLote() const override { return QStringLiteral("codificar-municipios"); }
     QList<OpcionLote> opcionesLote() const override
     {
-        return {{QStringLiteral("--entrada"), QStringLiteral("edCMLitMunEnt"), {}},
-                {QStringLiteral("--cod3"), QStringLiteral("edCMCodMunTres"), {}},
-                {QStringLiteral("--cod4"), QStringLiteral("edCMCodMunCuatro"), QStringLiteral("chSelCMCodMunCuatro")},
-                {QStringLiteral("--literal"), QStringLiteral("edCMLitMunNor"), QStringLiteral("chSelCMLitMunNor")}};
+        return {{QStringLiteral("--entrada"), filaLiteral, {}},
+                {QStringLiteral("--cod3"), filaCodigo3, {}},
+                {QStringLiteral("--cod4"), filaCodigo4, filaConCodigo4},
+                {QStringLiteral("--literal"), filaNormalizado, filaConNormalizado}};
     }
 
     bool conPosibles() const override { return true; }

@@ -2,7 +2,7 @@
 
 // Proceso 1, codificar literal de municipio: sus parámetros y su descripción.
 
-#include "municipality/dmCodMunicipio.h"
+#include "municipality/motorMunicipios.h"
 #include "procesos/parametrosProceso.h"
 
 namespace quelon {

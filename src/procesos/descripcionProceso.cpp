@@ -3,10 +3,10 @@
 #include "base/configQuelon.h"
 #include "base/errorQuelon.h"
 #include "base/interfazUsuario.h"
-#include "procesos/PasaParam.h"
+#include "procesos/parametrosAsistente.h"
 #include "procesos/motorValores.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <algorithm>
@@ -76,7 +76,7 @@ void registrarProceso(std::unique_ptr<DescripcionProceso> descripcion)
     registro()[codigo] = std::move(descripcion);
 }
 
-ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r)
+ResultadoEjecucion resultadoDe(const procesos::BalanceEjecucion &r)
 {
     return {.procesados = r.procesados,
             .conexionFallida = r.fallosConexion > 0,
@@ -121,15 +121,6 @@ void aplicarLoteYEnBlanco(PeticionTodas &peticion, const QMap<QString, QString> 
         throw ErrorQuelon(QStringLiteral("Tamaño de lote no válido: %1").arg(lote));
     peticion.porLotes = porLotes(peticion.lote);
     peticion.soloEnBlanco = valores.contains(QStringLiteral("--solo-en-blanco"));
-}
-
-void DescripcionProceso::prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &p) const
-{
-    const QString tabla = tablaTrabajo();
-    if (existeTabla(tabla, datos.motor()))
-        datos.ejecutarSQL(QStringLiteral("drop table ") + sql::id(tabla));
-    EsperaVisible espera(QStringLiteral("Generando tabla ..."));
-    datos.ejecutarSQL(sql::crearTablaDesdeSelect(tabla, sentenciaTablaTrabajo(p)));
 }
 
 ResultadoEjecucion DescripcionProceso::ejecutarFilas(TDataQuelon &, const ParametrosProceso &, const PeticionFilas &) const

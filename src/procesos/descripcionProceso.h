@@ -109,9 +109,9 @@ struct ResultadoEjecucion {
 };
 
 namespace procesos {
-struct ResumenProceso;
+struct BalanceEjecucion;
 }
-ResultadoEjecucion resultadoDe(const procesos::ResumenProceso &r);
+ResultadoEjecucion resultadoDe(const procesos::BalanceEjecucion &r);
 // Cómo acabó una ejecución que no terminó sin más (cancelada, parada por el
 // servicio, llamadas que no llegaron), en una frase; vacío si terminó bien.
 QString desenlace(const ResultadoEjecucion &r);
@@ -192,17 +192,17 @@ public:
     virtual QString faltaObligatoria(const ParametrosProceso &p) const = 0;
 
     // Tabla de trabajo de valores distintos y lo que la rejilla hace con ella.
-    // Un proceso disponible da su sentencia y sus columnas clave y de salida.
+    // Un proceso disponible da sus columnas clave y de salida.
     virtual QString tablaTrabajo() const = 0;
-    virtual QString sentenciaTablaTrabajo(const ParametrosProceso &) const { return {}; }
     // Columnas que identifican una fila de la tabla de trabajo en temporal1
     // (registros relacionados y órdenes de registros sueltos).
     virtual QStringList columnasClave(const ParametrosProceso &) const { return {}; }
     // Columnas de temporal1 asignadas como entrada, que deben existir antes
     // de preparar la tabla de trabajo (la clave puede crearla el proceso).
     virtual QStringList columnasEntrada(const ParametrosProceso &p) const { return columnasClave(p); }
-    // Columnas de salida que escribe el proceso.
-    virtual QStringList columnasSalida(const ParametrosProceso &) const { return {}; }
+    // Columnas de salida que escribe el proceso (alguna puede depender de lo
+    // que guarda el proyecto).
+    virtual QStringList columnasSalida(TDataQuelon &, const ParametrosProceso &) const { return {}; }
     // Columna cuyo valor en la fila actual muestra "Modificar Literal".
     virtual QString columnaLiteral(const ParametrosProceso &p) const { return columnasClave(p).value(0); }
     virtual QList<EleccionRejilla> filtros(const ParametrosProceso &) const { return {}; }
@@ -225,7 +225,7 @@ public:
     // no se deja elegir.
     virtual bool disponible() const { return false; }
     // Rehace la tabla de trabajo y sus índices (con la ventana de espera).
-    virtual void prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &p) const;
+    virtual void prepararTablaTrabajo(TDataQuelon &datos, const ParametrosProceso &p) const = 0;
     virtual ResultadoEjecucion ejecutarFilas(TDataQuelon &datos, const ParametrosProceso &p,
                                              const PeticionFilas &peticion) const;
     virtual ResultadoEjecucion ejecutarTodas(TDataQuelon &datos, const ParametrosProceso &p,
@@ -246,7 +246,10 @@ public:
     virtual QList<OpcionEjecucionLote> opcionesEjecucionLote() const { return {}; }
     // Aplica a los parámetros y a la petición las opciones de ejecución dadas
     // (una bandera dada vale "S"). Lanza ErrorQuelon si un valor no sirve.
-    virtual void aplicarOpcionesLote(ParametrosProceso &, PeticionTodas &, const QMap<QString, QString> &) const {}
+    virtual void aplicarOpcionesLote(TDataQuelon &, ParametrosProceso &, PeticionTodas &,
+                                     const QMap<QString, QString> &) const
+    {
+    }
 
     // Botón del visor del callejero: si el proceso lo ofrece y de qué columnas
     // lee los códigos.

@@ -118,7 +118,7 @@ Casar reglaDe(const ColumnaClave &c, bool enLote)
 
 } // namespace
 
-QStringList terminosIndice(const DescripcionProceso &d, const QStringList &columnas)
+QStringList terminosIndice(const DefinicionMotor &d, const QStringList &columnas)
 {
     QStringList terminos;
     for (const QString &columna : columnas) {
@@ -131,7 +131,7 @@ QStringList terminosIndice(const DescripcionProceso &d, const QStringList &colum
     return terminos;
 }
 
-FilasVigiladas filasDeClave(const DescripcionProceso &d, const QString &tabla, const Clave &clave)
+FilasVigiladas filasDeClave(const DefinicionMotor &d, const QString &tabla, const Clave &clave)
 {
     FilasVigiladas f{tabla, QStringList{d.columnaEstado} + d.salidas, {}, {}};
     QStringList partes;
@@ -157,7 +157,7 @@ struct EscrituraValores::Actualizacion {
     std::unique_ptr<SentenciaNativa> sentenciaSeleccion, sentenciaPorFila;
 };
 
-EscrituraValores::EscrituraValores(MotorBD &motor, const DescripcionProceso &d) : motor_(motor), d_(d)
+EscrituraValores::EscrituraValores(MotorBD &motor, const DefinicionMotor &d) : motor_(motor), d_(d)
 {
     // Las búsquedas de las claves recorren el índice entero de temporal1:
     // una caché de 16 MB guarda sus páginas sin que la memoria crezca con
@@ -353,7 +353,7 @@ void EscrituraValores::escribir(const QString &tabla, const Clave &clave, const 
             throw ErrorGuardar(error.mensaje());
         const QString conValores = sql::textoConParametros(a.texto, valores_);
         escribirLog(QStringLiteral("SQLERROR: ") + conValores);
-        throw ErrorQuelon(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
+        throw ErrorQuelon(QStringLiteral("Error de sql \n") + conValores + QStringLiteral("\n") + error.mensaje());
     }
 }
 
@@ -453,7 +453,7 @@ void EscrituraValores::escribirFila(const FilaPendiente &f)
             throw ErrorGuardar(error.mensaje());
         const QString conValores = sql::textoConParametros(a.porFila, p.valores.variantes() << f.fila);
         escribirLog(QStringLiteral("SQLERROR: ") + conValores);
-        anotarError(QStringLiteral("Error de sql \r") + conValores + QStringLiteral("\r") + error.mensaje());
+        anotarError(QStringLiteral("Error de sql \n") + conValores + QStringLiteral("\n") + error.mensaje());
     }
 }
 

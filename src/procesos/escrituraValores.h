@@ -58,7 +58,7 @@ public:
 // E/S, una confirmación que no se hace) deshace lo no confirmado y para.
 class EscrituraValores : public Escritor {
 public:
-    EscrituraValores(MotorBD &motor, const DescripcionProceso &d);
+    EscrituraValores(MotorBD &motor, const DefinicionMotor &d);
     ~EscrituraValores() override;
 
     void aplicar(Clave clave, Desenlace desenlace, bool enLote) override;
@@ -105,7 +105,7 @@ private:
     static constexpr std::size_t maximoFilasPendientes = 200000;
 
     MotorBD &motor_;
-    const DescripcionProceso &d_;
+    const DefinicionMotor &d_;
     std::unique_ptr<EscrituraAgrupada> agrupada_;
     CuentaEscritura cuenta_, confirmada_;
     QString falloGuardar_;
@@ -120,17 +120,17 @@ private:
 // expresión de su regla (por lotes, si tiene una propia, la de los lotes,
 // que es donde se escriben muchas claves seguidas), para que las búsquedas
 // de las escrituras usen el índice entero.
-QStringList terminosIndice(const DescripcionProceso &d, const QStringList &columnas);
+QStringList terminosIndice(const DefinicionMotor &d, const QStringList &columnas);
 
 // Las filas de la clave en esa tabla, con la regla de cada columna fuera de
 // los lotes, y su estado y salidas: lo que un cambio manual de una fila de
 // la tabla de trabajo puede tocar.
-FilasVigiladas filasDeClave(const DescripcionProceso &d, const QString &tabla, const Clave &clave);
+FilasVigiladas filasDeClave(const DefinicionMotor &d, const QString &tabla, const Clave &clave);
 
 // El escritor de una ejecución: en un hilo con su propia conexión si el
 // proyecto lo permite (un fichero en WAL sin transacción abierta); si no, en
 // la conexión del proyecto.
-std::unique_ptr<Escritor> crearEscritor(TDataQuelon &datos, const DescripcionProceso &d);
+std::unique_ptr<Escritor> crearEscritor(TDataQuelon &datos, const DefinicionMotor &d);
 
 } // namespace procesos
 } // namespace quelon

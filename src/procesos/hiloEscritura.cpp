@@ -8,7 +8,7 @@
 #include "procesos/escrituraValores.h"
 
 #include "base/errorQuelon.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ void cederPrioridad()
 
 class HiloEscritura : public Escritor {
 public:
-    HiloEscritura(const QString &ruta, const DescripcionProceso &d)
+    HiloEscritura(const QString &ruta, const DefinicionMotor &d)
         : d_(d), hilo_([this, ruta] { trabajar(ruta); })
     {
         std::unique_lock l(m_);
@@ -170,7 +170,7 @@ private:
             escritas_.swap(escritas);
     }
 
-    const DescripcionProceso &d_;
+    const DefinicionMotor &d_;
     std::mutex m_;
     std::condition_variable cambio_;
     std::deque<Entrega> cola_;
@@ -196,7 +196,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<Escritor> crearEscritor(TDataQuelon &datos, const DescripcionProceso &d)
+std::unique_ptr<Escritor> crearEscritor(TDataQuelon &datos, const DefinicionMotor &d)
 {
     MotorBD &motor = datos.motor();
     // Con una transacción abierta en la conexión del proyecto (también la de

@@ -8,7 +8,7 @@
 #include "procesos/ultimaEjecucion.h"
 #include "services/transporteSoap.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 
@@ -87,7 +87,7 @@ private:
 // tabla mientras se escribe en ella.
 class ClavesDeTabla : public FuenteClaves {
 public:
-    ClavesDeTabla(MotorBD &motor, const DescripcionProceso &d, const QString &condicion, const QVariantList &parametros)
+    ClavesDeTabla(MotorBD &motor, const DefinicionMotor &d, const QString &condicion, const QVariantList &parametros)
         : motor_(motor), parametros_(parametros)
     {
         QStringList columnas;
@@ -155,12 +155,18 @@ QString conRegistros(qint64 valores, qint64 registros)
     return QStringLiteral("%1 (valores distintos), %2 registros").arg(valores).arg(registros);
 }
 
-QString lineasCuentas(const ResumenProceso &r)
+QString lineasCuentas(const BalanceEjecucion &r)
 {
-    return QStringLiteral("Registros procesados: %1 \r\rRegistros codificados: %2 \rRegistros erróneos: %3 \r"
-                          "Registros sin codificar: %4 \r\r")
+    return QStringLiteral("Registros procesados: %1 \n\nRegistros codificados: %2 \nRegistros erróneos: %3 \n"
+                          "Registros sin codificar: %4 \n\n")
         .arg(conRegistros(r.procesados, r.registros.procesados), conRegistros(r.codificados, r.registros.codificados),
              conRegistros(r.erroneos, r.registros.erroneos), conRegistros(r.sinCodificar, r.registros.sinCodificar));
+}
+
+QString textoFinal(const QString &titulo, const QString &cuentas, const BalanceEjecucion &r)
+{
+    return titulo + QStringLiteral("\n\n") + cuentas + QStringLiteral("Tiempo de proceso ") +
+           formatearDuracion(r.procesados, r.milisegundos);
 }
 
 std::optional<Desenlace> Proceso::sinLlamada(const Clave &, const QString &)
@@ -208,7 +214,7 @@ int peticionesEnVuelo()
     return n;
 }
 
-void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &d)
+void construirTablaTrabajo(TDataQuelon &datos, const DefinicionMotor &d)
 {
     if (existeTabla(d.tablaTrabajo, datos.motor()))
         datos.ejecutarSQL(QStringLiteral("drop table ") + sql::id(d.tablaTrabajo));
@@ -344,8 +350,8 @@ public:
     Ejecucion(TDataQuelon &datos, Proceso &proceso, InterfazUsuario &ui);
     ~Ejecucion();
 
-    ResumenProceso todas(const OpcionesTodas &opciones);
-    ResumenProceso filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado);
+    BalanceEjecucion todas(const OpcionesTodas &opciones);
+    BalanceEjecucion filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado);
 
 private:
     // Una clave, con su llamada ya enviada o su desenlace sin llamada.
@@ -363,7 +369,7 @@ private:
     };
 
     void empezarContador(qint64 total, const QString &mensaje, bool mostrar);
-    ResumenProceso terminar();
+    BalanceEjecucion terminar();
 
     void unaAUna(FuenteClaves &claves, const QString &literalEditado);
     Envio enviar(const ClaveLeida &leida, const QString &literalEditado);
@@ -385,9 +391,9 @@ private:
 
     TDataQuelon &datos_;
     Proceso &p_;
-    const DescripcionProceso &d_;
+    const DefinicionMotor &d_;
     InterfazUsuario &ui_;
-    ResumenProceso r_;
+    BalanceEjecucion r_;
     QElapsedTimer reloj_;
     std::shared_ptr<soap::TransporteSoap> transporte_;
     // Escribe y cuenta los desenlaces; se crea al empezar.
@@ -400,7 +406,7 @@ private:
 };
 
 MotorValores::Ejecucion::Ejecucion(TDataQuelon &datos, Proceso &proceso, InterfazUsuario &ui)
-    : datos_(datos), p_(proceso), d_(proceso.descripcion()), ui_(ui), enVuelo_(peticionesEnVuelo())
+    : datos_(datos), p_(proceso), d_(proceso.definicion()), ui_(ui), enVuelo_(peticionesEnVuelo())
 {
     reloj_.start();
     transporte_ = soap::transporteConvenio();
@@ -433,7 +439,7 @@ void MotorValores::Ejecucion::empezarContador(qint64 total, const QString &mensa
         c.mostrarContador();
 }
 
-ResumenProceso MotorValores::Ejecucion::terminar()
+BalanceEjecucion MotorValores::Ejecucion::terminar()
 {
     const CuentaEscritura cuenta = escritor_->terminar();
     ui_.contador().ocultarContador();
@@ -469,7 +475,7 @@ ResumenProceso MotorValores::Ejecucion::terminar()
     return r_;
 }
 
-ResumenProceso MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
+BalanceEjecucion MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
 {
     ClavesDeTabla claves(datos_.motor(), d_, opciones.condicion, opciones.parametros);
     empezarContador(claves.total(), d_.mensajeTodas, true);
@@ -480,7 +486,7 @@ ResumenProceso MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
     return terminar();
 }
 
-ResumenProceso MotorValores::Ejecucion::filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
+BalanceEjecucion MotorValores::Ejecucion::filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
 {
     empezarContador(n, d_.mensajeFilas, n > 1);
     ClavesDeLista lista(claves, n);
@@ -730,37 +736,37 @@ MotorValores::MotorValores(TDataQuelon &datos, Proceso &proceso, InterfazUsuario
 
 MotorValores::~MotorValores() = default;
 
-ResumenProceso MotorValores::ejecutarTodas(const OpcionesTodas &opciones)
+BalanceEjecucion MotorValores::ejecutarTodas(const OpcionesTodas &opciones)
 {
     return e_->todas(opciones);
 }
 
-ResumenProceso MotorValores::ejecutarFilas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
+BalanceEjecucion MotorValores::ejecutarFilas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)
 {
     return e_->filas(claves, n, literalEditado);
 }
 
-ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const OpcionesTodas &opciones, InterfazUsuario &ui)
+BalanceEjecucion procesarTodas(TDataQuelon &datos, Proceso &proceso, const OpcionesTodas &opciones, InterfazUsuario &ui)
 {
-    ResumenProceso r;
+    BalanceEjecucion r;
     {
         MotorValores motor(datos, proceso, ui);
         r = motor.ejecutarTodas(opciones);
     }
-    guardarUltimaEjecucion(datos, proceso.descripcion().columnaEstado, r);
+    guardarUltimaEjecucion(datos, proceso.definicion().columnaEstado, r);
     // Un solo mensaje dice cómo acabó y con qué cifras.
     const QString comoAcabo = desenlace(resultadoDe(r));
     ui.mostrarMensaje(comoAcabo.isEmpty() ? proceso.mensajeFinal(r)
-                                          : comoAcabo + QStringLiteral("\r\r") + proceso.mensajeFinal(r));
+                                          : comoAcabo + QStringLiteral("\n\n") + proceso.mensajeFinal(r));
     if (!r.errores.isEmpty())
         ui.mostrarErrores(r.errores);
     return r;
 }
 
-ResumenProceso procesarFilas(TDataQuelon &datos, Proceso &proceso, const QList<Clave> &claves, qint64 n,
+BalanceEjecucion procesarFilas(TDataQuelon &datos, Proceso &proceso, const QList<Clave> &claves, qint64 n,
                              const QString &literalEditado, InterfazUsuario &ui)
 {
-    ResumenProceso r;
+    BalanceEjecucion r;
     {
         MotorValores motor(datos, proceso, ui);
         r = motor.ejecutarFilas(claves, n, literalEditado);

@@ -17,7 +17,7 @@
 // de actividad; cancelación entre llamadas; y la regla de los fallos: una
 // llamada fallida solo marca 999 en lo que aún no tenía respuesta.
 //
-// Uso: el proceso deriva de Proceso con su DescripcionProceso; su página
+// Uso: el proceso deriva de Proceso con su DefinicionMotor; su página
 // rehace la tabla con construirTablaTrabajo(); las órdenes de ejecución
 // llaman a procesarTodas() o procesarFilas(), que además muestran el mensaje
 // final y la lista de errores (MotorValores solo ejecuta).
@@ -74,7 +74,7 @@ struct ColumnaClave {
 // Lo que se escribe para una clave en las dos tablas.
 struct Escritura {
     QVariant estado;   // nulo: el estado queda vacío
-    // Un valor por columna de salida, en el orden de DescripcionProceso::salidas;
+    // Un valor por columna de salida, en el orden de DefinicionMotor::salidas;
     // sin valor, esa columna no se toca. Lista vacía: no se toca ninguna.
     QList<std::optional<QVariant>> salidas;
 };
@@ -120,7 +120,7 @@ struct Cuentas {
     qint64 procesados = 0, codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
 };
 
-struct ResumenProceso {
+struct BalanceEjecucion {
     // Valores distintos: cada clave cuenta una vez.
     qint64 procesados = 0, codificados = 0, erroneos = 0, sinCodificar = 0, enBlanco = 0;
     // Lo mismo en registros de temporal1: cada clave cuenta por su frecuencia.
@@ -147,7 +147,7 @@ struct ResumenProceso {
 };
 
 // Lo fijo de un proceso.
-struct DescripcionProceso {
+struct DefinicionMotor {
     QString tablaTrabajo;         // "tempMunis"
     QString columnaEstado;        // "__EstadoMunic"
     QList<ColumnaClave> clave;    // de 1 a 5 columnas
@@ -168,9 +168,9 @@ struct DescripcionProceso {
 // actividad; lanzan soap::ErrorServicio cuando la llamada falla.
 class Proceso {
 public:
-    explicit Proceso(DescripcionProceso descripcion) : d_(std::move(descripcion)) {}
+    explicit Proceso(DefinicionMotor definicion) : d_(std::move(definicion)) {}
     virtual ~Proceso() = default;
-    const DescripcionProceso &descripcion() const { return d_; }
+    const DefinicionMotor &definicion() const { return d_; }
 
     // Crea el cliente del servicio sobre ese transporte (el motor le ha puesto
     // su comprobación de cancelación). Se llama una vez al empezar; los avisos
@@ -206,18 +206,28 @@ public:
     virtual QStringList avisos() const { return {}; }
 
     // Texto del mensaje final de la ejecución de todas las filas.
-    virtual QString mensajeFinal(const ResumenProceso &r) const = 0;
+    virtual QString mensajeFinal(const BalanceEjecucion &r) const = 0;
 
 protected:
-    DescripcionProceso d_;
+    DefinicionMotor d_;
 };
+
+// Quien dice por la interfaz de una ejecución que falta la dirección de su
+// servicio en el INI (soap::clienteIni).
+inline std::function<void(const QString &)> avisoPor(InterfazUsuario &ui)
+{
+    return [&ui](const QString &aviso) { ui.mostrarMensaje(aviso); };
+}
 
 // Un contador del mensaje final: los valores distintos, como siempre, y al
 // lado los registros que suman, que es lo que el usuario tiene en su tabla.
 QString conRegistros(qint64 valores, qint64 registros);
 // Las cuatro líneas de cuentas de calles, coordenadas y unidades, con los
 // registros al lado, hasta la línea en blanco que las cierra.
-QString lineasCuentas(const ResumenProceso &r);
+QString lineasCuentas(const BalanceEjecucion &r);
+// El mensaje final de todas las filas: su título ("Fin de ..."), una línea en
+// blanco, las líneas de cuentas y el tiempo de proceso.
+QString textoFinal(const QString &titulo, const QString &cuentas, const BalanceEjecucion &r);
 
 // Estado de lo que no tiene respuesta del servicio.
 inline constexpr int estadoFallo = 999;
@@ -244,7 +254,7 @@ int peticionesEnVuelo();
 
 // Rehace la tabla de trabajo (ventana de espera "Generando tabla ...") y sus
 // índices en temporal1 y en ella. Lanza ErrorQuelon.
-void construirTablaTrabajo(TDataQuelon &datos, const DescripcionProceso &descripcion);
+void construirTablaTrabajo(TDataQuelon &datos, const DefinicionMotor &definicion);
 
 struct OpcionesTodas {
     int lote = 1;            // más de 1: por lotes de ese tamaño
@@ -265,10 +275,10 @@ public:
     MotorValores &operator=(const MotorValores &) = delete;
 
     // Todas las claves de la tabla de trabajo, de la más frecuente a la menos.
-    ResumenProceso ejecutarTodas(const OpcionesTodas &opciones = {});
+    BalanceEjecucion ejecutarTodas(const OpcionesTodas &opciones = {});
     // Hasta n claves de la lista (las filas de la rejilla desde la actual),
     // de una en una.
-    ResumenProceso ejecutarFilas(const QList<Clave> &claves, qint64 n, const QString &literalEditado = {});
+    BalanceEjecucion ejecutarFilas(const QList<Clave> &claves, qint64 n, const QString &literalEditado = {});
 
 private:
     class Ejecucion;
@@ -277,9 +287,9 @@ private:
 
 // Entradas completas: ejecutan y después muestran el mensaje final (solo
 // todas) y la lista de errores si tiene líneas.
-ResumenProceso procesarTodas(TDataQuelon &datos, Proceso &proceso, const OpcionesTodas &opciones = {},
+BalanceEjecucion procesarTodas(TDataQuelon &datos, Proceso &proceso, const OpcionesTodas &opciones = {},
                              InterfazUsuario &ui = interfaz());
-ResumenProceso procesarFilas(TDataQuelon &datos, Proceso &proceso, const QList<Clave> &claves, qint64 n,
+BalanceEjecucion procesarFilas(TDataQuelon &datos, Proceso &proceso, const QList<Clave> &claves, qint64 n,
                              const QString &literalEditado = {}, InterfazUsuario &ui = interfaz());
 
 } // namespace procesos

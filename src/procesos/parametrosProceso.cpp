@@ -1,6 +1,6 @@
 #include "procesos/parametrosProceso.h"
 
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 namespace quelon {

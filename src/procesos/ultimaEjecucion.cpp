@@ -3,7 +3,7 @@
 #include "base/errorQuelon.h"
 #include "base/registroActividad.h"
 #include "procesos/motorValores.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
 
@@ -20,7 +20,7 @@ constexpr int erroresGuardados = 200;
 
 } // namespace
 
-void guardarUltimaEjecucion(TDataQuelon &datos, const QString &columnaEstado, const procesos::ResumenProceso &r)
+void guardarUltimaEjecucion(TDataQuelon &datos, const QString &columnaEstado, const procesos::BalanceEjecucion &r)
 {
     MotorBD &motor = datos.motor();
     try {

@@ -14,7 +14,7 @@ class MotorBD;
 class TDataQuelon;
 
 namespace procesos {
-struct ResumenProceso;
+struct BalanceEjecucion;
 }
 
 struct UltimaEjecucion {
@@ -27,7 +27,7 @@ struct UltimaEjecucion {
 
 // Sustituye la ejecución guardada del proceso. Un fallo al guardarla no
 // deshace la ejecución: se anota en el registro de actividad.
-void guardarUltimaEjecucion(TDataQuelon &datos, const QString &columnaEstado, const procesos::ResumenProceso &r);
+void guardarUltimaEjecucion(TDataQuelon &datos, const QString &columnaEstado, const procesos::BalanceEjecucion &r);
 
 // Las guardadas (ninguna si el proyecto no tiene la tabla).
 QList<UltimaEjecucion> leerUltimasEjecuciones(MotorBD &motor);

@@ -1,7 +1,7 @@
 #include "procesos/validarColumnas.h"
 #include "store/utilQuelon.h"
 
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <algorithm>
 
@@ -52,7 +52,7 @@ bool tipoGuardaTexto(const QString &tipoDeclarado)
     return t.trimmed().isEmpty() || t.contains(QLatin1String("BLOB"));
 }
 
-QString problemaColumnas(const DescripcionProceso &d, const ParametrosProceso &p,
+QString problemaColumnas(const DescripcionProceso &d, TDataQuelon &datos, const ParametrosProceso &p,
                          const QList<DefinicionColumna> &temporal1, bool crearDefecto)
 {
     const QStringList entradas = d.columnasEntrada(p);
@@ -60,7 +60,7 @@ QString problemaColumnas(const DescripcionProceso &d, const ParametrosProceso &p
         if (!buscarColumna(temporal1, c))
             return QStringLiteral("No existe la columna %1 en temporal1").arg(c);
     const QList<ColumnaDefecto> defecto = d.columnasDefecto();
-    const QStringList salidas = d.columnasSalida(p);
+    const QStringList salidas = d.columnasSalida(datos, p);
     const QStringList deTexto = salidasDeTexto(d, p);
     for (int i = 0; i < salidas.size(); ++i) {
         const QString &c = salidas.at(i);
@@ -86,7 +86,7 @@ QString problemaColumnas(const DescripcionProceso &d, const ParametrosProceso &p
 QString problemaAntesDePreparar(const DescripcionProceso &d, TDataQuelon &datos, const ParametrosProceso &p,
                                 bool crearDefecto)
 {
-    const QString problema = problemaColumnas(d, p, datos.motor().columnas(QStringLiteral("temporal1")), crearDefecto);
+    const QString problema = problemaColumnas(d, datos, p, datos.motor().columnas(QStringLiteral("temporal1")), crearDefecto);
     return problema.isEmpty() ? d.problemaEjecucion(datos, p) : problema;
 }
 

@@ -16,7 +16,7 @@ namespace quelon {
 // las que se crean (con crearDefecto); ninguna salida es entrada del mismo
 // proceso, columna interna (de estado, _clavepri...) ni otra salida; una
 // salida de códigos ya creada guarda texto (en una numérica "057" quedaría 57).
-QString problemaColumnas(const DescripcionProceso &d, const ParametrosProceso &p,
+QString problemaColumnas(const DescripcionProceso &d, TDataQuelon &datos, const ParametrosProceso &p,
                          const QList<DefinicionColumna> &temporal1, bool crearDefecto);
 
 // Lo mismo con las columnas de temporal1 del proyecto abierto y, si no hay

@@ -2,7 +2,7 @@
 
 #include "app/cuadroMensaje.h"
 #include "review/dlgBusc.h"
-#include "review/fBuscarSolo.h"
+#include "review/dlgBuscarSolo.h"
 #include "review/rejillaRevision.h"
 
 #include <QAction>
@@ -22,7 +22,7 @@ BotonesBusqueda::BotonesBusqueda(QToolBar *barra, RejillaRevision &rejilla, QWid
     btBuscarSolo_->setToolTip(QStringLiteral("Buscar  "));
     connect(btBuscar_, &QAction::triggered, this, &BotonesBusqueda::buscarYReemplazar);
     connect(btBuscarSolo_, &QAction::triggered, this, &BotonesBusqueda::buscarSolo);
-    fijarResumen(false);
+    fijarEnPaginaResumen(false);
 }
 
 bool BotonesBusqueda::hayTabla()
@@ -45,7 +45,7 @@ void BotonesBusqueda::buscarSolo()
         abrirBuscarSolo(ventana_, rejilla_);
 }
 
-void BotonesBusqueda::fijarResumen(bool resumen)
+void BotonesBusqueda::fijarEnPaginaResumen(bool resumen)
 {
     btBuscar_->setVisible(!resumen);
     btBuscarSolo_->setVisible(resumen);

@@ -25,7 +25,7 @@ public:
     void buscarYReemplazar();
     void buscarSolo();
     // En la página de resumen solo se busca: se ve BtBuscarSolo en vez de BtBuscar.
-    void fijarResumen(bool resumen);
+    void fijarEnPaginaResumen(bool resumen);
 
     TDlgBuscar *dialogo() const { return dialogo_; }
 

@@ -3,7 +3,7 @@
 #include "app/cuadroMensaje.h"
 #include "base/errorQuelon.h"
 #include "review/buscarReemplazar.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "app/cuadroMensaje.h"
 #include "base/errorQuelon.h"
 #include "review/busquedaRejilla.h"
-#include "review/dlgPreguntarReemplazar.h"
-#include "store/dmQuelon.h"
+#include "review/formPreguntarReemplazar.h"
+#include "store/dataQuelon.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "review/modeloRejilla.h"
 
 #include "base/errorQuelon.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QSqlField>
 

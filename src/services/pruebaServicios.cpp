@@ -1,13 +1,14 @@
 #include "services/pruebaServicios.h"
 
 #include "base/configQuelon.h"
+#include "services/clienteIni.h"
 #include "services/errorServicio.h"
-#include "services/munic_web_service.h"
-#include "services/num_web_service.h"
-#include "services/qlon_web_service.h"
-#include "services/uest_web_service.h"
-#include "services/Variantero_web_service.h"
-#include "services/via_web_service.h"
+#include "services/codificadorMunicipio.h"
+#include "services/codificadorNumero.h"
+#include "services/qlonApp.h"
+#include "services/asignarUnidadesTerritoriales.h"
+#include "services/variantero.h"
+#include "services/codificadorVia.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -40,12 +41,11 @@ QString errorRespuesta(const QString &valor, const QString &esperado)
 
 // Cliente según la convención: transporte nuevo en ISO-8859-1 y la dirección
 // del INI (vacía: la de por defecto).
-template <class C, class F>
-C &construir(std::shared_ptr<C> &cliente, F fabrica, const char *clave)
+template <class C>
+C &construir(std::shared_ptr<C> &cliente)
 {
     if (!cliente)
-        cliente = fabrica(false, config::ini().leer(QLatin1String(config::seccionWsdl), QLatin1String(clave)),
-                          soap::transporteConvenio());
+        cliente = soap::clienteIni<C>({}, soap::transporteConvenio());
     return *cliente;
 }
 
@@ -98,21 +98,21 @@ QString PruebaServicios::url(const char *clave) const
     return config::ini().leer(QLatin1String(config::seccionWsdl), QLatin1String(clave));
 }
 
-QlonApp &PruebaServicios::qlon() { return construir(qlon_, crearProxyQlonApp, config::claveQlon); }
+QlonApp &PruebaServicios::qlon() { return construir(qlon_); }
 CodificadorMunicipio &PruebaServicios::munic()
 {
-    return construir(munic_, crearProxyCodificadorMunicipio, config::claveMunic);
+    return construir(munic_);
 }
-CodificadorVia &PruebaServicios::via() { return construir(via_, crearProxyCodificadorVia, config::claveVia); }
+CodificadorVia &PruebaServicios::via() { return construir(via_); }
 CodificadorNumero &PruebaServicios::numero()
 {
-    return construir(numero_, crearProxyCodificadorNumero, config::claveNumero);
+    return construir(numero_);
 }
 AsignarUnidadesTerritoriales &PruebaServicios::unest()
 {
-    return construir(unest_, crearProxyAsignarUnidadesTerritoriales, config::claveUnest);
+    return construir(unest_);
 }
-Variantero &PruebaServicios::varian() { return construir(varian_, crearProxyVariantero, config::claveVarian); }
+Variantero &PruebaServicios::varian() { return construir(varian_); }
 
 int PruebaServicios::comprobar(const QSet<Comprobacion> &marcadas)
 {

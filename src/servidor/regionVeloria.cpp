@@ -174,7 +174,7 @@ QString Via::particula() const
     return partes.join(QLatin1Char(' '));
 }
 
-QString Variantero::resumir(int codigo, const QString &clave)
+QString Variantero::huellaDeClave(int codigo, const QString &clave)
 {
     const QByteArray texto = "quelon-variantero:" + QByteArray::number(codigo) + ':' + clave.toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(texto, QCryptographicHash::Sha256).toHex());
@@ -182,7 +182,7 @@ QString Variantero::resumir(int codigo, const QString &clave)
 
 bool Variantero::claveCorrecta(const QString &clave) const
 {
-    return !clave.isEmpty() && resumir(codigo, clave) == resumenClave;
+    return !clave.isEmpty() && huellaDeClave(codigo, clave) == huellaClave;
 }
 
 void etrs89AEd50(double x, double y, double &xEd50, double &yEd50)
@@ -396,7 +396,7 @@ Region generarRegion(const OpcionesGeneracion &opciones)
         {3, QStringLiteral("Reparto postal"), QStringLiteral("CORREOS-53")},
     };
     for (const auto &[codigo, descripcion, clave] : varianteros)
-        r.varianteros.append({codigo, descripcion, Variantero::resumir(codigo, clave)});
+        r.varianteros.append({codigo, descripcion, Variantero::huellaDeClave(codigo, clave)});
     // Variantes de partida: el apellido solo para las calles dedicadas a
     // personas (General) y la forma con una letra perdida (Padrón).
     for (const Via &v : std::as_const(r.vias)) {
@@ -528,7 +528,7 @@ QString guardarRegion(const Region &region, const QString &carpeta)
                   QString::number(x.celda), QString::number(x.desfase)});
     QList<QStringList> d = {{QStringLiteral("codigo"), QStringLiteral("descripcion"), QStringLiteral("clave_sha256")}};
     for (const Variantero &x : region.varianteros)
-        d.append({QString::number(x.codigo), x.descripcion, x.resumenClave});
+        d.append({QString::number(x.codigo), x.descripcion, x.huellaClave});
     QList<QStringList> va = {cabeceraVariantes};
     for (const Variante &x : region.variantes)
         va.append(filaVariante(x));

@@ -59,9 +59,9 @@ struct Capa {
 struct Variantero {
     int codigo = 0;
     QString descripcion;
-    QString resumenClave; // SHA-256 de la clave de altas: la clave no se guarda
+    QString huellaClave; // SHA-256 de la clave de altas: la clave no se guarda
     bool claveCorrecta(const QString &clave) const;
-    static QString resumir(int codigo, const QString &clave);
+    static QString huellaDeClave(int codigo, const QString &clave);
 };
 
 struct Variante {

@@ -10,7 +10,7 @@
 #include "base/errorQuelon.h"
 #include "base/interfazUsuario.h"
 #include "store/columnasExportacion.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/exportar.h"
 #include "store/ficheroDestino.h"
 #include "store/numeroDecimal.h"

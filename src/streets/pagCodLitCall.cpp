@@ -3,8 +3,8 @@
 #include "app/contextoAsistente.h"
 #include "app/controlesAsistente.h"
 #include "app/paginasProceso.h"
-#include "streets/DlgVariantero.h"
-#include "streets/dmCodVia.h"
+#include "streets/dlgVariantero.h"
+#include "streets/motorCalles.h"
 #include "streets/procesoCalles.h"
 
 #include <QButtonGroup>
@@ -339,15 +339,9 @@ QWidget *PaginasCalles::crearColumnas(ContextoAsistente &ctx)
         ctx.irAPagina(QStringLiteral("PagCodLitCall"));
     });
     QObject::connect(siguiente, &QPushButton::clicked, pagina,
-                     [&ctx, pagina, municipio, literal, metodo, codigo, automaticas, salidas] {
+                     [this, &ctx, automaticas, salidas] {
         ctx.guardarSiConNombre();
-        if (!comprobarObligatorias(pagina, {
-            {municipio.cuadro, "Columna código de municipio obligatoria"},
-            {literal.cuadro, "Columna literal de vía obligatoria"},
-            {metodo.cuadro, "Columna método de codificación obligatoria"},
-            {codigo.cuadro, "Columna código de vía obligatoria"}}))
-            return;
-        if (!ctx.columnasValidas(automaticas->isChecked()))
+        if (!ctx.obligatoriasAsignadas(this->codigo()) || !ctx.columnasValidas(automaticas->isChecked()))
             return;
         // Una columna que no se pudo crear deja su cuadro vacío: los
         // parámetros no deben nombrar columnas que no existen.

@@ -1,37 +1,66 @@
 #include "streets/procesoCalles.h"
 
-#include "procesos/PasaParam.h"
 #include "procesos/descripcionProceso.h"
 #include "base/errorQuelon.h"
-#include "streets/dmCodVia.h"
+#include "streets/motorCalles.h"
 #include "streets/viasPosibles.h"
 #include "services/clientesPrincipales.h"
-#include "services/via_web_service.h"
+#include "services/codificadorVia.h"
 #include "store/utilQuelon.h"
 #include "store/dialectoSQL.h"
 
 namespace quelon {
 
+// Filas de los parámetros en la tabla "parametros": se nombran solo aquí.
+namespace {
+constexpr const char *filaTipoVia = "edCCTipVia_ent";
+constexpr const char *filaLiteralVia = "edCCLitVia_ent";
+constexpr const char *filaTipoViaCodificado = "edCCTipVia_sal";
+constexpr const char *filaLiteralViaCodificado = "edCCLitVia_sal";
+constexpr const char *filaCodigoVia = "edCCCodVia_sal";
+constexpr const char *filaMetodo = "EdCCMetCod_sal";
+constexpr const char *filaConTipoVia = "chSelCCTipVia_sal";
+constexpr const char *filaConLiteralVia = "chSelCCLitVia_sal";
+constexpr const char *filaMunicipio = "edCCCodMunTres";
+constexpr const char *filaVariantero = "lbVariantero";
+constexpr const char *filaMuySegura = "RbCodMuySegura";
+constexpr const char *filaSegura = "RbCodSegura";
+} // namespace
+
 const QList<CampoGuardado<ParametrosCalles>> &ParametrosCalles::campos()
 {
     using P = ParametrosCalles;
     static const QList<CampoGuardado<P>> lista{
-        {"edCCTipVia_ent", ClaseControl::Cuadro, &P::colTipoVia},
-        {"edCCLitVia_ent", ClaseControl::Cuadro, &P::colLiteralVia},
-        {"edCCTipVia_sal", ClaseControl::Cuadro, &P::colTipoViaCod},
-        {"edCCLitVia_sal", ClaseControl::Cuadro, &P::colLiteralViaCod},
-        {"edCCCodVia_sal", ClaseControl::Cuadro, &P::colCodigoVia},
-        {"EdCCMetCod_sal", ClaseControl::Cuadro, &P::colMetodo},
-        {"chSelCCTipVia_sal", ClaseControl::Casilla, &P::crearTipoViaCod},
-        {"chSelCCLitVia_sal", ClaseControl::Casilla, &P::crearLiteralViaCod},
-        {"edCCCodMunTres", ClaseControl::Cuadro, &P::colMunicipio},
-        {"lbVariantero", ClaseControl::Etiqueta, &P::variantero},
-        {"RbCodMuySegura", ClaseControl::Opcion, &P::certeza0},
-        {"RbCodSegura", ClaseControl::Opcion, &P::certeza1},
+        {filaTipoVia, ClaseControl::Cuadro, &P::colTipoVia},
+        {filaLiteralVia, ClaseControl::Cuadro, &P::colLiteralVia},
+        {filaTipoViaCodificado, ClaseControl::Cuadro, &P::colTipoViaCod},
+        {filaLiteralViaCodificado, ClaseControl::Cuadro, &P::colLiteralViaCod},
+        {filaCodigoVia, ClaseControl::Cuadro, &P::colCodigoVia},
+        {filaMetodo, ClaseControl::Cuadro, &P::colMetodo},
+        {filaConTipoVia, ClaseControl::Casilla, &P::crearTipoViaCod},
+        {filaConLiteralVia, ClaseControl::Casilla, &P::crearLiteralViaCod},
+        {filaMunicipio, ClaseControl::Cuadro, &P::colMunicipio},
+        {filaVariantero, ClaseControl::Etiqueta, &P::variantero},
+        {filaMuySegura, ClaseControl::Opcion, &P::certeza0},
+        {filaSegura, ClaseControl::Opcion, &P::certeza1},
         {"RbCod3", ClaseControl::Opcion, &P::certeza2},
         {"RbCod4", ClaseControl::Opcion, &P::certeza3},
     };
     return lista;
+}
+
+QString nivelCodificacion(int botonMarcado)
+{
+    return botonMarcado >= 0 && botonMarcado <= 3 ? QString::number(botonMarcado) : QString();
+}
+
+QString codigoVariantero(const QString &etiqueta, bool unRegistro)
+{
+    const QString limpia = etiqueta.trimmed();
+    if (unRegistro ? limpia.isEmpty() : etiqueta.isEmpty())
+        return QStringLiteral("-1");
+    const qsizetype blanco = limpia.indexOf(QLatin1Char(' '));
+    return blanco < 0 ? QString() : limpia.left(blanco);
 }
 
 QString ParametrosCalles::nivelCodificacion() const
@@ -78,7 +107,7 @@ public:
                                "existentes en la Comunidad de Veloria.")};
     }
 
-    QString columnaEstado() const override { return QStringLiteral("__EstadoCalle"); }
+    QString columnaEstado() const override { return columnaEstadoCalles; }
     ColumnasSituacion columnasSituacion(const ParametrosProceso &p) const override
     {
         return {de(p).colCodigoVia, de(p).colMunicipio, false};
@@ -109,17 +138,17 @@ public:
 
     QList<ColumnaDefecto> columnasDefecto() const override
     {
-        return {{QStringLiteral("nuva_cdvia"), 8, QStringLiteral("edCCCodVia_sal"), {}},
-                {QStringLiteral("nuva_tpvia"), 5, QStringLiteral("edCCTipVia_sal"), QStringLiteral("chSelCCTipVia_sal")},
-                {QStringLiteral("nuva_lvia"), 50, QStringLiteral("edCCLitVia_sal"), QStringLiteral("chSelCCLitVia_sal")},
-                {QStringLiteral("metodo"), 1, QStringLiteral("EdCCMetCod_sal"), {}}};
+        return {{QStringLiteral("nuva_cdvia"), 8, filaCodigoVia, {}},
+                {QStringLiteral("nuva_tpvia"), 5, filaTipoViaCodificado, filaConTipoVia},
+                {QStringLiteral("nuva_lvia"), 50, filaLiteralViaCodificado, filaConLiteralVia},
+                {QStringLiteral("metodo"), 1, filaMetodo, {}}};
     }
 
     QList<EntradaPropuesta> entradasPropuestas() const override
     {
-        return {{QStringLiteral("edCCCodMunTres"), QStringLiteral("edCMCodMunTres")},
-                {QStringLiteral("edCCTipVia_ent"), QStringLiteral("EdNorDisPos3_1")},
-                {QStringLiteral("edCCLitVia_ent"), QStringLiteral("EdNorDisPos3_2")}};
+        return {{filaMunicipio, QStringLiteral("edCMCodMunTres")},
+                {filaTipoVia, QStringLiteral("EdNorDisPos3_1")},
+                {filaLiteralVia, QStringLiteral("EdNorDisPos3_2")}};
     }
 
     QString faltaObligatoria(const ParametrosProceso &parametros) const override
@@ -196,13 +225,9 @@ public:
             {{p.colTipoVia, 0, 204, 0}, {p.colLiteralVia, 51, 153, 0}, {p.colMunicipio, 102, 153, 0}});
     }
 
-    QString tablaTrabajo() const override { return QStringLiteral("tempCalles"); }
-    QString sentenciaTablaTrabajo(const ParametrosProceso &p) const override
-    {
-        return sentenciaTempCalles(columnasCalle(de(p)));
-    }
+    QString tablaTrabajo() const override { return tablaTrabajoCalles; }
     QStringList columnasClave(const ParametrosProceso &p) const override { return columnasCalle(de(p)).entrada(); }
-    QStringList columnasSalida(const ParametrosProceso &p) const override
+    QStringList columnasSalida(TDataQuelon &, const ParametrosProceso &p) const override
     {
         return columnasCalle(de(p)).agrupacion().mid(columnasClave(p).size());
     }
@@ -238,7 +263,7 @@ public:
         o.condicionFiltro = peticion.condicionFiltro;
         o.parametrosFiltro = peticion.parametrosFiltro;
         o.soloEnBlanco = peticion.soloEnBlanco;
-        const ResumenVias resumen = codificarViasTodas(datos, columnasCalle(de(p)), o);
+        const BalanceVias resumen = codificarViasTodas(datos, columnasCalle(de(p)), o);
         ResultadoEjecucion r = resultadoDe(resumen);
         if (resumen.porLotes)
             r.cifras = resumen.lineasPorNivel();
@@ -266,8 +291,8 @@ public:
     QString sinPosibles() const override { return QStringLiteral("No hay vías posibles"); }
     QString avisoFalloPosibles(const QString &mensaje) const override
     {
-        return QStringLiteral("Se ha producido un error al recuperar la lista de vías\r\rError: ") + mensaje +
-               QStringLiteral("\r\r");
+        return QStringLiteral("Se ha producido un error al recuperar la lista de vías\n\nError: ") + mensaje +
+               QStringLiteral("\n\n");
     }
     void asignarPosible(TDataQuelon &datos, const ParametrosProceso &p, const QVariantList &claves,
                         const QStringList &candidato) const override
@@ -295,9 +320,9 @@ public:
     QString ordenLote() const override { return QStringLiteral("codificar-calles"); }
     QList<OpcionLote> opcionesLote() const override
     {
-        return {{QStringLiteral("--municipio"), QStringLiteral("edCCCodMunTres"), {}},
-                {QStringLiteral("--tipo"), QStringLiteral("edCCTipVia_ent"), {}},
-                {QStringLiteral("--nombre"), QStringLiteral("edCCLitVia_ent"), {}}};
+        return {{QStringLiteral("--municipio"), filaMunicipio, {}},
+                {QStringLiteral("--tipo"), filaTipoVia, {}},
+                {QStringLiteral("--nombre"), filaLiteralVia, {}}};
     }
     QList<OpcionEjecucionLote> opcionesEjecucionLote() const override
     {
@@ -306,7 +331,7 @@ public:
                + opcionesLoteYEnBlanco();
     }
 
-    void aplicarOpcionesLote(ParametrosProceso &parametros, PeticionTodas &peticion,
+    void aplicarOpcionesLote(TDataQuelon &, ParametrosProceso &parametros, PeticionTodas &peticion,
                              const QMap<QString, QString> &valores) const override
     {
         auto &p = dynamic_cast<ParametrosCalles &>(parametros);

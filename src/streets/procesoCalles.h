@@ -26,4 +26,14 @@ struct ParametrosCalles : ParametrosCon<ParametrosCalles> {
     static const QList<CampoGuardado<ParametrosCalles>> &campos();
 };
 
+// Código del nivel de certeza de la codificación de calles: "0".."3" según el
+// botón marcado (índice 0..3), vacío si ninguno.
+QString nivelCodificacion(int botonMarcado);
+
+// Código del variantero para el motor de calles a partir de la etiqueta
+// "código nombre": lo que hay antes del primer blanco (vacío si no hay
+// blanco), o "-1" sin variantero. La orden de un registro mira la etiqueta
+// sin blancos a los lados; las de varios y todos, tal cual.
+QString codigoVariantero(const QString &etiqueta, bool unRegistro);
+
 } // namespace quelon

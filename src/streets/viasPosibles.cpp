@@ -3,13 +3,13 @@
 #include "base/errorQuelon.h"
 #include "base/registroActividad.h"
 #include "base/usuarioSistema.h"
-#include "services/Variantero_web_service.h"
-#include "services/via_web_service.h"
+#include "services/variantero.h"
+#include "services/codificadorVia.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/historial.h"
 #include "store/utilQuelon.h"
-#include "streets/dmCodVia.h"
+#include "streets/motorCalles.h"
 
 namespace quelon {
 
@@ -125,8 +125,8 @@ void asignarViaElegida(TDataQuelon &datos, const ColumnasCalle &c, const CalleAc
     QVariantList valoresCondicion;
     const QString condicion = condicionCalle(c, calle, valoresCondicion);
     const QString where = QStringLiteral(" where ") + condicion;
-    const FilasVigiladas calles{QStringLiteral("tempCalles"), salidasAsignadas(c), condicion, valoresCondicion};
-    const FilasVigiladas registros{QStringLiteral("temporal1"), QStringList{QStringLiteral("__estadoCalle")} + calles.columnas,
+    const FilasVigiladas calles{tablaTrabajoCalles, salidasAsignadas(c), condicion, valoresCondicion};
+    const FilasVigiladas registros{QStringLiteral("temporal1"), QStringList{columnaEstadoCalles} + calles.columnas,
                                    condicion, valoresCondicion};
     hacerCambioManual(datos.motor(), cambio::asignarCalle,
                       QStringLiteral("Asignar %1 a la calle %2").arg(textoCandidato(candidato), textoCalle(calle)),

@@ -8,16 +8,16 @@
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
 #include "app/controlEjecucion.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "review/rejillaResultados.h"
 #include "comun/ventanasPrueba.h"
-#include "municipality/dlgcampos.h"
+#include "app/selectorColumnas.h"
 #include "municipality/procesoMunicipio.h"
-#include "municipality/procesoNormalizacion.h"
+#include "normalization/procesoNormalizacion.h"
 #include "procesos/descripcionProceso.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QAction>
@@ -77,9 +77,9 @@ class PruebaAsistente : public QObject {
     std::unique_ptr<TDataQuelon> datos;
 
     // Contesta al selector de columnas en cuanto aparece.
-    void responderSelector(std::function<void(TFCampos *)> accion) { prueba::responderDialogo<TFCampos>(this, accion); }
+    void responderSelector(std::function<void(SelectorColumnas *)> accion) { prueba::responderDialogo<SelectorColumnas>(this, accion); }
 
-    static void elegir(TFCampos *d, const QString &columna)
+    static void elegir(SelectorColumnas *d, const QString &columna)
     {
         const auto items = d->lista()->findItems(columna, Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
@@ -143,8 +143,8 @@ private Q_SLOTS:
             hijo<QPushButton>(&v, "BtSiguiente_1")->click();
             QCOMPARE(v.asistente().pgSolapas()->currentWidget()->objectName(), QString("PagCodLitMun"));
 
-            responderSelector([](TFCampos *d) {
-                capturar(d, "TFCampos");
+            responderSelector([](SelectorColumnas *d) {
+                capturar(d, "SelectorColumnas");
                 elegir(d, "MUNICIPIO");
             });
             hijo<QToolButton>(&v, "BtSeleColLitMunEnt")->click();
@@ -239,7 +239,7 @@ private Q_SLOTS:
 
         // Aceptar sin elegir: aviso y nada elegido; las internas no se ofrecen.
         literal->setText("CALLE");
-        responderSelector([](TFCampos *d) {
+        responderSelector([](SelectorColumnas *d) {
             QStringList ofrecidas;
             for (int i = 0; i < d->lista()->count(); ++i)
                 ofrecidas << d->lista()->item(i)->text();
@@ -256,7 +256,7 @@ private Q_SLOTS:
 
         // Con ancho propuesto la longitud no se cambia; el nombre sí.
         hijo<QCheckBox>(&v, "ChSelCMCodMunCuatro")->click();
-        responderSelector([](TFCampos *d) {
+        responderSelector([](SelectorColumnas *d) {
             auto *nombre = hijo<QLineEdit>(d, "EdNombre");
             auto *longitud = hijo<QLineEdit>(d, "EdLongitud");
             QCOMPARE(nombre->text(), QString("nuva_cmun4"));
@@ -283,14 +283,14 @@ private Q_SLOTS:
         QCOMPARE(columnas.last().tipo, QString("TEXT(4)"));
 
         // Cancelar deja el papel sin columna aunque la tuviera.
-        responderSelector([](TFCampos *d) { hijo<QPushButton>(d, "BtCancelar")->click(); });
+        responderSelector([](SelectorColumnas *d) { hijo<QPushButton>(d, "BtCancelar")->click(); });
         hijo<QToolButton>(&v, "BtSeleCodMunCuatro")->click();
         QVERIFY(hijo<QLineEdit>(&v, "EdCMCodMunCuatro")->text().isEmpty());
         QVERIFY(municipio(v).colCodMun4.isEmpty());
 
         // Crear con nombre o longitud vacíos no crea nada.
         const int antes = columnasTemporal1().size();
-        responderSelector([](TFCampos *d) {
+        responderSelector([](SelectorColumnas *d) {
             hijo<QLineEdit>(d, "EdNombre")->setText("sin_longitud");
             hijo<QPushButton>(d, "BtCrear")->click();
             QVERIFY(hijo<QLineEdit>(d, "EdNombre")->text().isEmpty());

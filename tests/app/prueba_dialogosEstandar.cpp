@@ -3,12 +3,12 @@
 // ficheros, con las ventanas de verdad.
 
 #include "app/dialogoFichero.h"
-#include "app/dlgNuevoAbrir.h"
+#include "app/dialogoNuevoAbrir.h"
 #include "app/idiomaEspanol.h"
 #include "base/configQuelon.h"
 #include "comun/ventanasPrueba.h"
-#include "store/dlgexpaccesss.h"
-#include "store/dlgexpexcel.h"
+#include "store/dlgExportaSqlite.h"
+#include "store/dlgExportaExcel.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -137,7 +137,7 @@ private Q_SLOTS:
     void botonesEstandarEnEspanol()
     {
         TDlgExportaExcel excel;
-        TDlgExportaAccess access;
+        TDlgExportaSqlite access;
         TdialogoNuevoAbrir inicio;
         for (QDialog *d : std::initializer_list<QDialog *>{&excel, &access, &inicio}) {
             d->show();

@@ -7,17 +7,17 @@
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
 #include "app/controlEjecucion.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "review/rejillaResultados.h"
 #include "comun/ventanasPrueba.h"
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
-#include "import/FFuenteDatos.h"
-#include "store/dlgexpaccesss.h"
-#include "store/dlgexpexcel.h"
-#include "store/dmQuelon.h"
+#include "import/formFuenteDatos.h"
+#include "store/dlgExportaSqlite.h"
+#include "store/dlgExportaExcel.h"
+#include "store/dataQuelon.h"
 #include "store/exportar.h"
 
 #include <QAction>
@@ -351,14 +351,14 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(dir.filePath("salida.xlsx")));
         QVERIFY(!QFile::exists(dir.filePath("salida.xls")));
 
-        responder<TDlgExportaAccess>([this](TDlgExportaAccess *d) {
+        responder<TDlgExportaSqlite>([this](TDlgExportaSqlite *d) {
             QVERIFY(hijo<QLabel>(d, "LbNota")->text().contains("SQLite"));
             d->fijar(dir.filePath("salida.mdb"), "");
             hijo<QPushButton>(d, "BtOK")->click();
         });
         v.accion("MnExportarAccess")->trigger();
         QCOMPARE(CuadroMensaje::textosMostrados().last(), QString("Debe seleccionar una tabla"));
-        responder<TDlgExportaAccess>([this](TDlgExportaAccess *d) {
+        responder<TDlgExportaSqlite>([this](TDlgExportaSqlite *d) {
             d->fijar(dir.filePath("salida.mdb"), "Direcciones");
             hijo<QPushButton>(d, "BtOK")->click();
         });
@@ -384,7 +384,7 @@ private Q_SLOTS:
         QCOMPARE(v.accion("MnExportarAccess")->text(), QString("Exportación a SQLite ..."));
         const QString enlace = dir.filePath("enlace.sqlite");
         QVERIFY(QFile::link(v.rutaProyecto, enlace));
-        responder<TDlgExportaAccess>([&](TDlgExportaAccess *d) {
+        responder<TDlgExportaSqlite>([&](TDlgExportaSqlite *d) {
             QCOMPARE(d->windowTitle(), QString("Exportar a una base de datos SQLite"));
             QVERIFY(hijo<QLabel>(d, "LbNota")->text().contains("conserva sus otras tablas"));
             d->fijar(enlace, "temporal1");

@@ -3,15 +3,15 @@
 
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
-#include "app/dlgNuevoAbrir.h"
+#include "app/dialogoNuevoAbrir.h"
 #include "app/asistente.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "import/origenDatos.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QTabWidget>
 #include <QTemporaryDir>

@@ -3,16 +3,16 @@
 #include "base/configQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
-#include "app/dlgNuevoAbrir.h"
+#include "app/dialogoNuevoAbrir.h"
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
 #include "app/controlEjecucion.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "review/rejillaResultados.h"
-#include "import/FFuenteDatos.h"
-#include "store/dmQuelon.h"
+#include "import/formFuenteDatos.h"
+#include "store/dataQuelon.h"
 
 #include <QCheckBox>
 #include <QScopeGuard>

@@ -3,9 +3,9 @@
 #include "app/aplicacionQuelon.h"
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
-#include "app/fMostrarErrores.h"
-#include "app/fProcesando.h"
-#include "app/fcontador.h"
+#include "app/formMostrarErrores.h"
+#include "app/formProcesando.h"
+#include "app/formContador.h"
 #include "app/interfazVentanas.h"
 #include "base/errorQuelon.h"
 

@@ -10,10 +10,10 @@
 #include "comun/utilPrueba.h"
 #include "location/coordenadasSospechosas.h"
 #include "procesos/descripcionProceso.h"
-#include "procesos/resumenEstados.h"
+#include "procesos/recuentoEstados.h"
 #include "robustez/loteEnPrueba.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 
 #include <QJsonArray>

@@ -4,7 +4,7 @@
 
 #include "app/comandosProyecto.h"
 #include "app/cuadroMensaje.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "base/configQuelon.h"
 #include "calidad/mapaResultados.h"
 #include "comun/interfazPrueba.h"
@@ -12,7 +12,7 @@
 #include "location/procesoCoordenadas.h"
 #include "review/rejillaResultados.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QComboBox>

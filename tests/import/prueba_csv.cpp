@@ -8,7 +8,7 @@
 #include "comun/utilPrueba.h"
 #include "import/nuevoProyecto.h"
 #include "import/origenDatos.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/exportar.h"
 #include "store/exportarCsv.h"
 

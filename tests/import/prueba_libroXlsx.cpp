@@ -5,7 +5,7 @@
 #include "comun/utilPrueba.h"
 #include "import/nuevoProyecto.h"
 #include "import/origenDatos.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "base/errorQuelon.h"
 #include "store/exportar.h"
 

@@ -6,10 +6,10 @@
 #include "base/registroActividad.h"
 #include "comun/interfazPrueba.h"
 #include "comun/servicioGuion.h"
-#include "location/dmCoordenadas.h"
+#include "location/motorCoordenadas.h"
 #include "services/beans.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QtTest>
@@ -225,7 +225,7 @@ private Q_SLOTS:
         // Dos filas con la misma dirección: las dos reciben la respuesta.
         crearProyecto(*datos, proyecto(), {{via, tipo, numero, calif}, {via, tipo, numero, calif}});
         construirTempCoord(*datos, conTodas);
-        const procesos::ResumenProceso r = asignarCoordenadasTodas(*datos, conTodas, lote, false, ui);
+        const procesos::BalanceEjecucion r = asignarCoordenadasTodas(*datos, conTodas, lote, false, ui);
         QCOMPARE(r.procesados, 1);
 
         if (enviado.isEmpty()) {
@@ -269,7 +269,7 @@ private Q_SLOTS:
             datos->ejecutarSQL(QStringLiteral("update temporal1 set X = 5, Y = 6, __EstadoCoord = 1"));
             construirTempCoord(*datos, sinTipoNiCalif);
             ui.errores.clear();
-            const procesos::ResumenProceso r = asignarCoordenadasTodas(*datos, sinTipoNiCalif, lote, false, ui);
+            const procesos::BalanceEjecucion r = asignarCoordenadasTodas(*datos, sinTipoNiCalif, lote, false, ui);
             const QList<Resultado> f = resultados(*datos);
             QCOMPARE(f.at(0).estado.toInt(), 1);
             QCOMPARE(f.at(0).x.toDouble(), 5.0);
@@ -316,7 +316,7 @@ private Q_SLOTS:
                 filas.append({"100", {}, QString::number(i < 250 ? i : 666), {}});
         crearProyecto(*datos, proyecto(), filas);
         construirTempCoord(*datos, sinTipoNiCalif);
-        const procesos::ResumenProceso r = asignarCoordenadasTodas(*datos, sinTipoNiCalif, 100, false, ui);
+        const procesos::BalanceEjecucion r = asignarCoordenadasTodas(*datos, sinTipoNiCalif, 100, false, ui);
         QList<int> tamanos;
         for (const PeticionAnotada &p : std::as_const(servicio.peticiones))
             tamanos << int(p.numeros.size());
@@ -338,10 +338,10 @@ private Q_SLOTS:
         QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 999")).toInt(), 50);
         QCOMPARE(datos->motor().valor(QStringLiteral("select count(*) from temporal1 where __EstadoCoord = 1")).toInt(), 398);
         QVERIFY(ui.mensajes.last().startsWith(
-            QStringLiteral("Fin de la asignación de coordenadas\r\r"
-                           "Registros procesados: 250 (valores distintos), 450 registros \r\r"
-                           "Registros codificados: 199 (valores distintos), 398 registros \r"
-                           "Registros erróneos: 50 (valores distintos), 50 registros \r"
+            QStringLiteral("Fin de la asignación de coordenadas\n\n"
+                           "Registros procesados: 250 (valores distintos), 450 registros \n\n"
+                           "Registros codificados: 199 (valores distintos), 398 registros \n"
+                           "Registros erróneos: 50 (valores distintos), 50 registros \n"
                            "Registros sin codificar: 1 (valores distintos), 2 registros ")));
     }
 
@@ -373,7 +373,7 @@ private Q_SLOTS:
         construirTempCoord(*datos, sinTipoNiCalif);
         for (int lote : {1, 10}) {
             servicio.peticiones.clear();
-            const procesos::ResumenProceso r = asignarCoordenadasTodas(*datos, sinTipoNiCalif, lote, true, ui);
+            const procesos::BalanceEjecucion r = asignarCoordenadasTodas(*datos, sinTipoNiCalif, lote, true, ui);
             QCOMPARE(r.procesados, 2);
             QStringList numeros;
             for (const PeticionAnotada &p : std::as_const(servicio.peticiones))

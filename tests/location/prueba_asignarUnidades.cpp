@@ -6,12 +6,12 @@
 #include "base/registroActividad.h"
 #include "comun/interfazPrueba.h"
 #include "comun/servicioGuion.h"
-#include "location/dmUnidades.h"
+#include "location/motorUnidades.h"
 #include "location/zonas.h"
 #include "services/beans.h"
 #include "services/transporteSoap.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QTcpServer>
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QFETCH(bool, enviada);
         QFETCH(QStringList, fila);
         const CapasSeleccionadas capas = preparar({{mun, via, numero}, {mun, via, numero}});
-        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
+        const procesos::BalanceEjecucion r = asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
         QCOMPARE(r.procesados, 1);
         QCOMPARE(servicio.peticiones.size(), enviada ? 1 : 0);
         if (enviada) {
@@ -258,7 +258,7 @@ private Q_SLOTS:
             for (int veces = i <= 200 ? 2 : 1; veces > 0; --veces)
                 direcciones.append({"05301", QString::number(1000 + i), i < 250 ? "1" : "666"});
         const CapasSeleccionadas capas = preparar(direcciones);
-        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, 100, ui);
+        const procesos::BalanceEjecucion r = asignarUnidadesTodas(*datos, columnas, capas, 100, ui);
         QList<int> tamanos;
         for (const PeticionAnotada &p : std::as_const(servicio.peticiones)) {
             QCOMPARE(p.operacion, QStringLiteral("codificarListaCapas"));
@@ -286,10 +286,10 @@ private Q_SLOTS:
         QCOMPARE(m.valor("select count(*) from temporal1 where __EstadoUnEst = 1 and SU_DIST11 = '12' "
                          "and SU_SECC11 = '0034'").toInt(), 400);
         QVERIFY(ui.mensajes.last().startsWith(
-            QStringLiteral("Fin de la asignación de Unidades estadísticas\r\r"
-                           "Registros procesados: 250 (valores distintos), 450 registros \r\r"
-                           "Registros codificados: 200 (valores distintos), 400 registros \r"
-                           "Registros erróneos: 50 (valores distintos), 50 registros \r"
+            QStringLiteral("Fin de la asignación de Unidades estadísticas\n\n"
+                           "Registros procesados: 250 (valores distintos), 450 registros \n\n"
+                           "Registros codificados: 200 (valores distintos), 400 registros \n"
+                           "Registros erróneos: 50 (valores distintos), 50 registros \n"
                            "Registros sin codificar: 0 (valores distintos), 0 registros ")));
     }
 
@@ -304,10 +304,10 @@ private Q_SLOTS:
         construirTempUnEst(*datos, columnas, capas);
         asignarUnidadesTodas(*datos, columnas, capas, 1, ui);
         QVERIFY(ui.mensajes.last().startsWith(
-            QStringLiteral("Fin de la asignación de Unidades estadísticas\r\r"
-                           "Registros procesados: 2 (valores distintos), 2 registros \r\r"
-                           "Registros codificados: 2 (valores distintos), 2 registros \r"
-                           "Registros erróneos: 0 (valores distintos), 0 registros \r"
+            QStringLiteral("Fin de la asignación de Unidades estadísticas\n\n"
+                           "Registros procesados: 2 (valores distintos), 2 registros \n\n"
+                           "Registros codificados: 2 (valores distintos), 2 registros \n"
+                           "Registros erróneos: 0 (valores distintos), 0 registros \n"
                            "Registros sin codificar: 0 (valores distintos), 0 registros ")));
     }
 
@@ -344,7 +344,7 @@ private Q_SLOTS:
         datos->ejecutarSQL(QStringLiteral("insert into temporal1 (MUN, VIA, NUM) values ('05301', '78', '1')"));
         construirTempUnEst(*datos, columnas, capas);
         servicio.fallo = Fallo(fallo);
-        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
+        const procesos::BalanceEjecucion r = asignarUnidadesTodas(*datos, columnas, capas, lote, ui);
         servicio.fallo = Fallo::Ninguno;
         QCOMPARE(r.erroneos, 4);
         QVERIFY(r.ningunaLlamadaBien());
@@ -369,7 +369,7 @@ private Q_SLOTS:
         const CapasSeleccionadas capas = preparar({{"05301", "77", "1"}});
         QElapsedTimer reloj;
         reloj.start();
-        const procesos::ResumenProceso r = asignarUnidadesTodas(*datos, columnas, capas, 1, ui);
+        const procesos::BalanceEjecucion r = asignarUnidadesTodas(*datos, columnas, capas, 1, ui);
         config::ini().escribir(QLatin1String(config::seccionWsdl), "caminowsdl_unest", direccion);
         config::ini().escribir("servicios", "tiempoespera", "");
         soap::reiniciarTiemposEspera();

@@ -8,7 +8,7 @@
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "robustez/loteEnPrueba.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 
 #include <QJsonArray>

@@ -12,7 +12,7 @@
 #include "location/btTornelo.h"
 #include "procesos/descripcionProceso.h"
 #include "servidor/regionVeloria.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>

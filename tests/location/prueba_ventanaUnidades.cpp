@@ -7,17 +7,17 @@
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
 #include "app/cuadroMensaje.h"
-#include "app/fPrinci.h"
-#include "app/interfazVentanas.h"
+#include "app/formPrincipal.h"
 #include "app/pagResumen.h"
 #include "base/configQuelon.h"
+#include "comun/entornoVentanas.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "import/nuevoProyecto.h"
-#include "location/DlgAsigCoordenadas.h"
+#include "location/dlgAsigCoord.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,12 +37,6 @@ using namespace quelon;
 using prueba::hijo;
 
 namespace {
-
-class InterfazGuion : public InterfazVentanas {
-public:
-    void mostrarErrores(const QStringList &lista) override { errores << lista; }
-    QStringList errores;
-};
 
 // Lo verdadero de cada registro de la muestra: su vía y su portal.
 struct Verdad {
@@ -119,28 +113,16 @@ void pulsarZona(QTableView *rejilla, int fila)
 
 } // namespace
 
-class PruebaVentanaUnidades : public QObject {
+class PruebaVentanaUnidades : public QObject, public prueba::EntornoVentanas {
     Q_OBJECT
-    QTemporaryDir dir;
-    prueba::ServiciosLocales servicios;
-    std::unique_ptr<TDataQuelon> datos;
-    std::unique_ptr<InterfazGuion> ventanas;
     std::unique_ptr<TFormPrincipal> v;
     QString proyecto;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        config::fijarRutaIni(dir.filePath("quelon.ini"));
-        QVERIFY(config::crearIniPorDefecto());
-        TFormPrincipal::omitirDialogoInicio(true);
-        datos = std::make_unique<TDataQuelon>();
-        ventanas = std::make_unique<InterfazGuion>();
-        QVERIFY(servicios.arrancar({}, {"--registros", "300"}));
-        servicios.configurarIni();
-
-        proyecto = dir.filePath("muestra.qln");
-        QVERIFY(servicios.importarMuestra(proyecto));
+        QVERIFY(prepararEntorno(300));
+        proyecto = muestra();
         TDataQuelon::instancia().motor().cerrar();
 
         v = std::make_unique<TFormPrincipal>();

@@ -4,15 +4,15 @@
 
 #include "app/cuadroMensaje.h"
 #include "app/comandosProyecto.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
-#include "location/DlgAsigCoordenadas.h"
+#include "location/dlgAsigCoord.h"
 #include "location/coordenadasManuales.h"
-#include "store/dlgExpCapaGis.h"
-#include "store/dmQuelon.h"
+#include "store/dlgExportaCapaGis.h"
+#include "store/dataQuelon.h"
 
 #include <QAction>
 #include <QComboBox>

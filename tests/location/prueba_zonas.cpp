@@ -7,8 +7,8 @@
 #include "comun/serviciosLocales.h"
 #include "location/zonas.h"
 #include "services/transporteSoap.h"
-#include "services/uest_web_service.h"
-#include "store/dmQuelon.h"
+#include "services/asignarUnidadesTerritoriales.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QtTest>

@@ -6,11 +6,11 @@
 #include "comun/servicioGuion.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
-#include "municipality/dmCodMunicipio.h"
+#include "municipality/motorMunicipios.h"
 #include "services/beans.h"
-#include "services/munic_web_service.h"
+#include "services/codificadorMunicipio.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QtTest>
@@ -121,7 +121,7 @@ private Q_SLOTS:
             filas.append({c.literal, QStringLiteral("x")});
         crearProyecto(*datos, dir.filePath("casos.qln"), filas);
         construirTempMunis(*datos, todas);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
 
         const QList<Resultado> res = resultados(*datos);
         for (int i = 0; i < casos.size(); ++i) {
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(r.erroneos, 0);
         QVERIFY(ui.errores.isEmpty());
         QCOMPARE(ui.mensajes.size(), 1);
-        QVERIFY(ui.mensajes[0].startsWith("Fin de la codificación de municipios\r\rRegistros procesados: "));
+        QVERIFY(ui.mensajes[0].startsWith("Fin de la codificación de municipios\n\nRegistros procesados: "));
         // tempMunis recibe lo mismo que temporal1
         QCOMPARE(datos->consultarEntero("select count(*) from tempMunis where __EstadoMunic=1 and C3='054'"), 1);
         QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         construirTempMunis(*datos, todas);
         QCOMPARE(datos->consultarEntero("select count(*) from tempMunis"), 2);
         QCOMPARE(datos->consultarEntero("select _frecuencia from tempMunis order by rowid limit 1"), 2);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         QCOMPARE(r.procesados, 2);
         QCOMPARE(r.codificados, 2);
         QCOMPARE(datos->consultarEntero("select count(*) from temporal1 where C3='037' and __estadoMunic=1"), 3);
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(falso.escuchar());
         crearProyecto(*datos, dir.filePath("vacio.qln"), {{"Veloria", "x"}});
         construirTempMunis(*datos, todas);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         servicios.configurarIni();
         QCOMPARE(r.sinCodificar, 1);
         QCOMPARE(resultados(*datos)[0].estado.toInt(), estadoSinCodificar);
@@ -218,7 +218,7 @@ private Q_SLOTS:
                        {"Torrealba del Río", "x"}, {"Peñarrubia", "x"}, {"Villanueva", "x"}});
         construirTempMunis(*datos, todas);
         ui.contador_.cancelarTras = 2;
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         ui.contador_.cancelarTras = -1;
         QVERIFY(r.cancelado);
         QVERIFY(r.procesados >= 1 && r.procesados <= 2);
@@ -236,7 +236,7 @@ private Q_SLOTS:
                                QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
         crearProyecto(*datos, dir.filePath("caido.qln"), {{"Veloria", "x"}, {"Torrealba", "x"}});
         construirTempMunis(*datos, todas);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         servicios.configurarIni();
         QCOMPARE(r.erroneos, 2);
         QCOMPARE(r.fallosConexion, 2);
@@ -264,7 +264,7 @@ private Q_SLOTS:
         config::ini().escribir("caminowsdl", "caminowsdl_munic",
                                QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
         ui.preguntas.clear();
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         servicios.configurarIni();
 
         const QVariantList sinRespuesta{"Valdelobos", "", "", "", estadoErroneo};
@@ -306,7 +306,7 @@ private Q_SLOTS:
         ui.preguntas.clear();
         ui.respuestas.clear();
         ui.respuestas.enqueue(seguir);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         servicios.configurarIni();
         QCOMPARE(ui.preguntas, QStringList{"El servicio no responde. ¿Continuar?"});
         QCOMPARE(r.servicioSinRespuesta, !seguir);
@@ -322,14 +322,14 @@ private Q_SLOTS:
         // Un literal que ya no está en las tablas: el update no alcanza filas.
         datos->ejecutarSQL("update tempMunis set MUNI='Desaparecido' where MUNI='Veloria'");
         datos->ejecutarSQL("update temporal1 set MUNI='Otro' where MUNI='Veloria'");
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, todas);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, todas);
         QCOMPARE(r.erroneos, 1);
         QCOMPARE(r.codificados, 1);
         // El que no se pudo escribir cuenta solo como erróneo, no también sin codificar.
         QCOMPARE(r.sinCodificar, 0);
         QCOMPARE(r.codificados + r.sinCodificar + r.erroneos, r.procesados);
         QCOMPARE(ui.errores.size(), 1);
-        QVERIFY(ui.errores[0].startsWith("Error 1: Error de sql \r"));
+        QVERIFY(ui.errores[0].startsWith("Error 1: Error de sql \n"));
         QVERIFY(ui.errores[0].endsWith("El update tiene 0 RowsAffecteds"));
     }
 
@@ -337,7 +337,7 @@ private Q_SLOTS:
     {
         crearProyecto(*datos, dir.filePath("filas.qln"), {{"Veloria", "x"}, {"Torrealba", "x"}, {"Valdelobos", "x"}});
         construirTempMunis(*datos, todas);
-        const ResumenMunicipios r =
+        const BalanceMunicipios r =
             codificarMunicipiosFilas(*datos, todas, {"Torrealba", "Valdelobos", "Veloria"}, 2);
         QCOMPARE(r.procesados, 2);
         QVERIFY(ui.mensajes.isEmpty());   // sin resumen en este modo

@@ -6,14 +6,13 @@
 #include "app/comandosProyecto.h"
 #include "app/controlEjecucion.h"
 #include "app/cuadroMensaje.h"
-#include "app/fPrinci.h"
-#include "app/interfazVentanas.h"
+#include "app/formPrincipal.h"
 #include "base/configQuelon.h"
-#include "comun/serviciosLocales.h"
+#include "comun/entornoVentanas.h"
 #include "comun/ventanasPrueba.h"
 #include "import/nuevoProyecto.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -61,21 +60,13 @@ char *toString(const Comandos &c)
 }
 } // namespace QTest
 
-class PruebaLlamadasEnCurso : public QObject {
+class PruebaLlamadasEnCurso : public QObject, public prueba::EntornoVentanas {
     Q_OBJECT
-    QTemporaryDir dir;
-    prueba::ServiciosLocales servicios;
-    std::unique_ptr<InterfazVentanas> ventanas;
-    std::unique_ptr<TDataQuelon> datos;
-    QString base, proyecto;
+    QString proyecto;
 
     std::unique_ptr<TFormPrincipal> ventanaConTempMunis()
     {
-        auto v = std::make_unique<TFormPrincipal>();
-        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
-        v->show();
-        if (!mostrada.wait(5000) || !v->proyecto().abrirProyecto(proyecto))
-            qFatal("No se abrió el proyecto");
+        auto v = ventanaCon(proyecto);
         hijo<QRadioButton>(v.get(), "RbCodificarMunicipio")->click();
         hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
         hijo<QLineEdit>(v.get(), "EdCMLitMunEnt")->setText("MUNICIPIO");
@@ -114,33 +105,18 @@ class PruebaLlamadasEnCurso : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        config::fijarRutaIni(dir.filePath("quelon.ini"));
-        QVERIFY(config::crearIniPorDefecto());
+        QVERIFY(prepararEntorno(60, {"--latencia", QString::number(latencia)}));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("ajustes"));
-        TFormPrincipal::omitirDialogoInicio(true);
-        ventanas = std::make_unique<InterfazVentanas>();
-        datos = std::make_unique<TDataQuelon>();
-        QVERIFY(servicios.arrancar({"--latencia", QString::number(latencia)}, {"--registros", "60"}));
-        servicios.configurarIni();
-        base = dir.filePath("muestra.qln");
-        QVERIFY(servicios.importarMuestra(base));
         TDataQuelon::instancia().motor().cerrar();
     }
 
     void init()
     {
-        CuadroMensaje::modoGuion(true);
-        CuadroMensaje::olvidarTextos();
-        proyecto = dir.filePath(QString("p_%1.qln").arg(QTest::currentTestFunction()));
-        QFile::remove(proyecto);
-        QVERIFY(QFile::copy(base, proyecto));
+        proyecto = empezarConCopia();
+        QVERIFY(!proyecto.isEmpty());
     }
 
-    void cleanup()
-    {
-        CuadroMensaje::modoGuion(false);
-        TDataQuelon::instancia().motor().cerrar();
-    }
+    void cleanup() { terminarConCopia(); }
 
     void cleanupTestCase() { ventanas.reset(); }
 

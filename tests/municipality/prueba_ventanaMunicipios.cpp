@@ -8,21 +8,21 @@
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
 #include "app/controlEjecucion.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "review/dlgBusc.h"
 #include "review/rejillaResultados.h"
-#include "app/fcontador.h"
-#include "app/fMostrarErrores.h"
-#include "app/interfazVentanas.h"
+#include "app/formContador.h"
+#include "comun/entornoVentanas.h"
 #include "comun/serviciosLocales.h"
 #include "comun/ventanasPrueba.h"
 #include "import/nuevoProyecto.h"
-#include "municipality/dmCodMunicipio.h"
+#include "municipality/motorMunicipios.h"
+#include "app/formMostrarErrores.h"
 #include "procesos/descripcionProceso.h"
-#include "store/dmQuelon.h"
-#include "store/dlgexpexcel.h"
+#include "store/dataQuelon.h"
+#include "store/dlgExportaExcel.h"
 #include "store/utilQuelon.h"
 
 #include <QBarCategoryAxis>
@@ -58,12 +58,6 @@ using namespace quelon;
 namespace {
 
 // Las ventanas de verdad salvo la lista de errores, que se recoge.
-class InterfazGuion : public InterfazVentanas {
-public:
-    void mostrarErrores(const QStringList &lista) override { errores << lista; }
-    QStringList errores;
-};
-
 using prueba::hijo;
 
 const QString textoConfirmar = "Se generarán los nuevos campos del proceso\n\nSeleccionado\n\n"
@@ -94,32 +88,15 @@ qint64 entero(const QString &sql, const QVariantList &p = {})
 
 } // namespace
 
-class PruebaVentanaMunicipios : public QObject {
+class PruebaVentanaMunicipios : public QObject, public prueba::EntornoVentanas {
     Q_OBJECT
-    QTemporaryDir dir;
-    prueba::ServiciosLocales servicios;
-    std::unique_ptr<InterfazGuion> ventanas;
-    std::unique_ptr<TDataQuelon> datos;
-    QString base, proyecto;
+    QString proyecto;
 
     static void capturar(QWidget *w, const QString &nombre)
     {
         const QString carpeta = qEnvironmentVariable("QUELON_CAPTURAS");
         if (!carpeta.isEmpty())
             w->grab().save(carpeta + "/municipios-" + nombre + ".png");
-    }
-
-    // Ventana mostrada (crea sus clientes) con el proyecto de la prueba abierto.
-    std::unique_ptr<TFormPrincipal> abrirVentana()
-    {
-        auto v = std::make_unique<TFormPrincipal>();
-        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
-        v->show();
-        if (!mostrada.wait(5000))
-            qFatal("La ventana no terminó de mostrarse");
-        if (!v->proyecto().abrirProyecto(proyecto))
-            qFatal("No se abrió el proyecto");
-        return v;
     }
 
     // Página de municipios con MUNICIPIO de entrada y las columnas automáticas.
@@ -174,36 +151,19 @@ class PruebaVentanaMunicipios : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        config::fijarRutaIni(dir.filePath("quelon.ini"));
-        QVERIFY(config::crearIniPorDefecto());
-        TFormPrincipal::omitirDialogoInicio(true);
-        ventanas = std::make_unique<InterfazGuion>();
-        datos = std::make_unique<TDataQuelon>();
-        QVERIFY(servicios.arrancar({}, {"--registros", "300"}));
-        servicios.configurarIni();
-
         // La muestra de demostración importada una vez; cada prueba trabaja en una copia.
-        base = dir.filePath("muestra.qln");
-        QVERIFY(servicios.importarMuestra(base));
+        QVERIFY(prepararEntorno(300));
         QCOMPARE(filasImportadas(), qint64(300));
         TDataQuelon::instancia().motor().cerrar();
     }
 
     void init()
     {
-        CuadroMensaje::modoGuion(true);
-        CuadroMensaje::olvidarTextos();
-        ventanas->errores.clear();
-        proyecto = dir.filePath(QString("p_%1.qln").arg(QTest::currentTestFunction()));
-        QFile::remove(proyecto);
-        QVERIFY(QFile::copy(base, proyecto));
+        proyecto = empezarConCopia();
+        QVERIFY(!proyecto.isEmpty());
     }
 
-    void cleanup()
-    {
-        CuadroMensaje::modoGuion(false);
-        TDataQuelon::instancia().motor().cerrar();
-    }
+    void cleanup() { terminarConCopia(); }
 
     void cleanupTestCase()
     {
@@ -212,7 +172,7 @@ private Q_SLOTS:
 
     void todosLosRegistrosContraLaVerdad()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         QVERIFY(CuadroMensaje::textosMostrados().isEmpty());   // INI completo: ningún aviso
         QCOMPARE(hijo<QLabel>(v.get(), "LabRegistros")->text(), QString("300"));
         asignarColumnas(*v);
@@ -273,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(v->menuBar()->isEnabled() && hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->isEnabled());
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 1);
         QVERIFY(CuadroMensaje::textosMostrados().first().startsWith(
-            QString("Fin de la codificación de municipios\r\rRegistros procesados: %1 (valores distintos), ").arg(filas)));
+            QString("Fin de la codificación de municipios\n\nRegistros procesados: %1 (valores distintos), ").arg(filas)));
         QVERIFY2(ventanas->errores.isEmpty(), qPrintable(ventanas->errores.join('\n')));
         // De nuevo tempMunis, ahora con los estados a la vista.
         QCOMPARE(v->rejilla().tabla(), QString("tempMunis"));
@@ -405,7 +365,7 @@ private Q_SLOTS:
         if (qEnvironmentVariable("QUELON_CAPTURAS").isEmpty())
             QSKIP("Solo con QUELON_CAPTURAS");
         CuadroMensaje::modoGuion(false);
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         const auto capturarAlAbrirse = [this](const QString &nombre) {
             QTimer::singleShot(300, this, [nombre] {
                 if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
@@ -414,7 +374,7 @@ private Q_SLOTS:
                 }
             });
         };
-        ResumenMunicipios r;
+        BalanceMunicipios r;
         r.procesados = 42;
         r.codificados = 37;
         r.erroneos = 1;
@@ -422,11 +382,11 @@ private Q_SLOTS:
         r.milisegundos = 5200;
         r.registros = {4566, 4210, 12, 344, 0};
         capturarAlAbrirse("cuadro-final");
-        CuadroMensaje::informar(v.get(), desenlace({.procesados = 42, .cancelado = true}) + "\r\r" + r.mensajeFinal());
+        CuadroMensaje::informar(v.get(), desenlace({.procesados = 42, .cancelado = true}) + "\n\n" + r.mensajeFinal());
         capturarAlAbrirse("lista-errores");
         TFormMostrarErrores::mostrar(
-            v.get(), {"Error 1: Error de sql \rupdate temporal1 set [NUVA_CMUN3] = '057' where trim([MUNICIPIO]) = "
-                      "'VILLANUEVA DEL ARZOBISPO DE LA SIERRA' collate nocase\rEl update tiene 0 RowsAffecteds",
+            v.get(), {"Error 1: Error de sql \nupdate temporal1 set [NUVA_CMUN3] = '057' where trim([MUNICIPIO]) = "
+                      "'VILLANUEVA DEL ARZOBISPO DE LA SIERRA' collate nocase\nEl update tiene 0 RowsAffecteds",
                       "Llamadas al servicio fallidas (sin conexión): 12. Primer error: No se ha podido conectar con "
                       "http://127.0.0.1:8180/quelon2/services/CodificadorMunicipio (Connection refused)"});
         capturarAlAbrirse("copiar-direccion");
@@ -438,7 +398,7 @@ private Q_SLOTS:
 
     void variosYUnRegistro()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         prepararTabla(*v);
         auto *bloque = hijo<QSpinBox>(v.get(), "SpinBloque");
         auto procesados = [] { return entero("select count(*) from tempMunis where __EstadoMunic is not null"); };
@@ -502,7 +462,7 @@ private Q_SLOTS:
     void graficoConLoQueGuardaElProyecto()
     {
         {
-            auto v = abrirVentana();
+            auto v = ventanaCon(proyecto);
             prepararTabla(*v);
             QCOMPARE(barrasDibujadas(*v), (QMap<QString, qint64>{}));
             hijo<QPushButton>(v.get(), "btProcesarUnaFila")->click();
@@ -510,7 +470,7 @@ private Q_SLOTS:
             QCOMPARE(barrasDibujadas(*v), cuentasEstado());
         }
         TDataQuelon::instancia().motor().cerrar();
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         prepararTabla(*v);
         QVERIFY(!barrasDibujadas(*v).isEmpty());
         QCOMPARE(barrasDibujadas(*v), cuentasEstado());
@@ -524,7 +484,7 @@ private Q_SLOTS:
                                QStringLiteral("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio")
                                    .arg(prueba::puertoLibre()));
         const auto restaurar = qScopeGuard([this] { servicios.configurarIni(); });
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         prepararTabla(*v);
         CuadroMensaje::olvidarTextos();
         hijo<QPushButton>(v.get(), "btProcesarTodasFilas")->click();
@@ -534,7 +494,7 @@ private Q_SLOTS:
                 finales << t;
         QCOMPARE(finales.size(), 1);
         QVERIFY2(finales.first().startsWith("No se ha podido conectar con el servicio: no ha contestado bien a ninguna "
-                                            "llamada.\r\rFin de la codificación de municipios"),
+                                            "llamada.\n\nFin de la codificación de municipios"),
                  qPrintable(finales.first()));
     }
 
@@ -542,7 +502,7 @@ private Q_SLOTS:
     // para buscar candidatos) y la barra de estado dice qué se mandó y qué volvió.
     void unRegistroDiceQueSeMandoYQueVolvio()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         prepararTabla(*v);
         int fila = 0;
         while (literalFila(*v, fila).trimmed().isEmpty())
@@ -582,7 +542,7 @@ private Q_SLOTS:
             m.abrir(proyecto);
             m.ejecutar("ALTER TABLE temporal1 RENAME COLUMN MUNICIPIO TO \"MUN\"\"IC[x]\"");
         }
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         hijo<QRadioButton>(v.get(), "RbCodificarMunicipio")->click();
         hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
         hijo<QLineEdit>(v.get(), "EdCMLitMunEnt")->setText(columna);
@@ -611,7 +571,7 @@ private Q_SLOTS:
     // resumen no hacen nada ni dicen nada: no hay filas que mandar.
     void procesoSinTablaDeTrabajoYBuscarReemplazar()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         v->asistente().param().codigoProceso = "5";
         v->asistente().mostrarPagina(v->asistente().pagina("pagResumen"));
         CuadroMensaje::olvidarTextos();
@@ -649,7 +609,7 @@ private Q_SLOTS:
         ini.escribir("caminowsdl", "caminowsdl_numero", "");
         ini.escribir("caminowsdl", "caminowsdl_munic",
                      QString("http://127.0.0.1:%1/quelon2/services/CodificadorMunicipio").arg(prueba::puertoLibre()));
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         servicios.configurarIni();
         QCOMPARE(CuadroMensaje::textosMostrados(),
                  QStringList{"Falta la variable \"caminowsdl_numero\" en la sección \"caminowsdl\" del fichero ini"});
@@ -691,7 +651,7 @@ private Q_SLOTS:
         QCOMPARE(CuadroMensaje::textosMostrados().size(), 2);
         QCOMPARE(CuadroMensaje::textosMostrados().first(), QString("El servicio no responde. ¿Continuar?"));
         QVERIFY(CuadroMensaje::textosMostrados().at(1).startsWith(
-            sinServicio + "\r\rFin de la codificación de municipios\r\rRegistros procesados: 5 "));
+            sinServicio + "\n\nFin de la codificación de municipios\n\nRegistros procesados: 5 "));
         QVERIFY(!v->ejecucion().conexionFallida);
     }
 };

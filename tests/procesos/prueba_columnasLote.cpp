@@ -8,8 +8,8 @@
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "robustez/loteEnPrueba.h"
-#include "procesos/PasaParam.h"
-#include "store/dmQuelon.h"
+#include "procesos/parametrosAsistente.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "streets/procesoCalles.h"
 

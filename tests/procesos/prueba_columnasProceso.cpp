@@ -3,9 +3,10 @@
 // entrada, una columna interna u otra salida, códigos en columnas numéricas)
 // y las entradas que se proponen con las salidas de otros procesos.
 
-#include "procesos/PasaParam.h"
+#include "procesos/parametrosAsistente.h"
 #include "procesos/descripcionProceso.h"
 #include "procesos/validarColumnas.h"
+#include "store/dataQuelon.h"
 
 #include <QtTest>
 
@@ -35,6 +36,8 @@ const QList<DefinicionColumna> temporal1 = {
 
 class PruebaColumnasProceso : public QObject {
     Q_OBJECT
+    // Sin proyecto abierto: las salidas que dependen de él quedan vacías.
+    TDataQuelon datos;
 private Q_SLOTS:
     void problemas_data()
     {
@@ -103,7 +106,7 @@ private Q_SLOTS:
         const DescripcionProceso &d = *proceso(codigo);
         const std::unique_ptr<ParametrosProceso> p = d.nuevosParametros();
         p->leer(filas(asignadas));
-        const QString dicho = problemaColumnas(d, *p, temporal1, crear);
+        const QString dicho = problemaColumnas(d, datos, *p, temporal1, crear);
         if (problema.isEmpty())
             QCOMPARE(dicho, QString());
         else

@@ -17,7 +17,7 @@
 #include "services/contratos.h"
 #include "services/transporteSoap.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QtTest>
@@ -56,7 +56,7 @@ const soap::DefServicio &servicioVia()
 // tipoCodif que "1" no es válido.
 class ProcesoPrueba : public Proceso {
 public:
-    ProcesoPrueba(DescripcionProceso d, QString url) : Proceso(std::move(d)), url_(std::move(url)) {}
+    ProcesoPrueba(DefinicionMotor d, QString url) : Proceso(std::move(d)), url_(std::move(url)) {}
 
     void crearCliente(std::shared_ptr<soap::TransporteSoap> t, InterfazUsuario &) override { transporte_ = t; }
     std::optional<Desenlace> sinLlamada(const Clave &, const QString &) override
@@ -99,7 +99,7 @@ public:
         return d;
     }
     QStringList ecoPeticion(const Clave &clave) const override { return {literalDe(clave)}; }
-    QString mensajeFinal(const ResumenProceso &r) const override
+    QString mensajeFinal(const BalanceEjecucion &r) const override
     {
         return QStringLiteral("Fin: %1 procesados").arg(r.procesados);
     }
@@ -342,9 +342,9 @@ class PruebaMotorValores : public QObject {
         datos->motor().confirmar();
     }
 
-    static DescripcionProceso descripcion(const Caso &caso)
+    static DefinicionMotor definicion(const Caso &caso)
     {
-        DescripcionProceso d;
+        DefinicionMotor d;
         d.tablaTrabajo = QStringLiteral("tempPrueba");
         d.columnaEstado = QStringLiteral("__estadoCalle");
         for (int j = 0; j < caso.columnas; ++j)
@@ -558,10 +558,10 @@ private Q_SLOTS:
             return r;
         });
         crearProyecto(caso, QString::fromUtf8(QTest::currentDataTag()));
-        ProcesoPrueba proceso(descripcion(caso), srv.url());
+        ProcesoPrueba proceso(definicion(caso), srv.url());
         proceso.ui = &ui;
         proceso.cancelarAlVer = caso.cancelarAlVer;
-        construirTablaTrabajo(*datos, proceso.descripcion());
+        construirTablaTrabajo(*datos, proceso.definicion());
         if (!caso.moverClave.isEmpty())
             datos->ejecutarSQL("update temporal1 set K1 = 'Movida' where K1 = ?", {caso.moverClave});
         const qint64 claves = datos->consultarEntero("select count(*) from tempPrueba");
@@ -570,7 +570,7 @@ private Q_SLOTS:
 
         if (conTransaccion)
             datos->motor().empezarTransaccion();
-        const ResumenProceso r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
+        const BalanceEjecucion r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
         if (conTransaccion)
             datos->motor().confirmar();
         ui.contador_.cancelarTras = -1;
@@ -614,7 +614,7 @@ private Q_SLOTS:
             (l.startsWith("Error ") ? lineasError : lineasFallo) << l;
         QCOMPARE(lineasError.size(), caso.erroresEscritura);
         for (const QString &l : lineasError)
-            QVERIFY2(l.startsWith("Error 1: Error de sql \r") && l.endsWith("El update tiene 0 RowsAffecteds"),
+            QVERIFY2(l.startsWith("Error 1: Error de sql \n") && l.endsWith("El update tiene 0 RowsAffecteds"),
                      qPrintable(l));
         // La causa de los fallos, una vez.
         QStringList fallos = caso.fallos;
@@ -628,7 +628,7 @@ private Q_SLOTS:
         // Un solo mensaje: las cifras, tras cómo acabó si no acabó bien.
         const QString fin = QStringLiteral("Fin: %1 procesados").arg(r.procesados);
         QCOMPARE(ui.mensajes.size(), 1);
-        QVERIFY2(ui.mensajes[0] == fin || ui.mensajes[0].endsWith(QStringLiteral("\r\r") + fin),
+        QVERIFY2(ui.mensajes[0] == fin || ui.mensajes[0].endsWith(QStringLiteral("\n\n") + fin),
                  qPrintable(ui.mensajes[0]));
         QVERIFY(ui.preguntas.isEmpty());
         QCOMPARE(datos->motor().comprobarIntegridad(), QString("ok"));
@@ -661,11 +661,11 @@ private Q_SLOTS:
         config::ini().escribir("servicios", "peticiones", QString::number(enVuelo));
         ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
         crearProyecto(caso, QStringLiteral("fallidos %1 %2").arg(lote).arg(enVuelo));
-        ProcesoPrueba proceso(descripcion(caso), srv.url());
+        ProcesoPrueba proceso(definicion(caso), srv.url());
         proceso.ui = &ui;
-        construirTablaTrabajo(*datos, proceso.descripcion());
+        construirTablaTrabajo(*datos, proceso.definicion());
 
-        const ResumenProceso r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
+        const BalanceEjecucion r = procesarTodas(*datos, proceso, {caso.lote, {}}, ui);
         QCOMPARE(ui.preguntas.size(), 1);
         QVERIFY(r.servicioSinRespuesta);
         // La buena y las fallidas: cinco, o las que estaban en vuelo si eran más.
@@ -703,8 +703,8 @@ private Q_SLOTS:
         recibidas.clear();
         ServidorPrueba srv([&](const PeticionHttp &p) { return responder(caso, p); });
         crearProyecto(caso, QStringLiteral("peticiones %1").arg(QTest::currentDataTag()));
-        ProcesoPrueba proceso(descripcion(caso), srv.url());
-        construirTablaTrabajo(*datos, proceso.descripcion());
+        ProcesoPrueba proceso(definicion(caso), srv.url());
+        construirTablaTrabajo(*datos, proceso.definicion());
         try {
             procesarTodas(*datos, proceso, {}, ui);
             QFAIL("se esperaba un error de configuración");

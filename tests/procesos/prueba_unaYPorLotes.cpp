@@ -12,15 +12,15 @@
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
 #include "app/cuadroMensaje.h"
-#include "app/fPrinci.h"
-#include "app/interfazVentanas.h"
+#include "app/formPrincipal.h"
 #include "app/pagResumen.h"
 #include "base/configQuelon.h"
+#include "comun/entornoVentanas.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "location/zonas.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -38,12 +38,6 @@ using namespace quelon;
 using prueba::hijo;
 
 namespace {
-
-class InterfazGuion : public InterfazVentanas {
-public:
-    void mostrarErrores(const QStringList &lista) override { errores << lista; }
-    QStringList errores;
-};
 
 enum class Proceso { Calles, Coordenadas, Unidades };
 
@@ -123,12 +117,8 @@ QString diferencia(const QList<QVariantList> &referencia, const QList<QVariantLi
 
 } // namespace
 
-class PruebaUnaYPorLotes : public QObject {
+class PruebaUnaYPorLotes : public QObject, public prueba::EntornoVentanas {
     Q_OBJECT
-    QTemporaryDir dir;
-    prueba::ServiciosLocales servicios;
-    std::unique_ptr<InterfazGuion> ventanas;
-    std::unique_ptr<TDataQuelon> datos;
     QString conMunicipios, conCalles;
     QStringList capas;
 
@@ -259,19 +249,11 @@ class PruebaUnaYPorLotes : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        config::fijarRutaIni(ini());
-        QVERIFY(config::crearIniPorDefecto());
-        TFormPrincipal::omitirDialogoInicio(true);
-        ventanas = std::make_unique<InterfazGuion>();
-        datos = std::make_unique<TDataQuelon>();
-        QVERIFY(servicios.arrancar({}, {"--registros", "1500"}));
-        servicios.configurarIni();
+        QVERIFY(prepararEntorno(1500));
         CuadroMensaje::modoGuion(true);
 
         // Partida de las calles: la muestra con sus municipios codificados.
         // quelon-lote trabaja en una copia: este programa bloquea lo que abre.
-        const QString muestra = dir.filePath("muestra.qln");
-        QVERIFY(servicios.importarMuestra(muestra));
         // El catálogo de capas, todas elegidas, como lo deja la página de zonas.
         prepararZonas(*datos);
         elegirCapas(*datos, todosLosAnos(), QStringLiteral("todas"));
@@ -279,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(capas.size() > 3);
         datos->motor().cerrar();
         conMunicipios = dir.filePath("municipios.qln");
-        QVERIFY(QFile::copy(muestra, conMunicipios));
+        QVERIFY(QFile::copy(muestra(), conMunicipios));
         QCOMPARE(lote({"codificar-municipios", conMunicipios, "--entrada", "MUNICIPIO", "--crear-columnas"}), 0);
 
         // Partida de coordenadas y unidades: además, las calles codificadas.

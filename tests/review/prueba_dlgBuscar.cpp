@@ -6,10 +6,10 @@
 #include "comun/ventanasPrueba.h"
 #include "review/botonesBusqueda.h"
 #include "review/dlgBusc.h"
-#include "review/dlgPreguntarReemplazar.h"
-#include "review/fBuscarSolo.h"
+#include "review/formPreguntarReemplazar.h"
+#include "review/dlgBuscarSolo.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -448,9 +448,9 @@ private Q_SLOTS:
         QCOMPARE(buscar->toolTip(), QStringLiteral("Buscar y reemplazar"));
         QCOMPARE(solo->toolTip(), QStringLiteral("Buscar  "));
         QVERIFY(buscar->isVisible() && !solo->isVisible());
-        botones.fijarResumen(true);
+        botones.fijarEnPaginaResumen(true);
         QVERIFY(!buscar->isVisible() && solo->isVisible());
-        botones.fijarResumen(false);
+        botones.fijarEnPaginaResumen(false);
         QVERIFY(buscar->isVisible() && !solo->isVisible());
 
         QList<TDlgBuscar *> abiertos;

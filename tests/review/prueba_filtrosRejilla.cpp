@@ -7,13 +7,13 @@
 #include "location/procesoCoordenadas.h"
 #include "location/procesoUnidades.h"
 #include "municipality/procesoMunicipio.h"
-#include "municipality/procesoNormalizacion.h"
+#include "normalization/procesoNormalizacion.h"
 #include "procesos/descripcionProceso.h"
-#include "procesos/resumenEstados.h"
+#include "procesos/recuentoEstados.h"
 #include "review/listasFiltro.h"
 #include "review/panelCodificar.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "streets/procesoCalles.h"
 
 #include <QColor>
@@ -411,7 +411,7 @@ private Q_SLOTS:
     void resumenDeEstados()
     {
         const DescripcionProceso &d = *proceso(QStringLiteral("3"));
-        const ResumenEstados r = contarEstados(datos->motor(), d, *parametros(d));
+        const RecuentoEstados r = contarEstados(datos->motor(), d, *parametros(d));
         auto textos = [](const QList<CuentaGrupo> &grupos) {
             QStringList t;
             for (const CuentaGrupo &g : grupos)

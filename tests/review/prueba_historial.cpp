@@ -11,14 +11,14 @@
 #include "comun/utilPrueba.h"
 #include "location/coordenadasManuales.h"
 #include "review/buscarReemplazar.h"
-#include "services/Variantero_web_service.h"
+#include "services/variantero.h"
 #include "services/beans.h"
 #include "services/codecSoap.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/historial.h"
 #include "store/utilQuelon.h"
-#include "streets/dmCodVia.h"
+#include "streets/motorCalles.h"
 #include "streets/viasPosibles.h"
 
 #include <QProcess>

@@ -3,14 +3,14 @@
 
 #include "app/cuadroMensaje.h"
 #include "app/comandosProyecto.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "base/configQuelon.h"
 #include "comun/interfazPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "location/coordenadasManuales.h"
 #include "review/buscarReemplazar.h"
-#include "review/fHistorial.h"
-#include "store/dmQuelon.h"
+#include "review/formHistorial.h"
+#include "store/dataQuelon.h"
 #include "store/historial.h"
 
 #include <QAction>

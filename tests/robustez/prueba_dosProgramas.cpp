@@ -6,14 +6,14 @@
 #include "app/cuadroMensaje.h"
 #include "app/dialogoFichero.h"
 #include "app/comandosProyecto.h"
-#include "app/fPrinci.h"
+#include "app/formPrincipal.h"
 #include "base/configQuelon.h"
 #include "base/errorQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "loteEnPrueba.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include "import/nuevoProyecto.h"
 #include "import/origenDatos.h"
 #include "loteEnPrueba.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "base/errorQuelon.h"
 

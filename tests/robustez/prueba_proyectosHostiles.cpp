@@ -6,7 +6,7 @@
 #include "comun/interfazPrueba.h"
 #include "comun/utilPrueba.h"
 #include "loteEnPrueba.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/exportar.h"
 #include "store/motorBD.h"
 

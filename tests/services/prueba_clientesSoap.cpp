@@ -7,11 +7,11 @@
 #include "servidorPrueba.h"
 #include "services/codecSoap.h"
 #include "services/errorServicio.h"
-#include "services/munic_web_service.h"
-#include "services/num_web_service.h"
-#include "services/uest_web_service.h"
-#include "services/Variantero_web_service.h"
-#include "services/via_web_service.h"
+#include "services/codificadorMunicipio.h"
+#include "services/codificadorNumero.h"
+#include "services/asignarUnidadesTerritoriales.h"
+#include "services/variantero.h"
+#include "services/codificadorVia.h"
 
 #include <QtTest>
 

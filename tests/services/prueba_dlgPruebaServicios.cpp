@@ -4,7 +4,7 @@
 #include "base/configQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
-#include "services/DlgProbarWebservices.h"
+#include "services/dlgPruebaWebServices.h"
 #include "services/pruebaServicios.h"
 
 #include <QCheckBox>

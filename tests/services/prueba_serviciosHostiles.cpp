@@ -10,7 +10,7 @@
 #include "servidorPrueba.h"
 #include "services/codecSoap.h"
 #include "services/errorServicio.h"
-#include "services/munic_web_service.h"
+#include "services/codificadorMunicipio.h"
 #include "services/transporteSoap.h"
 
 #include <QFile>

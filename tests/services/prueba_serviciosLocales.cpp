@@ -4,13 +4,13 @@
 #include "base/configQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "services/errorServicio.h"
-#include "services/munic_web_service.h"
-#include "services/num_web_service.h"
+#include "services/codificadorMunicipio.h"
+#include "services/codificadorNumero.h"
 #include "services/pruebaServicios.h"
-#include "services/qlon_web_service.h"
-#include "services/uest_web_service.h"
-#include "services/Variantero_web_service.h"
-#include "services/via_web_service.h"
+#include "services/qlonApp.h"
+#include "services/asignarUnidadesTerritoriales.h"
+#include "services/variantero.h"
+#include "services/codificadorVia.h"
 
 #include <QtTest>
 

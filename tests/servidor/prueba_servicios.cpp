@@ -6,15 +6,15 @@
 #include "comun/utilPrueba.h"
 #include "import/origenDatos.h"
 #include "servidor/regionVeloria.h"
-#include "services/Variantero_web_service.h"
+#include "services/variantero.h"
 #include "services/codecSoap.h"
 #include "services/errorServicio.h"
-#include "services/munic_web_service.h"
-#include "services/num_web_service.h"
-#include "services/qlon_web_service.h"
+#include "services/codificadorMunicipio.h"
+#include "services/codificadorNumero.h"
+#include "services/qlonApp.h"
 #include "services/transporteSoap.h"
-#include "services/uest_web_service.h"
-#include "services/via_web_service.h"
+#include "services/asignarUnidadesTerritoriales.h"
+#include "services/codificadorVia.h"
 
 #include <QDir>
 #include <QElapsedTimer>

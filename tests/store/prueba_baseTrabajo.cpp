@@ -3,7 +3,7 @@
 
 #include "comun/interfazPrueba.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "base/errorQuelon.h"
 #include "store/utilQuelon.h"
 

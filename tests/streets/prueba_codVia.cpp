@@ -12,10 +12,10 @@
 #include "comun/utilPrueba.h"
 #include "services/beans.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/motorBD.h"
 #include "store/utilQuelon.h"
-#include "streets/dmCodVia.h"
+#include "streets/motorCalles.h"
 
 #include <QtTest>
 
@@ -241,7 +241,7 @@ private Q_SLOTS:
             filas << c.fila;
         crearProyecto(*datos, dir.filePath("casos.qln"), filas);
 
-        const ResumenVias r = codificarViasTodas(*datos, columnas, todas(lote), ui);
+        const BalanceVias r = codificarViasTodas(*datos, columnas, todas(lote), ui);
 
         const QList<QVariantList> t1 = salidas(*datos);
         for (qsizetype i = 0; i < casos.size(); ++i) {
@@ -278,9 +278,9 @@ private Q_SLOTS:
         QCOMPARE(ui.mensajes.size(), 1);
         const QString &fin = ui.mensajes.first();
         // Las calles distintas y, al lado, sus registros (MAYOR está dos veces).
-        QVERIFY(fin.startsWith("Fin de la codificación de vías\r\rRegistros procesados: 7 (valores distintos), 8 registros "
-                               "\r\rRegistros codificados: 5 (valores distintos), 6 registros \r"));
-        QCOMPARE(fin.contains("Registros codificados por variantero: 2 (valores distintos), 2 registros \r"), !porLotes);
+        QVERIFY(fin.startsWith("Fin de la codificación de vías\n\nRegistros procesados: 7 (valores distintos), 8 registros "
+                               "\n\nRegistros codificados: 5 (valores distintos), 6 registros \n"));
+        QCOMPARE(fin.contains("Registros codificados por variantero: 2 (valores distintos), 2 registros \n"), !porLotes);
         QVERIFY(fin.contains("Tiempo de proceso "));
         if (!porLotes) {
             // De una en una también se escribe tempCalles.
@@ -302,7 +302,7 @@ private Q_SLOTS:
         config::ini().escribir("log", "hacer", "S");
         config::ini().escribir("log", "fichero", log);
         reiniciarLog();
-        const ResumenVias r = codificarViasTodas(*datos, columnas, todas(100), ui);
+        const BalanceVias r = codificarViasTodas(*datos, columnas, todas(100), ui);
         config::ini().escribir("log", "hacer", "N");
         reiniciarLog();
         QFile f(log);
@@ -324,7 +324,7 @@ private Q_SLOTS:
         init();
         servicio->acortar = true;
         crearProyecto(*datos, dir.filePath("cortos.qln"), filas);
-        const ResumenVias c = codificarViasTodas(*datos, columnas, todas(100), ui);
+        const BalanceVias c = codificarViasTodas(*datos, columnas, todas(100), ui);
         QCOMPARE(c.codificados, 247);
         QCOMPARE(c.erroneos, 3);
         const QList<QVariantList> errones = prueba::filasConsulta(
@@ -342,7 +342,7 @@ private Q_SLOTS:
             filas.append({"99", "CL", QStringLiteral("CALLE %1").arg(i, 3, 10, QLatin1Char('0')), {}});
         crearProyecto(*datos, dir.filePath("cancelar.qln"), filas);
         InterfazCancelar cancelar(10);
-        const ResumenVias r = codificarViasTodas(*datos, columnas, todas(7), cancelar);
+        const BalanceVias r = codificarViasTodas(*datos, columnas, todas(7), cancelar);
         QVERIFY(r.cancelado);
         QCOMPARE(r.procesados, 9);
         QList<int> tamanos;
@@ -361,7 +361,7 @@ private Q_SLOTS:
         QFETCH(int, lote);
         crearProyecto(*datos, dir.filePath("blanco.qln"),
                       {{"54", "CL", "MAYOR", {}}, {"5", "CL", "SOL", "YA"}, {"5", "CL", "NADA", ""}});
-        const ResumenVias r = codificarViasTodas(*datos, columnas, todas(lote, true), ui);
+        const BalanceVias r = codificarViasTodas(*datos, columnas, todas(lote, true), ui);
         QStringList enviados = servicio->literales();
         enviados.sort();
         QCOMPARE(enviados, (QStringList{"MAYOR", "NADA"}));
@@ -375,7 +375,7 @@ private Q_SLOTS:
     {
         const Fila nada{"54", QVariant(), "NADA", {}};
         crearProyecto(*datos, dir.filePath("editado.qln"), {nada, {"54", "", "NADA", {}}, {"54", "CL", "MAYOR", {}}});
-        const ResumenVias r = codificarViasFilas(*datos, columnas, nivel3, {claveDe(nada)}, 1, "  MAYOR ", ui);
+        const BalanceVias r = codificarViasFilas(*datos, columnas, nivel3, {claveDe(nada)}, 1, "  MAYOR ", ui);
         QCOMPARE(r.codificados, 1);
         QCOMPARE(servicio->literales(), QStringList{"MAYOR"});
         QCOMPARE(ui.mensajes, QStringList());   // sin resumen en las filas
@@ -423,7 +423,7 @@ private Q_SLOTS:
                       {{"54", "CL", "MAYOR", {}}, {"54", "CL", "NADA", {}}, {"54", "CL", "NADA", "05499999"}});
         datos->ejecutarSQL("update temporal1 set __EstadoCalle = 2, MET = 'M' where CODVIA = '05499999'");
         servicio->fallar = true;
-        const ResumenVias r = codificarViasTodas(*datos, columnas, todas(5), ui);
+        const BalanceVias r = codificarViasTodas(*datos, columnas, todas(5), ui);
         QCOMPARE(servicio->peticiones.size(), 1);
         QCOMPARE(r.procesados, 3);
         QCOMPARE(r.erroneos, 3);
@@ -439,7 +439,7 @@ private Q_SLOTS:
     {
         config::ini().escribir("BD", "GrabarEnAccess", "N");
         crearProyecto(*datos, dir.filePath("sin.qln"), {{"54", "CL", "MAYOR", {}}, {"54", "CL", "NADA", "X"}});
-        const ResumenVias r = codificarViasTodas(*datos, columnas, todas(5), ui);
+        const BalanceVias r = codificarViasTodas(*datos, columnas, todas(5), ui);
         config::ini().escribir("BD", "GrabarEnAccess", "S");
         QCOMPARE(r.codificados, 0);
         QCOMPARE(r.porNivel(0), 0);
@@ -464,7 +464,7 @@ private Q_SLOTS:
                        {"54", "CL", "SIN CODIGO", {}}});
         datos->ejecutarSQL("update temporal1 set __EstadoCalle = 1, MET = '0' where CODVIA = '05499999'");
         construirTempCalles(*datos, columnas);
-        const ResumenVias r = codificarViasTodas(*datos, columnas, todas(lote), ui);
+        const BalanceVias r = codificarViasTodas(*datos, columnas, todas(lote), ui);
         QCOMPARE(salidas(*datos), (QList<QVariantList>{
                                       {1, "05400001", "0"}, {999, "", " "}, {1, "05499999", "0"}, {999, "", " "}}));
         QCOMPARE(r.codificados, 1);

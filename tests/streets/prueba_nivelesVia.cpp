@@ -8,7 +8,7 @@
 #include "servidor/regionVeloria.h"
 #include "servidor/textoVeloria.h"
 #include "services/transporteSoap.h"
-#include "services/via_web_service.h"
+#include "services/codificadorVia.h"
 
 #include <QtTest>
 

@@ -10,20 +10,20 @@
 #include "app/comandosProyecto.h"
 #include "app/controlEjecucion.h"
 #include "app/cuadroMensaje.h"
-#include "app/fPrinci.h"
-#include "app/interfazVentanas.h"
+#include "app/formPrincipal.h"
 #include "app/pagResumen.h"
 #include "app/paginaPosibles.h"
 #include "base/configQuelon.h"
 #include "base/registroActividad.h"
+#include "comun/entornoVentanas.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "import/nuevoProyecto.h"
-#include "municipality/dmCodMunicipio.h"
+#include "municipality/motorMunicipios.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
-#include "streets/DlgVariantero.h"
+#include "store/dataQuelon.h"
+#include "streets/dlgVariantero.h"
 #include "streets/viasPosibles.h"
 
 #include <QCheckBox>
@@ -47,12 +47,6 @@ using prueba::capturar;
 using prueba::hijo;
 
 namespace {
-
-class InterfazGuion : public InterfazVentanas {
-public:
-    void mostrarErrores(const QStringList &lista) override { errores << lista; }
-    QStringList errores;
-};
 
 qint64 entero(const QString &sql, const QVariantList &valores = {})
 {
@@ -90,12 +84,8 @@ struct Calle {
 
 } // namespace
 
-class PruebaPosiblesCalles : public QObject {
+class PruebaPosiblesCalles : public QObject, public prueba::EntornoVentanas {
     Q_OBJECT
-    QTemporaryDir dir;
-    prueba::ServiciosLocales servicios;
-    std::unique_ptr<InterfazGuion> ventanas;
-    std::unique_ptr<TDataQuelon> datos;
     std::unique_ptr<TFormPrincipal> v;
     QString proyecto;
     QHash<qint64, QString> verdad;
@@ -137,21 +127,13 @@ class PruebaPosiblesCalles : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        config::fijarRutaIni(dir.filePath("quelon.ini"));
-        QVERIFY(config::crearIniPorDefecto());
+        QVERIFY(prepararEntorno(400));
         // Con el registro de actividad: la clave no debe aparecer en él.
         config::ini().escribir("log", "hacer", "S");
         config::ini().escribir("log", "fichero", dir.filePath("quelon.log"));
         reiniciarLog();
-        TFormPrincipal::omitirDialogoInicio(true);
-        ventanas = std::make_unique<InterfazGuion>();
-        datos = std::make_unique<TDataQuelon>();
-        QVERIFY(servicios.arrancar({}, {"--registros", "400"}));
-        servicios.configurarIni();
         verdad = leerVerdad(servicios.datos() + "/verdad.csv");
-
-        proyecto = dir.filePath("muestra.qln");
-        QVERIFY(servicios.importarMuestra(proyecto));
+        proyecto = muestra();
         CuadroMensaje::modoGuion(true);
         const ColumnasMunicipio municipios{"MUNICIPIO", "NUVA_CMUN3", {}, {}};
         datos->ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
@@ -159,11 +141,7 @@ private Q_SLOTS:
         QVERIFY(codificarMunicipiosTodos(*datos, municipios).codificados > 0);
         datos->motor().cerrar();
 
-        v = std::make_unique<TFormPrincipal>();
-        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
-        v->show();
-        QVERIFY(mostrada.wait(5000));
-        QVERIFY(v->proyecto().abrirProyecto(proyecto));
+        v = ventanaCon(proyecto);
     }
 
     void cleanupTestCase()
@@ -376,7 +354,7 @@ private Q_SLOTS:
         v->pageControlGrid()->setCurrentIndex(1);
         const QStringList textos = CuadroMensaje::textosMostrados();
         QVERIFY2(textos.size() == 1 && textos.first().startsWith("Se ha producido un error al recuperar la lista de "
-                                                                 "vías\r\rError: "),
+                                                                 "vías\n\nError: "),
                  qPrintable(textos.join('|')));
         QCOMPARE(v->posibles().rejilla()->rowCount(), 0);
         QVERIFY(v->ejecucion().conexionFallida);

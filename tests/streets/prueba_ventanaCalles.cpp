@@ -7,17 +7,17 @@
 #include "app/asistente.h"
 #include "app/comandosProyecto.h"
 #include "app/cuadroMensaje.h"
-#include "app/fPrinci.h"
-#include "app/interfazVentanas.h"
+#include "app/formPrincipal.h"
 #include "app/pagResumen.h"
 #include "base/configQuelon.h"
+#include "comun/entornoVentanas.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
 #include "comun/ventanasPrueba.h"
 #include "import/nuevoProyecto.h"
-#include "municipality/dmCodMunicipio.h"
+#include "municipality/motorMunicipios.h"
 #include "review/rejillaResultados.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>
@@ -42,12 +42,6 @@ using namespace quelon;
 using prueba::hijo;
 
 namespace {
-
-class InterfazGuion : public InterfazVentanas {
-public:
-    void mostrarErrores(const QStringList &lista) override { errores << lista; }
-    QStringList errores;
-};
 
 // CODVIA de verdad.csv por ID.
 QHash<qint64, QString> leerVerdad(const QString &ruta)
@@ -87,46 +81,22 @@ Aciertos contrastar(const QHash<qint64, QString> &verdad)
 
 } // namespace
 
-class PruebaVentanaCalles : public QObject {
+class PruebaVentanaCalles : public QObject, public prueba::EntornoVentanas {
     Q_OBJECT
-    QTemporaryDir dir;
-    prueba::ServiciosLocales servicios;
-    std::unique_ptr<InterfazGuion> ventanas;
-    std::unique_ptr<TDataQuelon> datos;
     QString proyecto;
-
-    std::unique_ptr<TFormPrincipal> abrirVentana()
-    {
-        auto v = std::make_unique<TFormPrincipal>();
-        QSignalSpy mostrada(v.get(), &TFormPrincipal::primeraVezMostrada);
-        v->show();
-        if (!mostrada.wait(5000))
-            qFatal("La ventana no terminó de mostrarse");
-        if (!v->proyecto().abrirProyecto(proyecto))
-            qFatal("No se abrió el proyecto");
-        return v;
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        config::fijarRutaIni(dir.filePath("quelon.ini"));
-        QVERIFY(config::crearIniPorDefecto());
-        TFormPrincipal::omitirDialogoInicio(true);
-        ventanas = std::make_unique<InterfazGuion>();
-        datos = std::make_unique<TDataQuelon>();
-        QVERIFY(servicios.arrancar({}, {"--registros", "300"}));
-        servicios.configurarIni();
-
-        proyecto = dir.filePath("muestra.qln");
-        QVERIFY(servicios.importarMuestra(proyecto));
+        QVERIFY(prepararEntorno(300));
+        proyecto = muestra();
         // Los municipios, con su motor: las calles parten de su código a tres
         // cifras. Su mensaje final va al guion, no a un cuadro modal.
         CuadroMensaje::modoGuion(true);
         const ColumnasMunicipio municipios{"MUNICIPIO", "NUVA_CMUN3", {}, {}};
         datos->ejecutarSQL("alter table temporal1 add column NUVA_CMUN3 varchar(3)");
         construirTempMunis(*datos, municipios);
-        const ResumenMunicipios r = codificarMunicipiosTodos(*datos, municipios);
+        const BalanceMunicipios r = codificarMunicipiosTodos(*datos, municipios);
         QVERIFY(r.codificados > 0);
         CuadroMensaje::modoGuion(false);
         datos->motor().cerrar();
@@ -138,7 +108,7 @@ private Q_SLOTS:
     // en negrita subrayada, líneas destacadas en negrita, notas en azul.
     void textosDeAyuda()
     {
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         hijo<QRadioButton>(v.get(), "RbCodificarCalle")->click();
         hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
         auto *ayuda = hijo<QTextEdit>(v.get(), "RichEdTipoCod");
@@ -186,7 +156,7 @@ private Q_SLOTS:
     void callesPorLotesContraLaVerdad()
     {
         CuadroMensaje::modoGuion(true);
-        auto v = abrirVentana();
+        auto v = ventanaCon(proyecto);
         hijo<QRadioButton>(v.get(), "RbCodificarCalle")->click();
         hijo<QPushButton>(v.get(), "BtSiguiente_1")->click();
         hijo<QRadioButton>(v.get(), "RbCod4")->click();

@@ -14,12 +14,12 @@
 #include "comun/ventanasPrueba.h"
 #include "services/beans.h"
 #include "services/codecSoap.h"
-#include "services/via_web_service.h"
+#include "services/codificadorVia.h"
 #include "store/dialectoSQL.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
-#include "streets/DlgVariantero.h"
-#include "streets/dmCodVia.h"
+#include "streets/dlgVariantero.h"
+#include "streets/motorCalles.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -271,7 +271,7 @@ private Q_SLOTS:
                                             << "No existe el código de vía";
         QTest::newRow("todo mal") << "K" << QList<bool>{false, false, false, false} << false << "No existe el código de vía";
         QTest::newRow("servicio caído") << "K" << QList<bool>{} << true
-                                        << "Se ha producido un error al procesar el variantero\r\rError: ";
+                                        << "Se ha producido un error al procesar el variantero\n\nError: ";
         QTest::newRow("sin clave") << "  " << QList<bool>{} << false << "Introduzca clave de usuario";
     }
     void alta()
