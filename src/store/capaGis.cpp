@@ -5,7 +5,7 @@
 #include "store/exportarCapaGis.h"
 
 #include "base/errorQuelon.h"
-#include "store/dmQuelon.h"
+#include "store/dataQuelon.h"
 #include "store/utilQuelon.h"
 
 #include <QDir>
