@@ -61,6 +61,8 @@ public:
         return t;
     }
 
+    bool esUtf8() const { return utf8_; }
+
     // Lo mismo sin quedarse con el texto (la primera lectura solo comprueba):
     // en UTF-8 se decodifica en un búfer que se reutiliza, sin pedir memoria
     // por campo.
@@ -164,13 +166,15 @@ struct ClaseColumnaCsv {
     }
 };
 
-QVariant valorNumerico(const QByteArray &v, TipoCampo tipo)
+qint64 entero(const QByteArray &v)
 {
-    if (tipo == TipoCampo::Entero64) {
-        qint64 n = 0;
-        std::from_chars(v.constData(), v.constData() + v.size(), n);
-        return n;
-    }
+    qint64 n = 0;
+    std::from_chars(v.constData(), v.constData() + v.size(), n);
+    return n;
+}
+
+double decimal(const QByteArray &v)
+{
     // La coma decimal se cambia por punto en una copia que, para un número
     // corriente, queda en la pila: sin pedir memoria por valor.
     QVarLengthArray<char, 64> punto(v.size());
@@ -219,27 +223,67 @@ public:
 
     bool siguiente(QVariantList &fila) override
     {
-        if (!lector_->siguiente(registro_))
+        if (!leerFila())
             return false;
-        if (registro_.n != campos_.size())
-            throw ErrorQuelon(QStringLiteral("El fichero %1 ha cambiado mientras se importaba (línea %2).")
-                                  .arg(fichero_.fileName())
-                                  .arg(registro_.linea));
         fila.resize(campos_.size());
         for (int i = 0; i < campos_.size(); ++i) {
             const QByteArray &v = registro_.campos[size_t(i)];
             const TipoCampo tipo = campos_.at(i).tipo;
             if (v.isEmpty())
                 fila[i] = QVariant();
-            else if (tipo == TipoCampo::Entero64 || tipo == TipoCampo::Doble)
-                fila[i] = valorNumerico(v, tipo);
+            else if (tipo == TipoCampo::Entero64)
+                fila[i] = entero(v);
+            else if (tipo == TipoCampo::Doble)
+                fila[i] = decimal(v);
             else
                 fila[i] = decodificador_.texto(v, registro_.linea);
         }
         return true;
     }
 
+    // Sin QVariant por valor: los números van tal cual y, en UTF-8, los
+    // textos se copian como están (comprobados de nuevo: el fichero pudo
+    // cambiar entre las dos lecturas).
+    bool siguienteCeldas(std::vector<Celda> &fila) override
+    {
+        if (!decodificador_.esUtf8())
+            return OrigenDatos::siguienteCeldas(fila);
+        if (!leerFila())
+            return false;
+        fila.resize(size_t(campos_.size()));
+        for (int i = 0; i < campos_.size(); ++i) {
+            const QByteArray &v = registro_.campos[size_t(i)];
+            const TipoCampo tipo = campos_.at(i).tipo;
+            Celda &c = fila[size_t(i)];
+            if (v.isEmpty()) {
+                c.clase = Celda::Clase::Nulo;
+            } else if (tipo == TipoCampo::Entero64) {
+                c.clase = Celda::Clase::Entero;
+                c.entero = entero(v);
+            } else if (tipo == TipoCampo::Doble) {
+                c.clase = Celda::Clase::Doble;
+                c.doble = decimal(v);
+            } else {
+                decodificador_.comprobar(v, registro_.linea);
+                c.clase = Celda::Clase::Utf8;
+                c.utf8 = QByteArrayView(v);
+            }
+        }
+        return true;
+    }
+
 private:
+    bool leerFila()
+    {
+        if (!lector_->siguiente(registro_))
+            return false;
+        if (registro_.n != campos_.size())
+            throw ErrorQuelon(QStringLiteral("El fichero %1 ha cambiado mientras se importaba (línea %2).")
+                                  .arg(fichero_.fileName())
+                                  .arg(registro_.linea));
+        return true;
+    }
+
     std::unique_ptr<LectorCsv> nuevoLector()
     {
         return std::make_unique<LectorCsv>(fichero_, fichero_.fileName(), formato_.separador, formato_.comillas);
