@@ -61,7 +61,20 @@ public:
         return t;
     }
 
-    bool esUtf8() const { return utf8_; }
+    // El texto en UTF-8 sin pasar por QString: en UTF-8, los mismos bytes
+    // (comprobados); en una página de un byte, escrito en `bufer`.
+    QByteArrayView utf8(const QByteArray &b, qint64 linea, QByteArray &bufer)
+    {
+        if (utf8_) {
+            comprobar(b, linea);
+            return b;
+        }
+        bool valido = true;
+        const QByteArrayView t = pagina_->aUtf8(b.constData(), b.size(), bufer, &valido);
+        if (!valido)
+            noValido(linea);
+        return t;
+    }
 
     // Lo mismo sin quedarse con el texto (la primera lectura solo comprueba):
     // en UTF-8 se decodifica en un búfer que se reutiliza, sin pedir memoria
@@ -241,16 +254,15 @@ public:
         return true;
     }
 
-    // Sin QVariant por valor: los números van tal cual y, en UTF-8, los
-    // textos se copian como están (comprobados de nuevo: el fichero pudo
-    // cambiar entre las dos lecturas).
+    // Sin QVariant por valor: los números van tal cual y los textos, ya en
+    // UTF-8 (comprobados de nuevo: el fichero pudo cambiar entre las dos
+    // lecturas).
     bool siguienteCeldas(std::vector<Celda> &fila) override
     {
-        if (!decodificador_.esUtf8())
-            return OrigenDatos::siguienteCeldas(fila);
         if (!leerFila())
             return false;
         fila.resize(size_t(campos_.size()));
+        utf8_.resize(size_t(campos_.size()));
         for (int i = 0; i < campos_.size(); ++i) {
             const QByteArray &v = registro_.campos[size_t(i)];
             const TipoCampo tipo = campos_.at(i).tipo;
@@ -264,9 +276,8 @@ public:
                 c.clase = Celda::Clase::Doble;
                 c.doble = decimal(v);
             } else {
-                decodificador_.comprobar(v, registro_.linea);
                 c.clase = Celda::Clase::Utf8;
-                c.utf8 = QByteArrayView(v);
+                c.utf8 = decodificador_.utf8(v, registro_.linea, utf8_[size_t(i)]);
             }
         }
         return true;
@@ -326,6 +337,7 @@ private:
     Decodificador decodificador_;
     std::unique_ptr<LectorCsv> lector_;
     RegistroCsv registro_;
+    std::vector<QByteArray> utf8_;   // un búfer por columna para los textos convertidos
     QList<DefinicionCampo> campos_;
     qint64 filas_ = 0;
 };
