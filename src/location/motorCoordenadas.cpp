@@ -58,7 +58,7 @@ procesos::DefinicionMotor definicionCoordenadas(const ColumnasCoordenadas &c)
     d.salidas = {c.x, c.y};
     d.sentenciaTabla = sentenciaTempCoord(c);
     d.nombreIndice = QStringLiteral("coord_idx");
-    d.indiceTemporal1 = d.indiceTrabajo = c.direccion();
+    d.indiceTrabajo = c.direccion();
     d.mensajeTodas = d.mensajeFilas = QStringLiteral("Asignando coordenadas");
     // Por lotes solo se escribe temporal1; tempCoord se rehace al acabar.
     d.lotesSoloTemporal1 = true;

@@ -85,7 +85,7 @@ procesos::DefinicionMotor definicionUnidades(const ColumnasUnidades &c, const Ca
     // primeras cifras, que no pueden usar el índice; la vía sí.
     QStringList indice = c.direccion();
     indice.swapItemsAt(0, 1);
-    d.indiceTemporal1 = d.indiceTrabajo = indice;
+    d.indiceTrabajo = indice;
     d.mensajeTodas = QStringLiteral("Asignando Unidades Estadísticas");
     d.mensajeFilas = QStringLiteral("Generando unidades estadísticas");
     d.lotesSoloTemporal1 = true;

@@ -45,7 +45,6 @@ procesos::DefinicionMotor definicionMunicipios(const ColumnasMunicipio &columnas
     // condición de cada actualización: con las salidas dentro, cada respuesta
     // escrita movería todas sus filas dentro del índice (2,5 veces más lento
     // con un millón de registros).
-    d.indiceTemporal1 = {columnas.entrada};
     d.indiceTrabajo = columnas.agrupacion();
     d.mensajeTodas = d.mensajeFilas = QStringLiteral("Codificando municipios");
     return d;

@@ -93,7 +93,7 @@ procesos::DefinicionMotor definicionNormalizacion(const ColumnasNormalizacion &c
     d.sentenciaTabla = sentenciaTempNorma(c);
     d.nombreIndice = QStringLiteral("norma_idx");
     d.columnaFrecuencia = QStringLiteral("_frecuencia");
-    d.indiceTemporal1 = d.indiceTrabajo = {QLatin1String(columnaDirCompleta)};
+    d.indiceTrabajo = {QLatin1String(columnaDirCompleta)};
     d.mensajeTodas = QStringLiteral("Normalizando direcciones postales");
     d.mensajeFilas = QStringLiteral("Normalizando direcciones postales");
     return d;

@@ -4,6 +4,7 @@
 #include "base/registroActividad.h"
 #include "store/dialectoSQL.h"
 #include "store/motorBD.h"
+#include "store/respuestasPendientes.h"
 #include "store/sentenciaNativa.h"
 
 #include <algorithm>
@@ -24,30 +25,6 @@ QString vacioONulo(const QString &columna, bool recortada)
 {
     return QStringLiteral("(%1 = '' or %2 is null)").arg(recortada ? QStringLiteral("trim(%1)").arg(columna) : columna,
                                                          columna);
-}
-
-// El valor que se enlaza por una columna de la clave según su regla; sin
-// valor, la parte casa con el nulo (o con el vacío) y no lleva "?".
-std::optional<QVariant> valorCondicion(Casar regla, const QVariant &valor)
-{
-    switch (regla) {
-    case Casar::Exacta:
-        if (valor.isNull())
-            return std::nullopt;
-        return valor;
-    case Casar::VacioEsNulo:
-        if (valor.isNull() || valor.toString().isEmpty())
-            return std::nullopt;
-        return valor;
-    case Casar::Recortada:
-    case Casar::TresPrimeros: {
-        const QString recortado = valor.toString().trimmed();
-        if (recortado.isEmpty())
-            return std::nullopt;
-        return regla == Casar::TresPrimeros ? recortado.left(3) : recortado;
-    }
-    }
-    return valor;
 }
 
 // Lo que se compara con el valor enlazado: la columna o una expresión sobre
@@ -111,6 +88,16 @@ QStringList combinaciones(const QList<QStringList> &columnas)
     return r;
 }
 
+// La nota de una clave anotada: cómo se contó, para descontarla si su
+// respuesta no llega a ninguna fila.
+const QChar separadorCuenta(0x1f);
+
+QString notaCuenta(const Desenlace &d)
+{
+    return QString::number(int(d.cuenta)) + separadorCuenta + QString::number(d.registros) + separadorCuenta +
+           d.contador;
+}
+
 Casar reglaDe(const ColumnaClave &c, bool enLote)
 {
     return enLote && c.casarEnLote ? *c.casarEnLote : c.casar;
@@ -137,7 +124,7 @@ FilasVigiladas filasDeClave(const DefinicionMotor &d, const QString &tabla, cons
     QStringList partes;
     for (qsizetype i = 0; i < d.clave.size(); ++i) {
         const Casar regla = d.clave.at(i).casar;
-        const std::optional<QVariant> valor = valorCondicion(regla, clave.value(i));
+        const std::optional<QVariant> valor = valorCasado(regla, clave.value(i));
         partes << parteCondicion(sql::id(d.clave.at(i).nombre), regla, valor.has_value());
         if (valor)
             f.parametros << *valor;
@@ -146,23 +133,21 @@ FilasVigiladas filasDeClave(const DefinicionMotor &d, const QString &tabla, cons
     return f;
 }
 
-// Sentencia preparada para una forma de actualización, con el texto de su
-// condición para contar las filas de la clave.
+// Sentencia preparada para una forma de actualización de la tabla de
+// trabajo, con el texto de su condición para contar las filas de la clave.
 struct EscrituraValores::Actualizacion {
     QString texto, condicion;
     int repeticionesClave = 1;   // veces que la condición lleva los valores de la clave
     std::unique_ptr<SentenciaNativa> sentencia;   // se prepara al usarla
-    // Escritura aplazada: las filas de la clave y la de una fila.
-    QString seleccion, porFila;
-    std::unique_ptr<SentenciaNativa> sentenciaSeleccion, sentenciaPorFila;
 };
 
 EscrituraValores::EscrituraValores(MotorBD &motor, const DefinicionMotor &d) : motor_(motor), d_(d)
 {
-    // Las búsquedas de las claves recorren el índice entero de temporal1:
-    // una caché de 16 MB guarda sus páginas sin que la memoria crezca con
-    // los registros. El diario se vuelca cada 100.000 páginas y no cada 1000;
-    // al terminar se devuelven los valores de antes.
+    // Las búsquedas de las claves recorren los índices de la tabla de
+    // trabajo y de las respuestas anotadas: una caché de 16 MB guarda sus
+    // páginas sin que la memoria crezca con los registros. El diario se
+    // vuelca cada 100.000 páginas y no cada 1000; al terminar se devuelven
+    // los valores de antes.
     cacheAnterior_ = motor_.valor(QStringLiteral("PRAGMA cache_size")).toLongLong();
     volcadoAnterior_ = motor_.valor(QStringLiteral("PRAGMA wal_autocheckpoint")).toLongLong();
     motor_.valor(QStringLiteral("PRAGMA cache_size=-16384"));
@@ -172,16 +157,18 @@ EscrituraValores::EscrituraValores(MotorBD &motor, const DefinicionMotor &d) : m
 
 EscrituraValores::~EscrituraValores()
 {
-    // Sin terminar (una excepción): lo juntado se escribe igual, son
-    // respuestas ya recibidas.
-    if (!parado()) {
+    // Sin terminar (una excepción): lo anotado se confirma y se lleva a
+    // temporal1 igual, son respuestas ya recibidas. Si no se puede, queda
+    // anotado para la próxima vez que se abra el proyecto.
+    agrupada_.reset();
+    if (!parado() && pendientes_) {
         try {
-            escribirGrupo();
-        } catch (const ErrorQuelon &) {
-            agrupada_->abandonar();
+            pendientes_->aplicar();
+        } catch (const ErrorQuelon &e) {
+            escribirLog(QStringLiteral("No se han podido llevar las respuestas a temporal1: ") + e.mensaje());
         }
     }
-    agrupada_.reset();
+    pendientes_.reset();
     actualizaciones_.clear();
     // Nada de esto afecta a los datos ya confirmados: un fallo se ignora.
     try {
@@ -199,8 +186,8 @@ void EscrituraValores::aplicar(Clave clave, Desenlace desenlace, bool enLote)
         if (desenlace.escritura) {
             const Escritura &e = *desenlace.escritura;
             if (!(enLote && d_.lotesSoloTemporal1))
-                escribir(d_.tablaTrabajo, clave, e, desenlace.soloSinRespuesta, enLote);
-            escribir(QStringLiteral("temporal1"), clave, e, desenlace.soloSinRespuesta, enLote);
+                escribirTrabajo(clave, e, desenlace.soloSinRespuesta, enLote);
+            anotar(clave, desenlace, enLote);
         }
         // Se cuenta tras escribir: si la escritura falla, la clave ya cuenta
         // como errónea una sola vez, por ese fallo.
@@ -221,31 +208,32 @@ void EscrituraValores::anotarError(const QString &mensaje, qint64 registros)
     cuenta_.errores << QStringLiteral("Error %1: %2").arg(cuenta_.erroneos).arg(mensaje);
 }
 
-void EscrituraValores::contar(const Desenlace &d)
+void EscrituraValores::contar(const Desenlace &d, int signo)
 {
+    const qint64 registros = signo * d.registros;
     switch (d.cuenta) {
     case Cuenta::Ninguna:
         break;
     case Cuenta::Codificado:
-        ++cuenta_.codificados;
-        cuenta_.registros.codificados += d.registros;
+        cuenta_.codificados += signo;
+        cuenta_.registros.codificados += registros;
         break;
     case Cuenta::SinCodificar:
-        ++cuenta_.sinCodificar;
-        cuenta_.registros.sinCodificar += d.registros;
+        cuenta_.sinCodificar += signo;
+        cuenta_.registros.sinCodificar += registros;
         break;
     case Cuenta::EnBlanco:
-        ++cuenta_.enBlanco;
-        cuenta_.registros.enBlanco += d.registros;
+        cuenta_.enBlanco += signo;
+        cuenta_.registros.enBlanco += registros;
         break;
     case Cuenta::Erroneo:
-        ++cuenta_.erroneos;
-        cuenta_.registros.erroneos += d.registros;
+        cuenta_.erroneos += signo;
+        cuenta_.registros.erroneos += registros;
         break;
     }
     if (!d.contador.isEmpty()) {
-        ++cuenta_.contadores[d.contador];
-        cuenta_.contadoresRegistros[d.contador] += d.registros;
+        cuenta_.contadores[d.contador] += signo;
+        cuenta_.contadoresRegistros[d.contador] += registros;
     }
 }
 
@@ -253,6 +241,8 @@ CuentaEscritura EscrituraValores::terminar()
 {
     if (!parado())
         guardar(true);
+    if (!parado())
+        aplicarPendientes();
     if (!parado())
         return cuenta_;
     CuentaEscritura c = confirmada_;
@@ -269,7 +259,6 @@ void EscrituraValores::confirmarSiToca()
 void EscrituraValores::guardar(bool ultima)
 {
     try {
-        escribirGrupo();
         if (ultima)
             agrupada_->confirmarFinal();
         else
@@ -280,13 +269,51 @@ void EscrituraValores::guardar(bool ultima)
     }
 }
 
+void EscrituraValores::aplicarPendientes()
+{
+    if (!pendientes_)
+        return;
+    try {
+        const QList<RespuestaSinFilas> sinFilas = pendientes_->aplicar();
+        pendientes_.reset();
+        for (const RespuestaSinFilas &s : sinFilas)
+            for (const QString &nota : s.notas)
+                descontarSinFilas(s.clave, nota);
+    } catch (const ErrorQuelon &e) {
+        // Lo confirmado sigue anotado en el proyecto: llegará a temporal1 al
+        // abrirlo de nuevo o en la próxima ejecución.
+        escribirLog(QStringLiteral("No se ha podido guardar en el proyecto: ") + e.mensaje());
+        falloGuardar_ = e.mensaje();
+        pendientes_.reset();
+    }
+}
+
 void EscrituraValores::abandonar(const QString &causa)
 {
     escribirLog(QStringLiteral("No se ha podido guardar en el proyecto: ") + causa);
     falloGuardar_ = causa;
+    pendientes_.reset();
     agrupada_->abandonar();
-    filas_.clear();
-    escrituras_.clear();
+}
+
+void EscrituraValores::descontarSinFilas(const Clave &clave, const QString &nota)
+{
+    // Se contó al anotarla; no llegó a ninguna fila: cuenta como errónea,
+    // como cuando se escribía cada clave al momento.
+    const QStringList partes = nota.split(separadorCuenta);
+    if (partes.size() != 3)
+        return;
+    Desenlace d;
+    d.cuenta = Cuenta(partes.at(0).toInt());
+    d.registros = partes.at(1).toLongLong();
+    d.contador = partes.at(2);
+    contar(d, -1);
+    const FilasVigiladas filas = filasDeClave(d_, QStringLiteral("temporal1"), clave);
+    const QString sentencia =
+        QStringLiteral("Update temporal1 set %1 where %2").arg(sql::id(d_.columnaEstado), filas.condicion);
+    anotarError(QStringLiteral("Error de sql \n") + sql::textoConParametros(sentencia, filas.parametros) +
+                    QStringLiteral("\nEl update tiene 0 RowsAffecteds"),
+                d.registros);
 }
 
 int EscrituraValores::restoPlazo() const
@@ -294,14 +321,36 @@ int EscrituraValores::restoPlazo() const
     return agrupada_->restoPlazo();
 }
 
-void EscrituraValores::escribir(const QString &tabla, const Clave &clave, const Escritura &e, bool soloSinRespuesta,
-                                bool enLote)
+void EscrituraValores::anotar(const Clave &clave, const Desenlace &desenlace, bool enLote)
 {
-    // La forma de la sentencia (tabla, salidas que se escriben, partes de la
-    // clave con valor) elige la preparada; los valores se enlazan aparte.
-    // Así cada clave no rehace ni vuelve a preparar el texto.
+    const Escritura &e = *desenlace.escritura;
+    try {
+        if (pendientes_ && pendientesEnLote_ != enLote) {
+            // Otra regla de la clave: lo anotado con la anterior va antes a temporal1.
+            pendientes_->aplicar();
+            pendientes_.reset();
+        }
+        if (!pendientes_) {
+            DestinoRespuestas destino{d_.columnaEstado, d_.salidas, {}};
+            for (const ColumnaClave &c : d_.clave)
+                destino.clave.append({c.nombre, reglaDe(c, enLote)});
+            pendientes_ = std::make_unique<RespuestasPendientes>(motor_, std::move(destino));
+            pendientesEnLote_ = enLote;
+        }
+        pendientes_->anotar(clave, e.estado, e.salidas, desenlace.soloSinRespuesta, notaCuenta(desenlace));
+    } catch (const ErrorQuelon &error) {
+        // Las respuestas se anotan en una tabla propia: si no se puede, no
+        // es cosa de la clave sino del fichero.
+        throw ErrorGuardar(error.mensaje());
+    }
+}
+
+void EscrituraValores::escribirTrabajo(const Clave &clave, const Escritura &e, bool soloSinRespuesta, bool enLote)
+{
+    // La forma de la sentencia (salidas que se escriben, partes de la clave
+    // con valor) elige la preparada; los valores se enlazan aparte. Así cada
+    // clave no rehace ni vuelve a preparar el texto.
     std::string forma;
-    forma += tabla == d_.tablaTrabajo ? 'w' : 't';
     forma += soloSinRespuesta ? 's' : '-';
     forma += enLote ? 'l' : '-';
     valores_.clear();
@@ -315,12 +364,12 @@ void EscrituraValores::escribir(const QString &tabla, const Clave &clave, const 
     forma += '|';
     const qsizetype primerValorClave = valores_.size();
     for (qsizetype i = 0; i < d_.clave.size(); ++i) {
-        const std::optional<QVariant> v = valorCondicion(reglaDe(d_.clave.at(i), enLote), clave.value(i));
+        const std::optional<QVariant> v = valorCasado(reglaDe(d_.clave.at(i), enLote), clave.value(i));
         forma += v ? '1' : '0';
         if (v)
             valores_ << *v;
     }
-    Actualizacion &a = actualizacion(forma, tabla, e, soloSinRespuesta, enLote);
+    Actualizacion &a = actualizacion(forma, e, soloSinRespuesta, enLote);
     // Cada combinación de la unión lleva sus propios "?" de la clave.
     if (a.repeticionesClave > 1) {
         const QVariantList valoresClave = valores_.mid(primerValorClave);
@@ -328,10 +377,6 @@ void EscrituraValores::escribir(const QString &tabla, const Clave &clave, const 
             valores_ += valoresClave;
     }
     try {
-        if (tabla != d_.tablaTrabajo) {
-            aplazar(a, primerValorClave);
-            return;
-        }
         if (!a.sentencia)
             a.sentencia = std::make_unique<SentenciaNativa>(motor_, a.texto);
         for (qsizetype i = 0; i < valores_.size(); ++i)
@@ -341,7 +386,7 @@ void EscrituraValores::escribir(const QString &tabla, const Clave &clave, const 
         // Sin filas cambiadas por estar todas ya respondidas no es un error;
         // sí lo es que la clave no tenga ninguna fila.
         if (soloSinRespuesta &&
-            motor_.valor(QStringLiteral("select count(*) from %1 where %2").arg(sql::id(tabla), a.condicion),
+            motor_.valor(QStringLiteral("select count(*) from %1 where %2").arg(sql::id(d_.tablaTrabajo), a.condicion),
                          valores_.mid(primerValorClave))
                     .toLongLong() > 0)
             return;
@@ -357,13 +402,13 @@ void EscrituraValores::escribir(const QString &tabla, const Clave &clave, const 
     }
 }
 
-EscrituraValores::Actualizacion &EscrituraValores::actualizacion(const std::string &forma, const QString &tabla,
-                                                                 const Escritura &e, bool soloSinRespuesta,
-                                                                 bool enLote)
+EscrituraValores::Actualizacion &EscrituraValores::actualizacion(const std::string &forma, const Escritura &e,
+                                                                 bool soloSinRespuesta, bool enLote)
 {
     auto it = actualizaciones_.find(forma);
     if (it != actualizaciones_.end())
         return *it->second;
+    const QString tabla = sql::id(d_.tablaTrabajo);
     const QString estado = sql::id(d_.columnaEstado);
     QString set = estado + QStringLiteral("=?");
     for (qsizetype j = 0; j < e.salidas.size() && j < d_.salidas.size(); ++j)
@@ -381,80 +426,14 @@ EscrituraValores::Actualizacion &EscrituraValores::actualizacion(const std::stri
     // La unión de las filas de cada combinación: así cada una usa el índice entero.
     QStringList selects;
     for (const QString &una : todas)
-        selects << QStringLiteral("select rowid from %1 where %2").arg(sql::id(tabla), una);
-    a->seleccion = selects.join(QStringLiteral(" union all "));
-    a->condicion = todas.size() == 1 ? todas.first() : QStringLiteral("rowid in (%1)").arg(a->seleccion);
+        selects << QStringLiteral("select rowid from %1 where %2").arg(tabla, una);
+    a->condicion = todas.size() == 1 ? todas.first()
+                                     : QStringLiteral("rowid in (%1)").arg(selects.join(QStringLiteral(" union all ")));
     // Un fallo solo alcanza a lo que aún no tiene respuesta.
     const QString sinRespuesta =
         soloSinRespuesta ? QStringLiteral(" and (%1 is null or %1 = %2)").arg(estado).arg(estadoFallo) : QString();
     a->texto = QStringLiteral("Update %1 set %2 where %3").arg(tabla, set, a->condicion) + sinRespuesta;
-    a->porFila = QStringLiteral("Update %1 set %2 where rowid = ?").arg(tabla, set) + sinRespuesta;
     return *actualizaciones_.emplace(forma, std::move(a)).first->second;
-}
-
-void EscrituraValores::aplazar(Actualizacion &a, qsizetype primerValorClave)
-{
-    if (!a.sentenciaSeleccion)
-        a.sentenciaSeleccion = std::make_unique<SentenciaNativa>(motor_, a.seleccion);
-    SentenciaNativa &s = *a.sentenciaSeleccion;
-    for (qsizetype i = primerValorClave; i < valores_.size(); ++i)
-        s.enlazar(int(i - primerValorClave) + 1, valores_.at(i));
-    const qsizetype escritura = escrituras_.size();
-    const std::size_t antes = filas_.size();
-    while (s.siguiente())
-        filas_.push_back({s.entero(0), escritura});
-    s.reiniciar();
-    // Sin filas no hay nada que escribir: es el error de siempre. Con filas
-    // ya respondidas que un fallo no toca, no lo es.
-    if (filas_.size() == antes)
-        throw ErrorQuelon(QStringLiteral("El update tiene 0 RowsAffecteds"));
-    escrituras_.append({&a, ValoresPreparados(valores_.first(primerValorClave))});
-    if (filas_.size() >= maximoFilasPendientes)
-        escribirGrupo();
-}
-
-void EscrituraValores::escribirGrupo()
-{
-    // Las sentencias dejan de apuntar a los valores que se van a liberar,
-    // también si un fallo grave corta el grupo.
-    const auto soltar = [this] {
-        for (const auto &[forma, a] : actualizaciones_)
-            if (a->sentenciaPorFila)
-                a->sentenciaPorFila->limpiarEnlaces();
-        filas_.clear();
-        escrituras_.clear();
-    };
-    // Estable: una fila de dos claves recibe sus escrituras en el orden de
-    // las claves, como si se hubieran hecho al momento.
-    std::stable_sort(filas_.begin(), filas_.end(),
-                     [](const FilaPendiente &x, const FilaPendiente &y) { return x.fila < y.fila; });
-    try {
-        for (const FilaPendiente &f : filas_)
-            escribirFila(f);
-    } catch (const ErrorGuardar &) {
-        soltar();
-        throw;
-    }
-    soltar();
-}
-
-void EscrituraValores::escribirFila(const FilaPendiente &f)
-{
-    const EscrituraPendiente &p = escrituras_.at(f.escritura);
-    Actualizacion &a = *p.actualizacion;
-    try {
-        if (!a.sentenciaPorFila)
-            a.sentenciaPorFila = std::make_unique<SentenciaNativa>(motor_, a.porFila);
-        a.sentenciaPorFila->enlazarTodos(p.valores);
-        a.sentenciaPorFila->enlazar(int(p.valores.size()) + 1, f.fila);
-        a.sentenciaPorFila->ejecutar();
-    } catch (const ErrorQuelon &error) {
-        if (motor_.falloGrave())
-            throw ErrorGuardar(error.mensaje());
-        const QString conValores = sql::textoConParametros(a.porFila, p.valores.variantes() << f.fila);
-        escribirLog(QStringLiteral("SQLERROR: ") + conValores);
-        anotarError(QStringLiteral("Error de sql \n") + conValores + QStringLiteral("\n") + error.mensaje());
-    }
 }
 
 } // namespace quelon::procesos

@@ -1,8 +1,9 @@
 #pragma once
 
 // Escritura de las respuestas de una ejecución del motor de valores: la
-// tabla de trabajo al momento y las filas de temporal1 por grupos, con
-// confirmaciones al menos una vez por segundo y lo que se cuenta al
+// tabla de trabajo al momento, temporal1 por pasadas de conjunto al acabar
+// (las respuestas esperan anotadas en el proyecto: RespuestasPendientes),
+// con confirmaciones al menos una vez por segundo y lo que se cuenta al
 // escribir (codificados, erróneos, la lista de errores...).
 //
 // Dos formas con la misma lógica: en la conexión del proyecto, al paso de
@@ -12,17 +13,16 @@
 
 #include "procesos/motorValores.h"
 #include "store/historial.h"
-#include "store/sentenciaNativa.h"
 
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace quelon {
 
 class EscrituraAgrupada;
 class MotorBD;
+class RespuestasPendientes;
 class TDataQuelon;
 
 namespace procesos {
@@ -71,48 +71,36 @@ public:
 
 private:
     struct Actualizacion;
-    // Una actualización de la clave en esa tabla; lanza si falla o no cambia
-    // ninguna fila.
-    void escribir(const QString &tabla, const Clave &clave, const Escritura &e, bool soloSinRespuesta, bool enLote);
-    Actualizacion &actualizacion(const std::string &forma, const QString &tabla, const Escritura &e,
-                                 bool soloSinRespuesta, bool enLote);
-    void contar(const Desenlace &d);
+    // Una actualización de la clave en la tabla de trabajo; lanza si falla o
+    // no cambia ninguna fila.
+    void escribirTrabajo(const Clave &clave, const Escritura &e, bool soloSinRespuesta, bool enLote);
+    // La respuesta de la clave, anotada para temporal1.
+    void anotar(const Clave &clave, const Desenlace &desenlace, bool enLote);
+    // Una respuesta anotada que no llegó a ninguna fila: su clave deja de
+    // contar como se contó y cuenta como errónea.
+    void descontarSinFilas(const Clave &clave, const QString &nota);
+    Actualizacion &actualizacion(const std::string &forma, const Escritura &e, bool soloSinRespuesta, bool enLote);
+    // signo -1: deshace la cuenta.
+    void contar(const Desenlace &d, int signo = 1);
     // Una clave errónea sin escribir: cuenta con sus registros y va a la lista.
     void anotarError(const QString &mensaje, qint64 registros = 1);
-    // Escribe el grupo de filas y confirma; si no se puede, abandona.
+    // Confirma lo escrito; si no se puede, abandona.
     void guardar(bool ultima);
+    // Lleva a temporal1 las respuestas anotadas; si no se puede, quedan
+    // anotadas en el proyecto para la próxima vez y se dice por qué.
+    void aplicarPendientes();
     // Deshace lo no confirmado y deja de escribir.
     void abandonar(const QString &causa);
-
-    // Las filas de temporal1 de una clave están repartidas por toda la
-    // tabla. Se buscan al momento (solo en el índice, y con ellas los errores
-    // de la clave), pero se escriben por grupos en el orden de la tabla justo
-    // antes de confirmar: cada página se lee y se escribe una vez por grupo,
-    // y basta una caché pequeña.
-    void aplazar(Actualizacion &a, qsizetype primerValorClave);
-    void escribirGrupo();
-
-    struct EscrituraPendiente {
-        Actualizacion *actualizacion;
-        ValoresPreparados valores;   // los del "set", en su orden
-    };
-    struct FilaPendiente {
-        qint64 fila;
-        qsizetype escritura;   // en escrituras_
-    };
-    void escribirFila(const FilaPendiente &f);
-    // Tope de filas de un grupo: la memoria no crece con los registros.
-    static constexpr std::size_t maximoFilasPendientes = 200000;
 
     MotorBD &motor_;
     const DefinicionMotor &d_;
     std::unique_ptr<EscrituraAgrupada> agrupada_;
+    std::unique_ptr<RespuestasPendientes> pendientes_;
+    bool pendientesEnLote_ = false;   // la regla de la clave con que se anotan
     CuentaEscritura cuenta_, confirmada_;
     QString falloGuardar_;
     std::unordered_map<std::string, std::unique_ptr<Actualizacion>> actualizaciones_;
     QVariantList valores_;   // los de la escritura en curso, sin pedir memoria cada vez
-    QList<EscrituraPendiente> escrituras_;
-    std::vector<FilaPendiente> filas_;
     qint64 cacheAnterior_ = 0, volcadoAnterior_ = 1000;
 };
 

@@ -216,14 +216,15 @@ int peticionesEnVuelo()
 
 void construirTablaTrabajo(TDataQuelon &datos, const DefinicionMotor &d)
 {
+    // La tabla sale de temporal1: antes le llegan las respuestas que dejó
+    // anotadas una ejecución que no acabó.
+    aplicarRespuestasPendientes(datos.motor());
     if (existeTabla(d.tablaTrabajo, datos.motor()))
         datos.ejecutarSQL(QStringLiteral("drop table ") + sql::id(d.tablaTrabajo));
     {
         EsperaVisible espera(QStringLiteral("Generando tabla ..."));
         datos.ejecutarSQL(sql::crearTablaDesdeSelect(d.tablaTrabajo, d.sentenciaTabla));
     }
-    datos.crearIndice(QStringLiteral("temporal1"), d.nombreIndice, d.indiceTemporal1,
-                      terminosIndice(d, d.indiceTemporal1));
     datos.crearIndice(d.tablaTrabajo, d.nombreIndice, d.indiceTrabajo, terminosIndice(d, d.indiceTrabajo));
 }
 
@@ -483,6 +484,12 @@ BalanceEjecucion MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
         porLotes(claves, opciones.lote);
     else
         unaAUna(claves, {});
+    // Las respuestas pasan a temporal1: con millones de registros, unos
+    // segundos que ya no se pueden cancelar.
+    Contador &c = ui_.contador();
+    c.permitirCancelar(false);
+    c.ponerMensaje(QStringLiteral("Guardando las respuestas en el proyecto ..."));
+    c.avanzar(0);
     return terminar();
 }
 

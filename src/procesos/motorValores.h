@@ -24,6 +24,7 @@
 
 #include "base/interfazUsuario.h"
 #include "services/errorServicio.h"
+#include "store/respuestasPendientes.h"
 
 #include <QList>
 #include <QMap>
@@ -51,18 +52,9 @@ namespace procesos {
 // su orden y tal como están guardados (un nulo no es un texto vacío).
 using Clave = QVariantList;
 
-// Cómo casa una columna de la clave con el valor de la fila en las
-// actualizaciones. Los valores van siempre enlazados, nunca en el texto.
-enum class Casar {
-    // [c] = valor, tal como está guardado (un nulo casa con "[c] is null").
-    Exacta,
-    // Como Exacta, pero un valor vacío o nulo casa con "([c] = '' or [c] is null)".
-    VacioEsNulo,
-    // trim([c]) = valor recortado; vacío o nulo como en VacioEsNulo.
-    Recortada,
-    // substr([c], 1, 3) = los tres primeros caracteres del valor recortado.
-    TresPrimeros,
-};
+// Cómo casa una columna de la clave con el valor de la fila: la regla de
+// las respuestas anotadas para temporal1.
+using quelon::Casar;
 
 struct ColumnaClave {
     QString nombre;
@@ -156,7 +148,9 @@ struct DefinicionMotor {
     QString sentenciaTabla;
     QString nombreIndice;         // "munic_idx"
     QString columnaFrecuencia = QStringLiteral("_freq");   // la de count(*) en la tabla de trabajo
-    QStringList indiceTemporal1, indiceTrabajo;   // columnas de cada índice
+    // Columnas del índice de la tabla de trabajo. temporal1 no lleva uno
+    // propio: recibe las respuestas por pasadas que la recorren entera.
+    QStringList indiceTrabajo;
     // Titular de la ventana de progreso en todas las filas y en unas filas.
     QString mensajeTodas, mensajeFilas;
     // Por lotes solo se escribe temporal1 (la tabla de trabajo se rehace después).
@@ -230,7 +224,7 @@ QString lineasCuentas(const BalanceEjecucion &r);
 QString textoFinal(const QString &titulo, const QString &cuentas, const BalanceEjecucion &r);
 
 // Estado de lo que no tiene respuesta del servicio.
-inline constexpr int estadoFallo = 999;
+inline constexpr int estadoFallo = estadoSinRespuesta;
 
 // La clave de la petición que ocupa esa posición en su lote.
 inline QString claveLote(qsizetype posicion)
@@ -252,8 +246,8 @@ inline constexpr int peticionesMaximas = 8;
 inline constexpr const char *clavePeticiones = "peticiones";
 int peticionesEnVuelo();
 
-// Rehace la tabla de trabajo (ventana de espera "Generando tabla ...") y sus
-// índices en temporal1 y en ella. Lanza ErrorQuelon.
+// Rehace la tabla de trabajo (ventana de espera "Generando tabla ...") y su
+// índice. Lanza ErrorQuelon.
 void construirTablaTrabajo(TDataQuelon &datos, const DefinicionMotor &definicion);
 
 struct OpcionesTodas {

@@ -2,9 +2,11 @@
 
 #include "base/configQuelon.h"
 #include "base/interfazUsuario.h"
+#include "base/registroActividad.h"
 #include "store/dialectoSQL.h"
 #include "base/errorQuelon.h"
 #include "store/ficheroProyecto.h"
+#include "store/respuestasPendientes.h"
 #include "store/utilQuelon.h"
 
 #include <QFileInfo>
@@ -44,6 +46,46 @@ void TDataQuelon::abrir()
         motor_.fijarMotivoSoloLectura(textoAbiertoEnOtroPrograma());
 }
 
+namespace {
+
+void aplicarPendientesAlAbrir(MotorBD &motor)
+{
+    // Una ejecución que no acabó (una caída) dejó respuestas anotadas: llegan
+    // ya a temporal1. Si no se puede (disco lleno), el proyecto se abre igual
+    // y se intenta de nuevo al empezar la siguiente ejecución.
+    try {
+        aplicarRespuestasPendientes(motor);
+    } catch (const ErrorQuelon &e) {
+        escribirLog(QStringLiteral("No se han podido llevar las respuestas pendientes a temporal1: ") + e.mensaje());
+    }
+}
+
+// Quien abre el proyecto solo para leerlo (exportar, ver sus cifras) lee
+// también las respuestas anotadas: si ningún otro programa lo tiene
+// abierto, llegan antes a temporal1 con una conexión y un bloqueo de un
+// momento.
+void aplicarPendientesAntesDeLeer(const QString &ruta)
+{
+    try {
+        {
+            MotorBD lectura(QStringLiteral("pendientes-lectura"));
+            lectura.abrir(ruta, MotorBD::Modo::Lectura);
+            if (!hayRespuestasPendientes(lectura))
+                return;
+        }
+        BloqueoProyecto bloqueo;
+        if (bloqueo.tomar(ruta) != BloqueoProyecto::Estado::Tomado)
+            return;
+        MotorBD motor(QStringLiteral("pendientes"));
+        motor.abrir(ruta);
+        aplicarPendientesAlAbrir(motor);
+    } catch (const ErrorQuelon &) {
+        // Se lee lo que hay: leer no debe fallar por esto.
+    }
+}
+
+} // namespace
+
 void TDataQuelon::abrirProyecto(const QString &ruta, Acceso acceso)
 {
     const QString limpia = ruta.trimmed();
@@ -52,6 +94,8 @@ void TDataQuelon::abrirProyecto(const QString &ruta, Acceso acceso)
     const QString problema = comprobarProyecto(limpia);
     if (!problema.isEmpty())
         throw ErrorQuelon(problema);
+    if (acceso == Acceso::Lectura)
+        aplicarPendientesAntesDeLeer(limpia);
     BloqueoProyecto nuevo;
     bool otroPrograma = false, soloLeer = acceso == Acceso::Lectura;
     if (acceso != Acceso::Lectura) {
@@ -90,7 +134,10 @@ void TDataQuelon::abrirProyecto(const QString &ruta, Acceso acceso)
         bloqueo_.renovar();
     else
         bloqueo_.soltar();
+    if (!soloLeer)
+        aplicarPendientesAlAbrir(motor_);
 }
+
 
 void TDataQuelon::adoptarBloqueo(BloqueoProyecto &&bloqueo)
 {

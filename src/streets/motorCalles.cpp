@@ -76,7 +76,7 @@ procesos::DefinicionMotor definicionCalles(const ColumnasCalle &c)
             d.salidas << col;
     d.sentenciaTabla = sentenciaTempCalles(c);
     d.nombreIndice = QStringLiteral("calles_idx");
-    d.indiceTemporal1 = d.indiceTrabajo = c.entrada();
+    d.indiceTrabajo = c.entrada();
     d.mensajeTodas = d.mensajeFilas = QStringLiteral("Codificando vías");
     // Tras una ejecución por lotes la tabla de calles se rehace.
     d.lotesSoloTemporal1 = true;

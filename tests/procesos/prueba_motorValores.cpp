@@ -354,7 +354,7 @@ class PruebaMotorValores : public QObject {
         d.sentenciaTabla =
             QStringLiteral("select %1, count(*) as _freq from temporal1 group by %1 order by count(*) desc").arg(grupo);
         d.nombreIndice = QStringLiteral("prueba_idx");
-        d.indiceTemporal1 = d.indiceTrabajo = columnasClave.mid(0, caso.columnas);
+        d.indiceTrabajo = columnasClave.mid(0, caso.columnas);
         d.mensajeTodas = d.mensajeFilas = QStringLiteral("Probando");
         return d;
     }
