@@ -66,6 +66,22 @@ QString tipoClave(Casar regla, const QString &tipoDeclarado)
     return QStringLiteral("NUMERIC");
 }
 
+// La intercalación de la columna de temporal1 ("[c] = ?" comparaba con
+// ella: los textos importados no distinguen mayúsculas); solo una de las de
+// SQLite, nunca un nombre tal cual del fichero.
+QString intercalacion(MotorBD &motor, const QString &columna)
+{
+    const char *tipo = nullptr, *secuencia = nullptr;
+    int noNulo = 0, primaria = 0, autoincremento = 0;
+    if (sqlite3_table_column_metadata(motor.manejador(), "main", tablaRespondida.toUtf8().constData(),
+                                      columna.toUtf8().constData(), &tipo, &secuencia, &noNulo, &primaria,
+                                      &autoincremento) != SQLITE_OK ||
+        !secuencia)
+        return QStringLiteral("binary");
+    const QString nombre = QString::fromUtf8(secuencia).toLower();
+    return nombre == QLatin1String("nocase") || nombre == QLatin1String("rtrim") ? nombre : QStringLiteral("binary");
+}
+
 // Separa las notas de las anotaciones compuestas en una.
 const QChar separadorNotas(0x1e);
 
@@ -103,9 +119,11 @@ void crearTablas(MotorBD &motor, const DestinoRespuestas &d)
     QStringList columnas, clave;
     for (qsizetype i = 0; i < d.clave.size(); ++i) {
         const ColumnaCasada &c = d.clave.at(i);
-        columnas << QString(sql::id(columnaClave(i)) + QLatin1Char(' ') +
-                            tipoClave(c.regla, tipos.value(c.columna.toLower())))
-                        .trimmed();
+        QString definicion = sql::id(columnaClave(i)) + QLatin1Char(' ') +
+                             tipoClave(c.regla, tipos.value(c.columna.toLower()));
+        if (c.regla == Casar::Exacta || c.regla == Casar::VacioEsNulo)
+            definicion += QStringLiteral(" collate ") + intercalacion(motor, c.columna);
+        columnas << definicion;
         clave << sql::id(columnaClave(i));
     }
     columnas << QStringLiteral("estado INTEGER");

@@ -67,11 +67,17 @@ private Q_SLOTS:
         QProcess *lote = lanzarLote(proyecto);
         QVERIFY(lote->waitForStarted());
         // Se deja trabajar hasta que haya respuestas confirmadas y se mata.
-        QTRY_VERIFY_WITH_TIMEOUT(contar(proyecto, "select count(*) from temporal1 where __estadoMunic is not null") > 0,
+        // temporal1 las recibe al acabar: hasta entonces están en la tabla
+        // de trabajo y anotadas, y llegan a temporal1 al abrir el proyecto.
+        QTRY_VERIFY_WITH_TIMEOUT(contar(proyecto, "select count(*) from tempMunis where __estadoMunic is not null") > 0,
                                  30000);
         QTest::qWait(1500);
         ::kill(static_cast<pid_t>(lote->processId()), SIGKILL);
         QVERIFY(lote->waitForFinished(10000));
+        QProcess info;
+        info.start(prueba::ejecutable("quelon-lote"), {"--ini", dir.filePath("quelon.ini"), "info", proyecto});
+        QVERIFY(info.waitForFinished(60000));
+        QCOMPARE(info.exitCode(), 0);
 
         const qint64 escritas = contar(proyecto, "select count(*) from temporal1 where __estadoMunic is not null");
         QVERIFY(escritas > 0);

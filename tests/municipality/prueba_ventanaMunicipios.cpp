@@ -191,9 +191,12 @@ private Q_SLOTS:
         for (int i = 0; i < r.count(); ++i)
             QCOMPARE(v->rejilla().tablaVista()->isColumnHidden(i), r.fieldName(i).startsWith("__"));
         QCOMPARE(hijo<QLineEdit>(v.get(), "edModLit")->text(), literalFila(*v, 0));
+        // La tabla de trabajo lleva su índice; temporal1 ninguno para la
+        // ejecución (recibe las respuestas en pasadas que la recorren).
         QCOMPARE(TDataQuelon::instancia().motor().valor(
-                     "select count(*) from sqlite_master where type='index' and tbl_name in ('temporal1','tempMunis')"
-                     " and sql like '%MUNICIPIO%'").toInt(), 2);
+                     "select group_concat(tbl_name) from sqlite_master where type='index' "
+                     "and tbl_name in ('temporal1','tempMunis') and sql like '%MUNICIPIO%'").toString(),
+                 QString("tempMunis"));
 
         // Registros relacionados de la fila actual, por su valor de entrada.
         v->rejilla().tablaVista()->setCurrentIndex(v->rejilla().modelo()->index(1, 0));

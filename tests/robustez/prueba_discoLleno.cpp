@@ -1,7 +1,8 @@
 // El disco se llena a media codificación: quelon-lote con un límite de
 // tamaño de fichero que se le pone mientras trabaja, justo antes de la
 // primera confirmación o de la última. Acaba con error y la causa, el
-// proyecto queda sano y cada respuesta que cuenta el resumen está en él.
+// proyecto queda sano y cada respuesta que cuenta el resumen está en él
+// (anotada: llega a temporal1 la próxima vez que se abre el proyecto).
 
 #include "base/configQuelon.h"
 #include "comun/servicioGuion.h"
@@ -100,7 +101,10 @@ private Q_SLOTS:
             QCOMPARE(contados, 0);
 
         // Lo contado está en el proyecto, y nada más: cada fila tiene su
-        // código entero o sigue como estaba.
+        // código entero o sigue como estaba. Abrirlo de nuevo, ya sin el
+        // límite, lleva a temporal1 las respuestas anotadas.
+        const prueba::SalidaLote info = lote.ejecutar({"info", proyecto});
+        QVERIFY2(info.estado == 0, qPrintable(info.texto()));
         MotorBD m(QStringLiteral("comprobar"));
         m.abrir(proyecto, MotorBD::Modo::Lectura);
         QCOMPARE(m.comprobarIntegridad(), QString("ok"));

@@ -1,7 +1,8 @@
 // Las respuestas anotadas y llevadas a temporal1 en pasadas de conjunto
 // dejan cada fila igual que si cada respuesta se hubiera escrito al llegar
 // con su propia sentencia sobre las filas de su clave: con nulos y vacíos,
-// blancos, mayúsculas, números guardados como número o como texto, salidas
+// blancos, mayúsculas (en una columna que no las distingue, como las
+// importadas, y en otra que sí), números guardados como número o como texto, salidas
 // que no se tocan, fallos que solo llegan a lo que no tenía respuesta y
 // claves distintas que casan con las mismas filas. Y una ejecución cortada
 // tras anotar llega a temporal1 al abrir el proyecto.
@@ -57,7 +58,7 @@ QString condicion(const QString &columna, Casar regla, const std::optional<QVari
 
 void crearTabla(MotorBD &m)
 {
-    m.ejecutar(QStringLiteral("create table temporal1 (a TEXT, b, est INTEGER, s1 TEXT, s2 TEXT)"));
+    m.ejecutar(QStringLiteral("create table temporal1 (a TEXT(20) COLLATE NOCASE, b, est INTEGER, s1 TEXT, s2 TEXT)"));
     m.empezarTransaccion();
     for (const QVariant &a : valoresFila)
         for (const QVariant &b : valoresFila)

@@ -178,7 +178,13 @@ private Q_SLOTS:
         QVERIFY(calles > 10);
         QCOMPARE(entero("select sum(_freq) from tempCalles"),
                  entero("select count(*) from temporal1 where NOMBREVIA is not null and NOMBREVIA <> ''"));
-        QCOMPARE(entero("select count(*) from sqlite_master where type='index' and name like '%calles_idx'"), 2);
+        // El índice, solo en la tabla de trabajo: temporal1 no lleva uno para la ejecución.
+        QCOMPARE(entero("select count(*) from sqlite_master where type='index' and name like '%calles_idx' "
+                        "and tbl_name = 'tempCalles'"),
+                 1);
+        QCOMPARE(entero("select count(*) from sqlite_master where type='index' and tbl_name = 'temporal1' "
+                        "and name like '%calles_idx'"),
+                 0);
 
         QVERIFY(!hijo<QCheckBox>(v.get(), "CheckBoxViasEnBlanco")->isHidden());
         hijo<QSpinBox>(v->asistente().resumen(), "SpinEdLotes")->setValue(25);
