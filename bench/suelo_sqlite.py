@@ -43,6 +43,10 @@ def lista(nombres, prefijo=""):
     return ", ".join(prefijo + q(n) for n in nombres)
 
 
+def binarias(nombres):
+    return ", ".join(f"{q(n)} collate binary as {q(n)}" for n in nombres)
+
+
 def cambiadas(c, comunes):
     """Las columnas de BASE que el proceso cambió en alguna fila (comparación binaria)."""
     if not comunes:
@@ -73,10 +77,11 @@ def preparar(c, clave):
         fallar("el proceso no escribió nada en temporal1")
     for n in nuevas:
         c.execute(f"alter table temporal1 add column {q(n)} {despues[n]}")
-    # El distinct usa la comparación de cada columna en temporal1 (NOCASE en
-    # los textos), la misma que hará la sentencia al buscar cada fila.
-    c.execute(f"create table respuestas as select distinct {lista(clave + escritas)} from r.temporal1")
-    claves = c.execute(f"select count(*) from (select distinct {lista(clave)} from r.temporal1)").fetchone()[0]
+    # Cada valor de la clave tal como está, sin el NOCASE de las columnas: hay
+    # procesos que distinguen mayúsculas o espacios (la normalización), y una
+    # clave más fina que la del proceso sigue dando una sola respuesta.
+    c.execute(f"create table respuestas as select distinct {binarias(clave + escritas)} from r.temporal1")
+    claves = c.execute(f"select count(*) from (select distinct {binarias(clave)} from r.temporal1)").fetchone()[0]
     respuestas = c.execute("select count(*) from respuestas").fetchone()[0]
     if claves != respuestas:
         fallar(f"la clave no determina lo escrito: {claves} claves distintas y {respuestas} respuestas distintas")
@@ -85,7 +90,7 @@ def preparar(c, clave):
 
 def sentencia(clave, escritas):
     return (f"update temporal1 set ({lista(escritas)}) = ({lista(escritas, 'x.')}) from respuestas x where "
-            + " and ".join(f"temporal1.{q(k)} is x.{q(k)}" for k in clave))
+            + " and ".join(f"temporal1.{q(k)} is x.{q(k)} collate binary" for k in clave))
 
 
 def comprobar_plan(c, orden):
