@@ -33,7 +33,8 @@ def main():
     carga_fin = " ".join(open("/proc/loadavg").read().split()[:3])
     print(f"{op.titulo}: Quelon {op.quelon:.2f} s  cliente desnudo {op.cliente:.2f} s  suelo SQLite {op.suelo:.2f} s  "
           f"Quelon/cliente {op.quelon / op.cliente:.2f}  "
-          f"Quelon/(cliente + suelo) {razon:.2f} (objetivo <= 1,15: {cumple(razon <= OBJETIVO_RAZON)})")
+          f"Quelon/(cliente + suelo) {razon:.2f} (objetivo <= 1,15: {cumple(razon <= OBJETIVO_RAZON)})  "
+          f"(cliente + suelo)/cliente {(op.cliente + op.suelo) / op.cliente:.2f}")
     print(f"{' ' * len(op.titulo)}  memoria máxima {mb:.1f} MB (objetivo < 100: {cumple(mb < OBJETIVO_MB)})  "
           f"carga al empezar {op.carga_inicio}, al terminar {carga_fin}")
 

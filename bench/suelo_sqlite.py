@@ -139,7 +139,7 @@ def main():
         orden = sentencia(clave, escritas)
         comprobar_plan(c, orden)
         # La preparación no se vuelca dentro del tiempo.
-        c.execute("pragma wal_checkpoint(truncate)")
+        c.execute("pragma main.wal_checkpoint(truncate)")
         t0 = time.monotonic()
         c.execute("begin")
         c.execute(orden)
