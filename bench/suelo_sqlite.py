@@ -9,12 +9,14 @@ las columnas de entrada del proceso. Fuera del tiempo, sobre una copia de
 BASE: se añaden las columnas que el proceso añadió y se crea la tabla de las
 respuestas, las distintas (clave, columnas escritas) de temporal1 de
 RESULTADO; las escritas son las nuevas y las que el proceso cambió en alguna
-fila. Se mide solo una sentencia que las escribe en todas las filas desde esa
-tabla (UPDATE ... FROM, sin índice nuevo en temporal1) y su confirmación.
-Después se comprueba que la copia tiene en cada fila lo mismo que RESULTADO.
+fila. Se mide solo el índice de esa tabla por la clave (el proceso también
+busca en su tabla de trabajo por un índice), una sentencia que las escribe en
+todas las filas desde ella (UPDATE ... FROM, sin índice nuevo en temporal1) y
+su confirmación. Después se comprueba que la copia tiene en cada fila lo
+mismo que RESULTADO.
 
 Imprime en la salida "segundos columnas_escritas respuestas" y en la de
-errores el plan y la comprobación; falla si el plan o la copia no son los
+errores el plan, el desglose del tiempo y la comprobación; falla si el plan o la copia no son los
 esperados.
 """
 import argparse
@@ -43,8 +45,8 @@ def lista(nombres, prefijo=""):
     return ", ".join(prefijo + q(n) for n in nombres)
 
 
-def binarias(nombres):
-    return ", ".join(f"{q(n)} collate binary as {q(n)}" for n in nombres)
+def binarias(nombres, alias=True):
+    return ", ".join(f"{q(n)} collate binary" + (f" as {q(n)}" if alias else "") for n in nombres)
 
 
 def cambiadas(c, comunes):
@@ -97,7 +99,8 @@ def comprobar_plan(c, orden):
     plan = [r[3] for r in c.execute("explain query plan " + orden)]
     print("suelo: plan: " + " / ".join(plan), file=sys.stderr)
     recorridos = [p for p in plan if "temporal1" in p]
-    if recorridos != ["SCAN temporal1"] or not any(p.startswith("SEARCH x ") for p in plan):
+    if recorridos != ["SCAN temporal1"] or not any(p.startswith("SEARCH x USING INDEX respuestas_clave")
+                                                   for p in plan):
         fallar("el plan no recorre temporal1 una vez buscando en las respuestas")
 
 
@@ -137,14 +140,23 @@ def main():
         c.execute("attach ? as r", (uri(op.resultado) + "?mode=ro",))
         escritas, respuestas = preparar(c, clave)
         orden = sentencia(clave, escritas)
-        comprobar_plan(c, orden)
         # La preparación no se vuelca dentro del tiempo.
         c.execute("pragma main.wal_checkpoint(truncate)")
-        t0 = time.monotonic()
         c.execute("begin")
+        t0 = time.monotonic()
+        # La búsqueda de cada fila en las respuestas, como la tabla de trabajo
+        # del proceso, por su clave.
+        c.execute(f"create index respuestas_clave on respuestas ({binarias(clave, alias=False)})")
+        t1 = time.monotonic()
+        comprobar_plan(c, orden)
+        t2 = time.monotonic()
         c.execute(orden)
+        t3 = time.monotonic()
         c.execute("commit")
-        segundos = time.monotonic() - t0
+        t4 = time.monotonic()
+        segundos = (t1 - t0) + (t4 - t2)
+        print(f"suelo: índice de las respuestas {t1 - t0:.2f} s, escritura {t3 - t2:.2f} s, "
+              f"confirmación {t4 - t3:.2f} s", file=sys.stderr)
         comprobar(c, escritas)
         c.close()
     finally:
