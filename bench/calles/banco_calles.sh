@@ -7,7 +7,8 @@
 #   quelon-lote codificar-calles PROYECTO --nivel 3 --lote 100 --crear-columnas
 # contra un cliente desnudo (banco-calles) que manda las mismas calles
 # distintas, en lotes de 100, con el mismo cliente SOAP, y no escribe nada.
-# Objetivos: proceso/cliente <= 1,3 y memoria máxima del proceso < 100 MB.
+# Objetivos: proceso/cliente <= 1,3, proceso/(cliente + suelo de SQLite) <= 1,15
+# y memoria máxima del proceso < 100 MB.
 #
 #   bench/calles/banco_calles.sh [CARPETA_BUILD] [REGISTROS]
 set -eu
@@ -26,6 +27,7 @@ cmake --build "$build" -j2 --target quelon-lote quelon-servicios banco-calles >/
 segundos() { python3 -c "import time; print(time.monotonic())"; }
 
 # La máquina se comparte: de VUELTAS vueltas se queda el mejor tiempo de cada uno.
+carga=$(cut -d' ' -f1-3 /proc/loadavg)
 mejor_cliente=""
 mejor_proceso=""
 memoria=0
@@ -51,7 +53,9 @@ printf '%s registros  proceso %.2f s  cliente desnudo %.2f s  proceso/cliente %.
   "$registros" "$mejor_proceso" "$mejor_cliente" "$(python3 -c "print($mejor_proceso/$mejor_cliente)")"
 printf 'memoria máxima del proceso %.1f MB (objetivo < 100)  registros codificados %s\n' \
   "$(python3 -c "print($memoria/1024)")" "$codificadas"
-set -- $(python3 "$raiz/bench/suelo_sqlite.py" "$base" "$p")
-printf 'suelo, SQLite solo: índice de temporal1 %.2f s + escritura de %s columnas en todas las filas %.2f s; (cliente+suelo)/cliente %.2f\n' \
-  "$1" "$3" "$2" "$(python3 -c "print(($mejor_cliente + $1 + $2) / $mejor_cliente)")"
+# Falla (y para el banco) si la copia no queda como el resultado del proceso.
+suelo=$(python3 "$raiz/bench/suelo_sqlite.py" "$base" "$p" --clave nuva_cmun3,TIPOVIA,NOMBREVIA)
+suelo=${suelo%% *}
+python3 "$raiz/bench/razones.py" "calles, $registros registros" --quelon "$mejor_proceso" --cliente "$mejor_cliente" \
+  --suelo "$suelo" --memoria-kb "$memoria" --carga-inicio "$carga"
 echo "Datos en $trabajo"

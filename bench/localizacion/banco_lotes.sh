@@ -9,8 +9,8 @@
 #   quelon-lote asignar-unidades PROYECTO ... --capas todas --lote 100
 # contra el cliente desnudo (banco-localizacion --solo coordenadas|unidades)
 # que manda las mismas direcciones distintas por lotes (las unidades, de las
-# catorce capas) y no escribe nada. Objetivos: proceso/cliente <= 1,3 y
-# menos de 100 MB. Después puntúa el proyecto con puntuar_localizacion.py
+# catorce capas) y no escribe nada. Objetivos: proceso/cliente <= 1,3,
+# proceso/(cliente + suelo de SQLite) <= 1,15 y menos de 100 MB. Después puntúa el proyecto con puntuar_localizacion.py
 # (coordenadas: 99 % a 0,01 m o menos en ETRS89; unidades: la zona de cada capa).
 #
 #   bench/localizacion/banco_lotes.sh [CARPETA_BUILD] [REGISTROS] [coordenadas|unidades]
@@ -87,28 +87,30 @@ segundos() { python3 -c "import time; print(time.monotonic())"; }
 # El cliente desnudo lee las direcciones distintas del proyecto dentro de su
 # tiempo, como el proceso; la copia del proyecto queda fuera de los dos.
 cp "$base" "$trabajo/proceso.qln"
+carga=$(cut -d' ' -f1-3 /proc/loadavg)
 t0=$(segundos)
 "$bin/banco-localizacion" "$base" "$url" --lote 100 --solo "$proceso" >/dev/null 2>&1
 t1=$(segundos)
 if [ "$proceso" = coordenadas ]; then
   orden="asignar-coordenadas --via CODVIA --tipo-numero TNUM --numero NUM2 --calificador CAL2 --crear-columnas"
+  clave=CODVIA,TNUM,NUM2,CAL2
 else
   orden="asignar-unidades --municipio CMUN --via CODVIA --tipo-numero TNUM --numero NUM2 --calificador CAL2 --capas todas"
+  clave=CMUN,CODVIA,TNUM,NUM2,CAL2
 fi
 # shellcheck disable=SC2086
 /usr/bin/time -f "%M" -o "$trabajo/memoria" "$bin/quelon-lote" --ini "$ini" $orden "$trabajo/proceso.qln" \
   --lote 100 >/dev/null 2>&1
 t2=$(segundos)
-suelo=$(python3 "$raiz/bench/suelo_sqlite.py" "$base" "$trabajo/proceso.qln")
-python3 - "$t0" "$t1" "$t2" "$(cat "$trabajo/memoria")" "$(($(wc -l < "$trabajo/distintas.csv") - 1))" "$proceso" \
-  $suelo <<'FIN'
-import sys
-t0, t1, t2, kb, n = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
-indice, escritura, columnas = float(sys.argv[7]), float(sys.argv[8]), sys.argv[9]
-cliente, proceso = t1 - t0, t2 - t1
-print(f"{sys.argv[6]}: direcciones distintas={n} cliente={cliente:.2f}s proceso={proceso:.2f}s "
-      f"proceso/cliente={proceso / cliente:.2f} (objetivo <= 1,3) memoria={kb / 1024:.0f} MB (objetivo < 100)")
-print(f"suelo, SQLite solo: índice de temporal1 {indice:.2f}s + escritura de {columnas} columnas en todas las "
-      f"filas {escritura:.2f}s; (cliente+suelo)/cliente={(cliente + indice + escritura) / cliente:.2f}")
-FIN
+cliente=$(python3 -c "print(f'{$t1 - $t0:.2f}')")
+tiempo=$(python3 -c "print(f'{$t2 - $t1:.2f}')")
+memoria=$(cat "$trabajo/memoria")
+# Falla (y para el banco) si la copia no queda como el resultado del proceso.
+suelo=$(python3 "$raiz/bench/suelo_sqlite.py" "$base" "$trabajo/proceso.qln" --clave "$clave")
+suelo=${suelo%% *}
+printf '%s: direcciones distintas=%s cliente=%ss proceso=%ss proceso/cliente=%.2f (objetivo <= 1,3) memoria=%.0f MB (objetivo < 100)\n' \
+  "$proceso" "$(($(wc -l < "$trabajo/distintas.csv") - 1))" "$cliente" "$tiempo" \
+  "$(python3 -c "print($tiempo / $cliente)")" "$(python3 -c "print($memoria / 1024)")"
+python3 "$raiz/bench/razones.py" "$proceso, $registros registros" --quelon "$tiempo" --cliente "$cliente" \
+  --suelo "$suelo" --memoria-kb "$memoria" --carga-inicio "$carga"
 $puntuar puntuar "$datos" "$trabajo/proceso.qln" --via CODVIA --x Coord_X --y Coord_Y
