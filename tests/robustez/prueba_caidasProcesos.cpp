@@ -27,8 +27,9 @@ namespace {
 
 // Registros de `proyecto` que no son como se esperan, con el primero: los que
 // tienen estado, como en la referencia; los que no, como en la partida, y en
-// las columnas que la partida no tenía, vacíos o como en la referencia (la
-// ejecución prepara algunas antes de llamar, como la dirección completa).
+// las columnas que la partida no tenía, vacíos (las internas, que la
+// ejecución prepara antes de llamar, como la dirección completa, también
+// como en la referencia).
 // Los textos se comparan tal cual, sin la ordenación de sus columnas.
 QString diferencia(const QString &proyecto, const QString &referencia, const QString &partida, const QString &estado)
 {
@@ -43,9 +44,12 @@ QString diferencia(const QString &proyecto, const QString &referencia, const QSt
     for (const QString &columna : m.nombresColumnas(QStringLiteral("temporal1"))) {
         const QString c = sql::id(columna);
         conRespuesta << QStringLiteral("c.%1 is not r.%1 collate binary").arg(c);
-        sinRespuesta << (enPartida.contains(columna.toLower())
-                             ? QStringLiteral("c.%1 is not p.%1 collate binary").arg(c)
-                             : QStringLiteral("(c.%1 is not null and c.%1 is not r.%1 collate binary)").arg(c));
+        if (enPartida.contains(columna.toLower()))
+            sinRespuesta << QStringLiteral("c.%1 is not p.%1 collate binary").arg(c);
+        else if (columna.startsWith(QLatin1Char('_')))
+            sinRespuesta << QStringLiteral("(c.%1 is not null and c.%1 is not r.%1 collate binary)").arg(c);
+        else
+            sinRespuesta << QStringLiteral("c.%1 is not null").arg(c);
     }
     const QList<QVariantList> distintos = prueba::filasConsulta(
         m, QStringLiteral("select count(*), min(c._clavepri) from temporal1 c join referencia.temporal1 r using (_clavepri) "
