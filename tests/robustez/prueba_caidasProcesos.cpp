@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 
 using namespace quelon;
 
@@ -38,7 +39,8 @@ QString diferencia(const QString &proyecto, const QString &referencia, const QSt
     m.ejecutar(QStringLiteral("attach database ? as referencia"), {referencia});
     m.ejecutar(QStringLiteral("attach database ? as partida"), {partida});
     QStringList enPartida;
-    for (const QVariantList &f : prueba::filasConsulta(m, QStringLiteral("select name from pragma_table_info('temporal1', 'partida')")))
+    const QString columnasPartida = QStringLiteral("select name from pragma_table_info('temporal1', 'partida')");
+    for (const QVariantList &f : prueba::filasConsulta(m, columnasPartida))
         enPartida << f.first().toString().toLower();
     QStringList conRespuesta, sinRespuesta;
     for (const QString &columna : m.nombresColumnas(QStringLiteral("temporal1"))) {
@@ -127,17 +129,19 @@ class PruebaCaidasProcesos : public QObject {
         return s.estado == 0;
     }
 
-    // Ningún registro con una respuesta distinta de la referencia, ninguna
-    // clave con unos registros respondidos y otros no.
-    void comprobarCoherencia(const QString &proyecto, const QString &referencia, const QString &partida, const QString &estado,
-                             const QString &clave)
+    // Qué falla en lo que guarda el proyecto tras la caída, o nada: un
+    // registro con una respuesta distinta de la referencia, o una clave con
+    // unos registros respondidos y otros no.
+    static QString incoherencia(const QString &proyecto, const QString &referencia, const QString &partida,
+                                const QString &estado, const QString &clave)
     {
         const QString d = diferencia(proyecto, referencia, partida, estado);
-        QVERIFY2(d.isEmpty(), qPrintable(d));
-        QCOMPARE(prueba::contar(proyecto, QStringLiteral("select count(*) from (select 1 from temporal1 group by %1 "
-                                                         "having count(%2) not in (0, count(*)))")
-                                              .arg(clave, estado)),
-                 0);
+        if (!d.isEmpty())
+            return d;
+        const qint64 aMedias = prueba::contar(proyecto, QStringLiteral("select count(*) from (select 1 from temporal1 "
+                                                                       "group by %1 having count(%2) not in (0, count(*)))")
+                                                            .arg(clave, estado));
+        return aMedias == 0 ? QString() : QStringLiteral("%1 claves a medias").arg(aMedias);
     }
 
 private Q_SLOTS:
@@ -231,37 +235,38 @@ private Q_SLOTS:
         // Se deja trabajar hasta que haya respuestas confirmadas y se mata a mitad.
         QVERIFY(arrancar(lentos, {QStringLiteral("--latencia"), QString::number(latencia)}));
         const QString caida = copia(partidas[partida], nombre);
-        QProcess *p = lote().lanzar(QStringList{orden, caida} + opciones, this);
-        QTRY_VERIFY_WITH_TIMEOUT(respuestasGuardadas(caida, estado) > 0 || p->state() != QProcess::Running,
-                                 60000);
+        const std::unique_ptr<QProcess> p(lote().lanzar(QStringList{orden, caida} + opciones, nullptr));
+        QTRY_VERIFY_WITH_TIMEOUT(respuestasGuardadas(caida, estado) > 0 || p->state() != QProcess::Running, 60000);
         QTest::qWait(500);
         QVERIFY2(p->state() == QProcess::Running, "la ejecución terminó antes de la caída");
         ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::CrashExit);
 
-        // (a) y (b): se abre, está sano y lo que guarda es coherente; también
-        // después de abrirlo para escribir (sin cambiar nada).
+        // Se abre tal como quedó, está sano y lo que guarda es coherente;
+        // también después de abrirlo para escribir, sin cambiar nada.
         QVERIFY(ejecutarOrden(QStringLiteral("info"), caida, {}));
         {
             MotorBD m(QStringLiteral("integridad"));
             m.abrir(caida, MotorBD::Modo::Lectura);
             QCOMPARE(m.comprobarIntegridad(), QStringLiteral("ok"));
         }
-        comprobarCoherencia(caida, referencia, partidas[partida], estado, clave);
+        QString fallo = incoherencia(caida, referencia, partidas[partida], estado, clave);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
         QVERIFY(ejecutarOrden(QStringLiteral("reemplazar"), caida,
                               {"--columna", "RESTO", "--literal", "~ningún resto~", "--por", "x"}));
-        comprobarCoherencia(caida, referencia, partidas[partida], estado, clave);
-        // (c): lo confirmado antes de la caída se guardó.
+        fallo = incoherencia(caida, referencia, partidas[partida], estado, clave);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
+        // Lo confirmado antes de la caída sigue ahí.
         QVERIFY(prueba::contar(caida, QStringLiteral("select count(*) from temporal1 where %1 is not null").arg(estado)) > 0);
 
-        // (d): repetirla completa el trabajo, igual que la entera.
+        // Repetirla completa el trabajo, igual que la ejecución entera.
         servicios.configurarIni();
         QString salida;
         QVERIFY(ejecutarOrden(orden, caida, opciones + opcionesRepetir, &salida));
         QVERIFY2(salida.startsWith(QStringLiteral("Fin de")), qPrintable(salida));
-        const QString d = diferencia(caida, referencia, referencia, estado);
-        QVERIFY2(d.isEmpty(), qPrintable(d));
+        fallo = diferencia(caida, referencia, referencia, estado);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
     }
 };
 
