@@ -184,7 +184,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("estado");
         // Las columnas de la clave del proceso, con los textos tal cual.
         QTest::addColumn<QString>("clave");
-        // Milisegundos de cada respuesta: la ejecución dura unos segundos.
+        // Milisegundos de cada respuesta: la ejecución dura unos siete
+        // segundos, y la caída llega a mitad aunque la máquina vaya cargada.
         QTest::addColumn<int>("latencia");
         QTest::addColumn<QStringList>("opcionesRepetir");
 
@@ -192,27 +193,27 @@ private Q_SLOTS:
         const QString clavePortal = QStringLiteral("nuva_cdvia, trim(NUMERO) collate binary, CALIFICADO collate binary");
         QTest::newRow("municipios") << "codificar-municipios" << QStringList{"--entrada", "MUNICIPIO", "--crear-columnas"}
                                     << "importada" << "__estadoMunic"
-                                    << "MUNICIPIO collate binary" << 80 << QStringList{};
+                                    << "MUNICIPIO collate binary" << 130 << QStringList{};
         QTest::newRow("normalización") << "normalizar" << QStringList{"--direccion", "DIRECCION", "--crear-columnas"}
                                        << "importada" << "__estadoNorma"
-                                       << "DIRECCION collate binary" << 4 << QStringList{};
+                                       << "DIRECCION collate binary" << 6 << QStringList{};
         QTest::newRow("calles de una en una")
             << "codificar-calles" << columnasCalles + QStringList{"--lote", "1", "--crear-columnas"}
-            << "conMunicipios" << "__estadoCalle" << claveCalle << 5
+            << "conMunicipios" << "__estadoCalle" << claveCalle << 8
             << QStringList{"--solo-en-blanco"};
         QTest::newRow("calles por lotes")
             << "codificar-calles" << columnasCalles + QStringList{"--lote", "10", "--crear-columnas"}
-            << "conMunicipios" << "__estadoCalle" << claveCalle << 50
+            << "conMunicipios" << "__estadoCalle" << claveCalle << 80
             << QStringList{"--solo-en-blanco"};
         QTest::newRow("coordenadas por lotes")
             << "asignar-coordenadas" << columnasPortal + QStringList{"--lote", "10", "--crear-columnas"}
-            << "conCalles" << "__estadoCoord" << clavePortal << 40
+            << "conCalles" << "__estadoCoord" << clavePortal << 65
             << QStringList{"--solo-en-blanco"};
         QTest::newRow("unidades por lotes")
             << "asignar-unidades"
             << QStringList{"--municipio", "nuva_cmun3"} + columnasPortal +
                    QStringList{"--capas", "SU_SECC11,SU_DIST11,SU_SECC01", "--lote", "10"}
-            << "conCalles" << "__estadoUnEst" << "nuva_cmun3, " + clavePortal << 40
+            << "conCalles" << "__estadoUnEst" << "nuva_cmun3, " + clavePortal << 65
             << QStringList{};
     }
 
@@ -237,7 +238,7 @@ private Q_SLOTS:
         const QString caida = copia(partidas[partida], nombre);
         const std::unique_ptr<QProcess> p(lote().lanzar(QStringList{orden, caida} + opciones, nullptr));
         QTRY_VERIFY_WITH_TIMEOUT(respuestasGuardadas(caida, estado) > 0 || p->state() != QProcess::Running, 60000);
-        QTest::qWait(500);
+        QTest::qWait(300);
         QVERIFY2(p->state() == QProcess::Running, "la ejecución terminó antes de la caída");
         ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
         QVERIFY(p->waitForFinished(10000));
