@@ -239,13 +239,16 @@ private Q_SLOTS:
         const std::unique_ptr<QProcess> p(lote().lanzar(QStringList{orden, caida} + opciones, nullptr));
         QTRY_VERIFY_WITH_TIMEOUT(respuestasGuardadas(caida, estado) > 0 || p->state() != QProcess::Running, 60000);
         QTest::qWait(300);
+        const QString respondidos = QStringLiteral("select count(*) from temporal1 where %1 is not null").arg(estado);
+        const qint64 confirmados = prueba::contar(caida, respondidos);
         QVERIFY2(p->state() == QProcess::Running, "la ejecución terminó antes de la caída");
         ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::CrashExit);
 
-        // Se abre tal como quedó, está sano y lo que guarda es coherente;
-        // también después de abrirlo para escribir, sin cambiar nada.
+        // Se abre tal como quedó (info solo lee), está sano y lo que guarda es
+        // coherente; también después de abrirlo para escribir con un
+        // reemplazo que no encuentra nada.
         QVERIFY(ejecutarOrden(QStringLiteral("info"), caida, {}));
         {
             MotorBD m(QStringLiteral("integridad"));
@@ -258,8 +261,11 @@ private Q_SLOTS:
                               {"--columna", "RESTO", "--literal", "~ningún resto~", "--por", "x"}));
         fallo = incoherencia(caida, referencia, partidas[partida], estado, clave);
         QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
-        // Lo confirmado antes de la caída sigue ahí.
-        QVERIFY(prueba::contar(caida, QStringLiteral("select count(*) from temporal1 where %1 is not null").arg(estado)) > 0);
+        // Lo confirmado antes de la caída sigue ahí: al menos una respuesta, y
+        // todas las que temporal1 ya tenía antes de matarla.
+        const qint64 guardados = prueba::contar(caida, respondidos);
+        QVERIFY(guardados > 0);
+        QVERIFY2(guardados >= confirmados, qPrintable(QStringLiteral("%1 de %2").arg(guardados).arg(confirmados)));
 
         // Repetirla completa el trabajo, igual que la ejecución entera.
         servicios.configurarIni();
