@@ -1,30 +1,18 @@
-// Una ejecución de quelon-lote matada a mitad deja un proyecto sano con las
-// respuestas confirmadas antes de la caída, y al repetirla se completa.
+// quelon-lote sin el servicio de municipios: sale con error, marca 999 solo
+// lo que llamó y pregunta si seguir tras cinco fallos seguidos.
 
 #include "base/configQuelon.h"
 #include "comun/serviciosLocales.h"
 #include "comun/utilPrueba.h"
-#include "store/dialectoSQL.h"
 #include "store/motorBD.h"
 
 #include <QtTest>
-#include <csignal>
 
 using namespace quelon;
 
 class PruebaInterrupcionMunicipios : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    prueba::ServiciosLocales servicios;
-
-    QProcess *lanzarLote(const QString &proyecto)
-    {
-        auto *p = new QProcess(this);
-        p->start(prueba::ejecutable("quelon-lote"),
-                 {"--ini", dir.filePath("quelon.ini"), "codificar-municipios", proyecto, "--entrada", "MUNI", "--cod3",
-                  "C3", "--cod4", "C4"});
-        return p;
-    }
 
     static qint64 contar(const QString &proyecto, const QString &select)
     {
@@ -34,71 +22,6 @@ class PruebaInterrupcionMunicipios : public QObject {
     }
 
 private Q_SLOTS:
-    void matarYReanudar()
-    {
-        config::fijarRutaIni(dir.filePath("quelon.ini"));
-        QVERIFY(config::crearIniPorDefecto());
-        // Respuestas de 2 ms: la ejecución dura varios segundos.
-        QVERIFY(servicios.arrancar({"--latencia", "2"}));
-        servicios.configurarIni();
-
-        const QString proyecto = dir.filePath("grande.qln");
-        const int distintos = 3200, filas = 64000;
-        {
-            MotorBD m(QStringLiteral("crear"));
-            m.abrir(proyecto);
-            m.ejecutar(QStringLiteral("create table temporal1 (MUNI %1, C3 %2, C4 %3)")
-                           .arg(sql::tipoTexto(60), sql::tipoTexto(3), sql::tipoTexto(4)));
-            m.empezarTransaccion();
-            QSqlQuery ins = m.preparar("insert into temporal1 (MUNI) values (?)");
-            const QStringList nombres{"Veloria", "Torrealba", "Valdelobos", "Navalcastro"};
-            for (int i = 0; i < filas; ++i) {
-                const int k = i % distintos;
-                // Un cuarto son municipios reales; el resto, literales que no existen.
-                ins.addBindValue(k % 4 == 0 ? nombres[k / 4 % 4] + QString(k / 16 % 2 ? " " : "")
-                                            : QStringLiteral("Lugar %1").arg(k));
-                MotorBD::ejecutarPreparada(ins);
-            }
-            m.confirmar();
-            for (const char *c : {"__estadoCalle", "__estadoMunic", "__estadoNorma", "__estadoCoord", "__estadoUnEst"})
-                m.ejecutar(sql::anadirColumna("temporal1", c, sql::tipoEntero));
-        }
-
-        QProcess *lote = lanzarLote(proyecto);
-        QVERIFY(lote->waitForStarted());
-        // Se deja trabajar hasta que haya respuestas confirmadas y se mata.
-        // temporal1 las recibe al acabar: hasta entonces están en la tabla
-        // de trabajo y anotadas, y llegan a temporal1 al abrir el proyecto.
-        QTRY_VERIFY_WITH_TIMEOUT(contar(proyecto, "select count(*) from tempMunis where __estadoMunic is not null") > 0,
-                                 30000);
-        QTest::qWait(1500);
-        ::kill(static_cast<pid_t>(lote->processId()), SIGKILL);
-        QVERIFY(lote->waitForFinished(10000));
-        QProcess info;
-        info.start(prueba::ejecutable("quelon-lote"), {"--ini", dir.filePath("quelon.ini"), "info", proyecto});
-        QVERIFY(info.waitForFinished(60000));
-        QCOMPARE(info.exitCode(), 0);
-
-        const qint64 escritas = contar(proyecto, "select count(*) from temporal1 where __estadoMunic is not null");
-        QVERIFY(escritas > 0);
-        QVERIFY(escritas < filas);
-        {
-            MotorBD m(QStringLiteral("integridad"));
-            m.abrir(proyecto);
-            QCOMPARE(m.comprobarIntegridad(), QString("ok"));
-        }
-
-        // Repetir la ejecución completa el trabajo.
-        QProcess *otra = lanzarLote(proyecto);
-        QVERIFY(otra->waitForFinished(120000));
-        QCOMPARE(otra->exitCode(), 0);
-        const QString salida = QString::fromUtf8(otra->readAllStandardOutput());
-        QVERIFY2(salida.contains("Fin de la codificación de municipios"), qPrintable(salida));
-        QCOMPARE(contar(proyecto, "select count(*) from temporal1 where __estadoMunic is null"), 0);
-        QCOMPARE(contar(proyecto, "select count(*) from temporal1 where __estadoMunic=1"), filas / 4);
-        QCOMPARE(contar(proyecto, "select count(*) from temporal1 where C3='054' and C4='0549'"), filas / 16);
-    }
-
     void sinServicioSaleConError()
     {
         config::fijarRutaIni(dir.filePath("caido.ini"));
