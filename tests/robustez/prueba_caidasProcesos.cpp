@@ -79,6 +79,9 @@ qint64 respuestasGuardadas(const QString &proyecto, const QString &estado)
         for (const QString &tabla : m.tablas())
             if (m.nombresColumnas(tabla).contains(estado, Qt::CaseInsensitive))
                 n += m.valor(QStringLiteral("select count(*) from %1 where %2 is not null").arg(tabla, estado)).toLongLong();
+        // Las respuestas anotadas que aún no han llegado a temporal1.
+        if (m.tablas().contains(QStringLiteral("respuestasPendientes"), Qt::CaseInsensitive))
+            n += m.valor(QStringLiteral("select count(*) from respuestasPendientes")).toLongLong();
         return n;
     } catch (const ErrorQuelon &) {
         return 0; // la ejecución está cambiando el esquema
