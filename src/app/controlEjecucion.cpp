@@ -235,8 +235,6 @@ void ControlEjecucion::procesarTodasFilas()
                                   .condicionFiltro = filtro.condicion,
                                   .parametrosFiltro = filtro.parametros,
                                   .soloEnBlanco = p_.asistente->resumen()->soloEnBlanco()});
-                if (d->rehacerTablaTrasTodas())
-                    d->prepararTablaTrabajo(datos, p);
             } catch (...) {
                 p_.rejilla->abrir(d->tablaTrabajo(), filtro);
                 throw;

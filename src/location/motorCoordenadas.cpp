@@ -61,7 +61,7 @@ procesos::DefinicionMotor definicionCoordenadas(const ColumnasCoordenadas &c)
     d.indiceTrabajo = c.direccion();
     d.mensajeTodas = d.mensajeFilas = QStringLiteral("Asignando coordenadas");
     // Por lotes solo se escribe temporal1; tempCoord se rehace al acabar.
-    d.lotesSoloTemporal1 = true;
+    d.reagruparTrasTodas = true;
     return d;
 }
 

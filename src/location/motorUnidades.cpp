@@ -88,7 +88,7 @@ procesos::DefinicionMotor definicionUnidades(const ColumnasUnidades &c, const Ca
     d.indiceTrabajo = indice;
     d.mensajeTodas = QStringLiteral("Asignando Unidades Estadísticas");
     d.mensajeFilas = QStringLiteral("Generando unidades estadísticas");
-    d.lotesSoloTemporal1 = true;
+    d.reagruparTrasTodas = true;
     return d;
 }
 

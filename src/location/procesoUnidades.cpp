@@ -176,7 +176,6 @@ public:
     }
 
     // Por lotes el motor solo escribe temporal1; la rejilla vuelve sin las internas.
-    bool rehacerTablaTrasTodas() const override { return true; }
     bool ocultarInternasTrasTodas() const override { return true; }
 
     QString ordenLote() const override { return QStringLiteral("asignar-unidades"); }

@@ -200,9 +200,6 @@ int ejecutar(const DescripcionProceso &d, const QStringList &argumentos)
     // No se pudo guardar: el mensaje final ya dice la causa y lo guardado.
     if (!r.falloGuardar.isEmpty())
         return 1;
-    // Como en las ventanas: la tabla de trabajo vuelve a mostrar lo escrito.
-    if (d.rehacerTablaTrasTodas())
-        d.prepararTablaTrabajo(datos, *p);
     if (r.cancelado)
         return 4;
     return r.sinRespuesta || r.servicioParado ? 3 : 0;

@@ -233,9 +233,7 @@ public:
     // Si la orden de un registro manda el literal corregido en "Modificar
     // Literal"; si no, ese literal solo sirve para buscar candidatos.
     virtual bool usaLiteralModificado() const { return true; }
-    // Tras todos los registros: si hay que rehacer la tabla de trabajo (el
-    // motor no la deja al día) y si la rejilla oculta entonces las columnas internas.
-    virtual bool rehacerTablaTrasTodas() const { return false; }
+    // Tras todos los registros: si la rejilla oculta las columnas internas.
     virtual CasillaEnBlanco casillaEnBlanco() const { return {}; }
     virtual bool ocultarInternasTrasTodas() const { return false; }
 

@@ -185,7 +185,7 @@ void EscrituraValores::aplicar(Clave clave, Desenlace desenlace, bool enLote)
     try {
         if (desenlace.escritura) {
             const Escritura &e = *desenlace.escritura;
-            if (!(enLote && d_.lotesSoloTemporal1))
+            if (!(enLote && d_.reagruparTrasTodas))
                 escribirTrabajo(clave, e, desenlace.soloSinRespuesta, enLote);
             anotar(clave, desenlace, enLote);
         }
@@ -334,6 +334,10 @@ void EscrituraValores::anotar(const Clave &clave, const Desenlace &desenlace, bo
             DestinoRespuestas destino{d_.columnaEstado, d_.salidas, {}};
             for (const ColumnaClave &c : d_.clave)
                 destino.clave.append({c.nombre, reglaDe(c, enLote)});
+            // Por lotes, la tabla de trabajo no se escribe al paso: recibe
+            // las respuestas al acabar, como temporal1.
+            if (enLote && d_.reagruparTrasTodas)
+                destino.tablaTrabajo = d_.tablaTrabajo;
             pendientes_ = std::make_unique<RespuestasPendientes>(motor_, std::move(destino));
             pendientesEnLote_ = enLote;
         }

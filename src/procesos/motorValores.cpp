@@ -228,6 +228,35 @@ void construirTablaTrabajo(TDataQuelon &datos, const DefinicionMotor &d)
     datos.crearIndice(d.tablaTrabajo, d.nombreIndice, d.indiceTrabajo, terminosIndice(d, d.indiceTrabajo));
 }
 
+void reagruparTablaTrabajo(TDataQuelon &datos, const DefinicionMotor &d)
+{
+    // La tabla de trabajo resume temporal1 y ha recibido las mismas
+    // respuestas: reagruparla da lo mismo que hacerla de nuevo desde
+    // temporal1, sin recorrer sus millones de filas otra vez.
+    MotorBD &motor = datos.motor();
+    const QString nueva = d.tablaTrabajo + QStringLiteral("_reagrupada");
+    QStringList columnas, grupo;
+    for (const QString &c : motor.nombresColumnas(d.tablaTrabajo)) {
+        if (c.compare(d.columnaFrecuencia, Qt::CaseInsensitive) == 0) {
+            columnas << QStringLiteral("sum(%1) as %1").arg(sql::id(c));
+        } else {
+            columnas << sql::id(c);
+            grupo << sql::id(c);
+        }
+    }
+    // De la más frecuente a la menos y, a igual frecuencia, en el orden de antes.
+    const QString select = QStringLiteral("select %1 from %2 group by %3 order by sum(%4) desc, min(rowid)")
+                               .arg(columnas.join(", "), sql::id(d.tablaTrabajo), grupo.join(", "),
+                                    sql::id(d.columnaFrecuencia));
+    motor.enUnaTransaccion([&] {
+        motor.ejecutar(sql::borrarTablaSiExiste(nueva));
+        motor.ejecutar(sql::crearTablaDesdeSelect(nueva, select));
+        motor.ejecutar(QStringLiteral("drop table ") + sql::id(d.tablaTrabajo));
+        motor.ejecutar(QStringLiteral("alter table %1 rename to %2").arg(sql::id(nueva), sql::id(d.tablaTrabajo)));
+    });
+    datos.crearIndice(d.tablaTrabajo, d.nombreIndice, d.indiceTrabajo, terminosIndice(d, d.indiceTrabajo));
+}
+
 // ---- Una ejecución ----
 
 namespace {
@@ -490,7 +519,10 @@ BalanceEjecucion MotorValores::Ejecucion::todas(const OpcionesTodas &opciones)
     c.permitirCancelar(false);
     c.ponerMensaje(QStringLiteral("Guardando las respuestas en el proyecto ..."));
     c.avanzar(0);
-    return terminar();
+    BalanceEjecucion r = terminar();
+    if (d_.reagruparTrasTodas && r.falloGuardar.isEmpty())
+        reagruparTablaTrabajo(datos_, d_);
+    return r;
 }
 
 BalanceEjecucion MotorValores::Ejecucion::filas(const QList<Clave> &claves, qint64 n, const QString &literalEditado)

@@ -153,8 +153,12 @@ struct DefinicionMotor {
     QStringList indiceTrabajo;
     // Titular de la ventana de progreso en todas las filas y en unas filas.
     QString mensajeTodas, mensajeFilas;
-    // Por lotes solo se escribe temporal1 (la tabla de trabajo se rehace después).
-    bool lotesSoloTemporal1 = false;
+    // Tras todos los registros, la tabla de trabajo se reagrupa: las filas
+    // que han quedado iguales (misma clave, mismas salidas y estado) pasan a
+    // ser una, con la suma de sus frecuencias, como si se hiciera de nuevo
+    // desde temporal1. Por lotes, además, no se escribe al paso: recibe las
+    // respuestas al acabar, tras temporal1.
+    bool reagruparTrasTodas = false;
 };
 
 // Lo que cada proceso pone: su descripción y sus operaciones con el servicio.
@@ -249,6 +253,10 @@ int peticionesEnVuelo();
 // Rehace la tabla de trabajo (ventana de espera "Generando tabla ...") y su
 // índice. Lanza ErrorQuelon.
 void construirTablaTrabajo(TDataQuelon &datos, const DefinicionMotor &definicion);
+
+// Reagrupa la tabla de trabajo tras todos los registros
+// (DefinicionMotor::reagruparTrasTodas) y rehace su índice. Lanza ErrorQuelon.
+void reagruparTablaTrabajo(TDataQuelon &datos, const DefinicionMotor &definicion);
 
 struct OpcionesTodas {
     int lote = 1;            // más de 1: por lotes de ese tamaño

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace quelon {
@@ -87,9 +88,9 @@ const QChar separadorNotas(0x1e);
 
 // Lo que se compara con el valor anotado de la clave, sobre la columna de
 // la fila de temporal1: da lo mismo que valorCasado() sobre su valor.
-QString expresionFila(const ColumnaCasada &c)
+QString expresionFila(const QString &tabla, const ColumnaCasada &c)
 {
-    const QString col = QStringLiteral("%1.%2").arg(tablaRespondida, sql::id(c.columna));
+    const QString col = QStringLiteral("%1.%2").arg(sql::id(tabla), sql::id(c.columna));
     switch (c.regla) {
     case Casar::Exacta:
         return QStringLiteral("coalesce(%1, %2)").arg(col, nuloExacto);
@@ -143,6 +144,8 @@ void crearTablas(MotorBD &motor, const DestinoRespuestas &d)
         motor.ejecutar(fila, {QStringLiteral("salida"), s, QVariant()});
     for (const ColumnaCasada &c : d.clave)
         motor.ejecutar(fila, {QStringLiteral("clave"), c.columna, int(c.regla)});
+    if (!d.tablaTrabajo.isEmpty())
+        motor.ejecutar(fila, {QStringLiteral("trabajo"), d.tablaTrabajo, QVariant()});
 }
 
 DestinoRespuestas leerDestino(MotorBD &motor)
@@ -159,6 +162,8 @@ DestinoRespuestas leerDestino(MotorBD &motor)
             d.salidas << columna;
         else if (clase == QLatin1String("clave") && regla >= int(Casar::Exacta) && regla <= int(Casar::TresPrimeros))
             d.clave.append({columna, Casar(regla)});
+        else if (clase == QLatin1String("trabajo"))
+            d.tablaTrabajo = columna;
         else
             throw ErrorQuelon(QStringLiteral("La tabla %1 del proyecto está dañada").arg(tablaDestino));
     }
@@ -167,18 +172,23 @@ DestinoRespuestas leerDestino(MotorBD &motor)
     return d;
 }
 
-// Una pasada sobre las filas de temporal1 con rowid en [desde, hasta): cada
-// fila toma la respuesta de su clave, si la hay.
-QString sentenciaPasada(const DestinoRespuestas &d)
+// Una pasada sobre las filas de la tabla con rowid en [desde, hasta): cada
+// fila toma la respuesta de su clave, si la hay. Con `marcar`, cada
+// anotación que llega a alguna fila queda marcada.
+QString sentenciaPasada(const DestinoRespuestas &d, const QString &nombreTabla, bool marcar)
 {
-    const QString estado = QStringLiteral("%1.%2").arg(tablaRespondida, sql::id(d.columnaEstado));
+    const QString tabla = sql::id(nombreTabla);
+    const QString estado = QStringLiteral("%1.%2").arg(tabla, sql::id(d.columnaEstado));
     const QString sinRespuesta = QStringLiteral("not ") + conRespuesta(estado);
     // Una respuesta de solo las filas sin respuesta deja las demás como
     // estaban, pero las alcanza: la función marca cada anotación que llega a
     // alguna fila de su clave (una clave sin ninguna es un error).
     const QString aplica = QStringLiteral("(r.solo = 0 or %1)").arg(sinRespuesta);
-    QStringList set{QStringLiteral("%1 = coalesce(%2(r.rowid), case when %3 then r.estado else %4 end)")
-                        .arg(sql::id(d.columnaEstado), funcionCasada, aplica, estado)};
+    const QString nuevoEstado = QStringLiteral("case when %1 then r.estado else %2 end").arg(aplica, estado);
+    QStringList set{QStringLiteral("%1 = %2").arg(sql::id(d.columnaEstado),
+                                                  marcar ? QStringLiteral("coalesce(%1(r.rowid), %2)")
+                                                               .arg(funcionCasada, nuevoEstado)
+                                                         : nuevoEstado)};
     // Las salidas de "mascara" van siempre; las de "mascaraSinRespuesta",
     // solo a las filas que no tenían respuesta (el estado de la derecha es
     // el de antes de la pasada).
@@ -187,12 +197,12 @@ QString sentenciaPasada(const DestinoRespuestas &d)
                               "when %6 and r.mascaraSinRespuesta & %2 and %5 then r.%3 else %4.%1 end")
                    .arg(sql::id(d.salidas.at(j)))
                    .arg(qint64(1) << j)
-                   .arg(sql::id(columnaSalida(j)), tablaRespondida, sinRespuesta, aplica);
+                   .arg(sql::id(columnaSalida(j)), tabla, sinRespuesta, aplica);
     QStringList casa;
     for (qsizetype i = 0; i < d.clave.size(); ++i)
-        casa << QStringLiteral("r.%1 is %2").arg(sql::id(columnaClave(i)), expresionFila(d.clave.at(i)));
+        casa << QStringLiteral("r.%1 is %2").arg(sql::id(columnaClave(i)), expresionFila(nombreTabla, d.clave.at(i)));
     return QStringLiteral("update %1 set %2 from %3 as r where %1.rowid >= ? and %1.rowid < ? and %4")
-        .arg(tablaRespondida, set.join(", "), sql::id(tablaPendientes), casa.join(QStringLiteral(" and ")));
+        .arg(tabla, set.join(", "), sql::id(tablaPendientes), casa.join(QStringLiteral(" and ")));
 }
 
 // Las anotaciones que han llegado a alguna fila, por su rowid: la función
@@ -252,18 +262,38 @@ QList<RespuestaSinFilas> sinFilas(MotorBD &motor, const DestinoRespuestas &d, co
     return r;
 }
 
-QList<RespuestaSinFilas> aplicarDestino(MotorBD &motor, const DestinoRespuestas &d)
+// Las pasadas sobre una tabla, por tramos de filas.
+void aplicarEnTabla(MotorBD &motor, const DestinoRespuestas &d, const QString &tabla, bool marcar)
 {
-    const QString pasada = sentenciaPasada(d);
-    const Casadas casadas(motor);
-    QSqlQuery limites = motor.consultar(QStringLiteral("select min(rowid), max(rowid) from %1").arg(tablaRespondida));
+    const QString pasada = sentenciaPasada(d, tabla, marcar);
+    QSqlQuery limites = motor.consultar(QStringLiteral("select min(rowid), max(rowid) from %1").arg(sql::id(tabla)));
     const bool conFilas = limites.next() && !limites.value(0).isNull();
     const qint64 primera = conFilas ? limites.value(0).toLongLong() : 0;
     const qint64 ultima = conFilas ? limites.value(1).toLongLong() : -1;
     limites.finish();
     for (qint64 desde = primera; desde <= ultima; desde += filasPorPasada)
         motor.enUnaTransaccion([&] { motor.ejecutar(pasada, {desde, desde + filasPorPasada}); });
-    QList<RespuestaSinFilas> sin = sinFilas(motor, d, casadas);
+}
+
+QList<RespuestaSinFilas> aplicarDestino(MotorBD &motor, const DestinoRespuestas &d)
+{
+    QList<RespuestaSinFilas> sin;
+    {
+        const Casadas casadas(motor);
+        aplicarEnTabla(motor, d, tablaRespondida, true);
+        sin = sinFilas(motor, d, casadas);
+    }
+    // La tabla de trabajo, si aún existe con sus columnas (tras una caída,
+    // el usuario puede haberla rehecho con otras).
+    if (!d.tablaTrabajo.isEmpty() && existeTabla(d.tablaTrabajo, motor)) {
+        QStringList necesarias = QStringList{d.columnaEstado} + d.salidas;
+        for (const ColumnaCasada &c : d.clave)
+            necesarias << c.columna;
+        const QStringList hay = motor.nombresColumnas(d.tablaTrabajo);
+        if (std::all_of(necesarias.cbegin(), necesarias.cend(),
+                        [&](const QString &c) { return hay.contains(c, Qt::CaseInsensitive); }))
+            aplicarEnTabla(motor, d, d.tablaTrabajo, false);
+    }
     motor.enUnaTransaccion([&] {
         motor.ejecutar(QStringLiteral("drop table %1").arg(sql::id(tablaPendientes)));
         motor.ejecutar(QStringLiteral("drop table %1").arg(sql::id(tablaDestino)));

@@ -57,6 +57,10 @@ struct DestinoRespuestas {
     QString columnaEstado;
     QStringList salidas;
     QList<ColumnaCasada> clave;
+    // Si no vacía, la tabla de trabajo (con las mismas columnas) recibe
+    // también las respuestas después de temporal1: la ejecución no la ha
+    // escrito al paso.
+    QString tablaTrabajo = {};
 };
 
 // Estado de lo que no tiene respuesta del servicio.

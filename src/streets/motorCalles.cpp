@@ -79,7 +79,7 @@ procesos::DefinicionMotor definicionCalles(const ColumnasCalle &c)
     d.indiceTrabajo = c.entrada();
     d.mensajeTodas = d.mensajeFilas = QStringLiteral("Codificando vías");
     // Tras una ejecución por lotes la tabla de calles se rehace.
-    d.lotesSoloTemporal1 = true;
+    d.reagruparTrasTodas = true;
     return d;
 }
 

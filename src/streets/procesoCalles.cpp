@@ -272,7 +272,6 @@ public:
 
     // Por lotes solo se escribe temporal1: la tabla de calles se rehace con
     // los grupos nuevos, y las columnas internas siguen a la vista.
-    bool rehacerTablaTrasTodas() const override { return true; }
     CasillaEnBlanco casillaEnBlanco() const override
     {
         return {QStringLiteral("CheckBoxViasEnBlanco"), QStringLiteral("Codificar solo códigos de vía en blanco")};

@@ -6,6 +6,8 @@
 // registro a registro, el estado y las columnas de salida con las de
 // quelon-lote de una en una. Las coordenadas no cuentan los registros sin
 // vía o sin número: de una en una quedan sin asignar y por lotes no se envían.
+// Tras cada forma, la tabla de trabajo resume temporal1 como si se hiciera de
+// nuevo: una fila por combinación distinta, con su frecuencia.
 // Después, un servicio que contesta "E" a todas las calles no cambia nada de
 // lo codificado, en ninguna forma.
 
@@ -91,6 +93,50 @@ QList<QVariantList> leer(const QString &proyecto, const QString &select)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("lectura"));
     return filas;
+}
+
+QString tablaTrabajo(Proceso p)
+{
+    switch (p) {
+    case Proceso::Calles:
+        return QStringLiteral("tempCalles");
+    case Proceso::Coordenadas:
+        return QStringLiteral("tempCoord");
+    case Proceso::Unidades:
+        return QStringLiteral("tempUnEst");
+    }
+    return {};
+}
+
+// Qué falla en la tabla de trabajo como resumen de temporal1 (una fila por
+// combinación de sus columnas, con los registros que la tienen), o nada.
+QString trabajoSinResumir(const QString &proyecto, Proceso p)
+{
+    const QString tabla = tablaTrabajo(p);
+    QStringList columnas, iguales;
+    for (const QVariantList &f : leer(proyecto, QStringLiteral("select name from pragma_table_info('%1')").arg(tabla))) {
+        const QString c = f.first().toString();
+        if (c == QLatin1String("_freq"))
+            continue;
+        columnas << QStringLiteral("[%1]").arg(c);
+        iguales << QStringLiteral("t.[%1] is w.[%1]").arg(c);
+    }
+    const qint64 repetidas = leer(proyecto, QStringLiteral("select count(*) from (select 1 from %1 group by %2 "
+                                                           "having count(*) > 1)")
+                                                .arg(tabla, columnas.join(", ")))
+                                 .first()
+                                 .first()
+                                 .toLongLong();
+    if (repetidas > 0)
+        return QStringLiteral("%1 combinaciones repetidas en %2").arg(repetidas).arg(tabla);
+    const qint64 malas = leer(proyecto, QStringLiteral("select count(*) from %1 w where w._freq <> (select count(*) "
+                                                       "from temporal1 t where %2)")
+                                            .arg(tabla, iguales.join(" and ")))
+                             .first()
+                             .first()
+                             .toLongLong();
+    return malas == 0 ? QString()
+                      : QStringLiteral("%1 filas de %2 con otra frecuencia que en temporal1").arg(malas).arg(tabla);
 }
 
 // La primera diferencia entre dos resultados, o nada.
@@ -234,14 +280,19 @@ class PruebaUnaYPorLotes : public QObject, public prueba::EntornoVentanas {
     void comparar(Proceso p, const QString &partida, const QString &nombre)
     {
         const QString consulta = consultaResultados(p, capas);
-        const QList<QVariantList> referencia = leer(ejecutar(p, partida, formas.first(), nombre + "-ref"), consulta);
+        const QString copiaReferencia = ejecutar(p, partida, formas.first(), nombre + "-ref");
+        const QList<QVariantList> referencia = leer(copiaReferencia, consulta);
         QVERIFY(referencia.size() > 100);
+        QString resumen = trabajoSinResumir(copiaReferencia, p);
+        QVERIFY2(resumen.isEmpty(), qPrintable(resumen));
         for (const Forma &f : formas.mid(1)) {
             const QString copia = ejecutar(p, partida, f, nombre + QString::number(f.lote) + (f.ventanas ? "v" : "l"));
             if (QTest::currentTestFailed())
                 return;
             const QString d = diferencia(referencia, leer(copia, consulta));
             QVERIFY2(d.isEmpty(), qPrintable(f.nombre() + ": " + d));
+            resumen = trabajoSinResumir(copia, p);
+            QVERIFY2(resumen.isEmpty(), qPrintable(f.nombre() + ": " + resumen));
             QVERIFY2(ventanas->errores.isEmpty(), qPrintable(ventanas->errores.join('|')));
         }
     }
