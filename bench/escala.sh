@@ -33,7 +33,21 @@ resultados=$trabajo/resultados.txt
 : > "$resultados"
 for n in "${tamanos[@]}"; do
   d=$trabajo/d$n
-  [ -f "$d/muestra.dbf" ] || "$bin/quelon-servicios" --generar "$d" --registros "$n" >/dev/null
+  if [ ! -f "$d/muestra.dbf" ]; then
+    if [ "$n" -le 1000000 ]; then
+      "$bin/quelon-servicios" --generar "$d" --registros "$n" >/dev/null
+    else
+      # El generador llega a un millón: más allá, la misma región con los
+      # registros de la muestra de un millón repetidos (mismos valores distintos).
+      base=$trabajo/d1000000
+      [ -f "$base/muestra.dbf" ] || "$bin/quelon-servicios" --generar "$base" --registros 1000000 >/dev/null
+      mkdir -p "$d"
+      for f in "$base"/*; do
+        case $(basename "$f") in muestra.*|verdad.csv) ;; *) cp -r "$f" "$d/" ;; esac
+      done
+      python3 "$raiz/bench/replicar_dbf.py" "$base/muestra.dbf" "$d/muestra.dbf" "$n"
+    fi
+  fi
   arrancar_servicios "$d"
   ini=$trabajo/quelon$n.ini
   printf '[caminowsdl]\ncaminowsdl_munic=%s/quelon2/services/CodificadorMunicipio\ncaminowsdl_via=%s/quelon2/services/CodificadorVia\n[log]\nhacer=N\n' \
