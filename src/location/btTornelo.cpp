@@ -100,21 +100,28 @@ void abrirEnNavegador(QWidget *padre, const QString &texto)
     }
     // xdg-open acaba con un estado distinto de 0 si no encuentra con qué
     // abrir la dirección; si el navegador arranca, puede seguir vivo con él.
-    // Lo que termine mucho después ya no es un fallo al abrir.
-    auto *proceso = new QProcess(padre);
+    // Lo que termine mucho después ya no es un fallo al abrir. El proceso no
+    // es hijo de la ventana: cerrarla no lo mata (matarlo daría un falso
+    // fallo), y si ya no está, no hay a quién ofrecer la dirección.
+    auto *proceso = new QProcess;
+    const bool conVentana = padre != nullptr;
+    const auto ofrecerSiSigue = [=] {
+        if (!conVentana || ventana)
+            ofrecerDireccion();
+    };
     proceso->setStandardOutputFile(QProcess::nullDevice());
     proceso->setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer reloj;
     reloj.start();
     QObject::connect(proceso, &QProcess::finished, proceso, [=](int codigo, QProcess::ExitStatus salida) {
         if ((salida != QProcess::NormalExit || codigo != 0) && reloj.elapsed() < plazoNavegadorMs)
-            ofrecerDireccion();
+            ofrecerSiSigue();
         proceso->deleteLater();
     });
     QObject::connect(proceso, &QProcess::errorOccurred, proceso, [=](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        ofrecerDireccion();
+        ofrecerSiSigue();
         proceso->deleteLater();
     });
     proceso->start(xdgOpen, {direccion});

@@ -18,6 +18,32 @@ constexpr int paginasGuardadas = 50;
 
 } // namespace
 
+void ClavesFilas::anadir(qint64 clave)
+{
+    const qint64 k = n_++ % porBloque;
+    if (k == 0) {
+        bloques_.push_back({clave, {}});
+        return;
+    }
+    Bloque &b = bloques_.back();
+    if (b.sueltas.empty()) {
+        if (clave == b.primera + k)
+            return;
+        // Deja de ser seguido: desde aquí, una a una.
+        b.sueltas.reserve(porBloque);
+        for (qint64 i = 0; i < k; ++i)
+            b.sueltas.push_back(b.primera + i);
+    }
+    b.sueltas.push_back(clave);
+}
+
+qint64 ClavesFilas::at(qint64 i) const
+{
+    const Bloque &b = bloques_[std::size_t(i / porBloque)];
+    const qint64 k = i % porBloque;
+    return b.sueltas.empty() ? b.primera + k : b.sueltas[std::size_t(k)];
+}
+
 QString sentenciaRejilla(const QString &tabla, const QString &condicion, const QString &orden, const QString &lista)
 {
     QString s = QStringLiteral("select ") + lista + QStringLiteral(" from ") + sql::id(tabla);
@@ -34,7 +60,7 @@ TablaPaginada::TablaPaginada(MotorBD &motor, const QString &tabla, const QString
     SentenciaNativa q(motor, sentenciaRejilla(tabla, condicion, orden, QStringLiteral("rowid")));
     q.enlazarTodos(parametros);
     while (q.siguiente())
-        claves_.append(q.entero(0));
+        claves_.anadir(q.entero(0));
 }
 
 QVariantList TablaPaginada::fila(qint64 n)

@@ -11,11 +11,32 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <QVector>
+
+#include <vector>
 
 namespace quelon {
 
 class MotorBD;
+
+// Las claves de las filas, en su orden, por bloques de tamaño fijo: un
+// bloque de rowids seguidos (una tabla sin filtro ni orden) se guarda solo
+// con el primero; los demás, enteros. Crecer no copia nada: diez millones de
+// filas caben en lo que ocupan sus claves, o en casi nada.
+class ClavesFilas {
+public:
+    void anadir(qint64 clave);
+    qint64 size() const { return n_; }
+    qint64 at(qint64 i) const;
+
+private:
+    static constexpr qint64 porBloque = 65536;
+    struct Bloque {
+        qint64 primera = 0;
+        std::vector<qint64> sueltas;   // vacío: seguidas desde la primera
+    };
+    std::vector<Bloque> bloques_;
+    qint64 n_ = 0;
+};
 
 // Sentencia que da las filas de la rejilla en su orden (filtro sin "where",
 // orden sin "order by"). El rowid deshace los empates, así la misma sentencia
@@ -45,7 +66,7 @@ private:
     MotorBD &motor_;
     QString tabla_;
     QStringList columnas_;
-    QVector<qint64> claves_;
+    ClavesFilas claves_;
     QCache<qint64, Pagina> paginas_;
 };
 
