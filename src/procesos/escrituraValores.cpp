@@ -325,11 +325,8 @@ void EscrituraValores::anotar(const Clave &clave, const Desenlace &desenlace, bo
 {
     const Escritura &e = *desenlace.escritura;
     try {
-        if (pendientes_ && pendientesEnLote_ != enLote) {
-            // Otra regla de la clave: lo anotado con la anterior va antes a temporal1.
-            pendientes_->aplicar();
-            pendientes_.reset();
-        }
+        // Una ejecución va toda de una en una o toda por lotes: la regla de
+        // la clave es la de su primera respuesta.
         if (!pendientes_) {
             DestinoRespuestas destino{d_.columnaEstado, d_.salidas, {}};
             for (const ColumnaClave &c : d_.clave)
@@ -339,7 +336,6 @@ void EscrituraValores::anotar(const Clave &clave, const Desenlace &desenlace, bo
             if (enLote && d_.reagruparTrasTodas)
                 destino.tablaTrabajo = d_.tablaTrabajo;
             pendientes_ = std::make_unique<RespuestasPendientes>(motor_, std::move(destino));
-            pendientesEnLote_ = enLote;
         }
         pendientes_->anotar(clave, e.estado, e.salidas, desenlace.soloSinRespuesta, notaCuenta(desenlace));
     } catch (const ErrorQuelon &error) {

@@ -96,7 +96,6 @@ private:
     const DefinicionMotor &d_;
     std::unique_ptr<EscrituraAgrupada> agrupada_;
     std::unique_ptr<RespuestasPendientes> pendientes_;
-    bool pendientesEnLote_ = false;   // la regla de la clave con que se anotan
     CuentaEscritura cuenta_, confirmada_;
     QString falloGuardar_;
     std::unordered_map<std::string, std::unique_ptr<Actualizacion>> actualizaciones_;
